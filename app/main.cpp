@@ -1,0 +1,3 @@
+#include "app/pictorn_app.h"
+
+wxIMPLEMENT_APP(PictornApp);

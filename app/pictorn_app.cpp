@@ -1,0 +1,2 @@
+#include "app/pictorn_app.h"
+bool PictornApp::OnInit() { return true; }

@@ -1,0 +1,20 @@
+// The toolkit's image handler for IFF pictures: reads ILBM (with all its
+// variants), PBM, RGBN and RGB8, and writes ILBM.
+#pragma once
+
+#include <wx/image.h>
+
+class LBMHandler : public wxImageHandler
+{
+public:
+    LBMHandler();
+
+    bool LoadFile(wxImage* image, wxInputStream& stream, bool verbose = true, int index = -1) override;
+    bool SaveFile(wxImage* image, wxOutputStream& stream, bool verbose = true) override;
+
+protected:
+    bool DoCanRead(wxInputStream& stream) override;
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(LBMHandler);
+};

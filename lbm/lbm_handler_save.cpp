@@ -1,0 +1,6 @@
+#include "lbm/lbm_handler.h"
+
+bool LBMHandler::SaveFile(wxImage*, wxOutputStream&, bool)
+{
+    return false;
+}

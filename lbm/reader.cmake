@@ -1,0 +1,3 @@
+set(LBM_READER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/lbm_handler.cpp
+)

@@ -1,0 +1,27 @@
+// Picture adjustments that need no display.
+#pragma once
+
+#include <wx/image.h>
+#include <wx/palette.h>
+
+wxImage FlipPicture(const wxImage& picture, bool horizontally);
+wxImage GrayscalePicture(const wxImage& picture);
+
+struct ResizeResult
+{
+    wxImage picture;
+    bool bordered = false;  // a border was added; the margins below are new
+    int marginX = 0;
+    int marginY = 0;
+};
+// Fits the picture into the standard size and pads it with a plain border.
+ResizeResult ResizeToStandard(const wxImage& picture);
+
+// Stretches the luminance to the full range, in place. Returns false, with
+// the picture unchanged, when the working buffer cannot be allocated.
+bool IncreaseContrast(wxImage& picture);
+
+// Marks every pixel whose colour is not a palette colour; returns how many.
+int HighlightInvalid(wxImage& picture, const wxPalette& palette);
+// Counts those pixels without changing anything.
+int CountInvalid(const wxImage& picture, const wxPalette& palette);

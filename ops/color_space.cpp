@@ -1,0 +1,1 @@
+#include "ops/color_space.h"

@@ -1,0 +1,19 @@
+// sRGB, CIE XYZ and CIE L*u*v* for the D65 white.
+#pragma once
+
+struct XyzColor
+{
+    double X = 0, Y = 0, Z = 0;
+};
+
+struct LuvColor
+{
+    double L = 0, u = 0, v = 0;
+};
+
+double SrgbToLinear(double c);
+double LinearToSrgb(double v);
+void RgbToXyz(unsigned char red, unsigned char green, unsigned char blue, XyzColor& xyz);
+void XyzToRgb(const XyzColor& xyz, unsigned char& red, unsigned char& green, unsigned char& blue);
+void XyzToLuv(const XyzColor& xyz, LuvColor& luv);
+void RgbToLuv(unsigned char red, unsigned char green, unsigned char blue, LuvColor& luv);

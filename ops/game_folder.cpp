@@ -1,0 +1,1 @@
+#include "ops/game_folder.h"

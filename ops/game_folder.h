@@ -1,0 +1,14 @@
+// Where the game is installed.
+#pragma once
+
+#include <wx/string.h>
+
+// The game folder as a local path: PICTORN_GAME_FOLDER when set, otherwise
+// the registry's "Installed to" value (on Windows the system registry, elsewhere
+// the Wine prefix's machine registry), or the default folder. Empty when the
+// registry could not be read.
+wxString FindGameFolder();
+
+// A file or folder inside the game folder ("PIC", "warbrace.pal"). Away from
+// Windows a name missing in exactly that case is matched case-insensitively.
+wxString GameFolderEntry(const wxString& gameFolder, const wxString& name);

@@ -1,0 +1,25 @@
+// Colour reduction to the game palette with optional error diffusion.
+#pragma once
+
+#include <wx/image.h>
+#include <wx/palette.h>
+
+#include "ops/color_space.h"
+
+constexpr int kStandardWidth = 160;
+constexpr int kStandardHeight = 80;
+
+enum ColorMatching { kMatchRgb = 0, kMatchLuv = 1 };
+enum DitherMethod { kDitherNone = 0, kDitherFloydSteinberg = 1, kDitherStucki = 3 };
+
+unsigned char ClampToByte(int value);
+int FindNearestLuv(unsigned char red, unsigned char green, unsigned char blue,
+                   const LuvColor* paletteLuv, int paletteLuvCount);
+void DiffuseFloydSteinberg(wxImage& work, int y, int x, int er, int eg, int eb);
+void DiffuseStucki(wxImage& work, int y, int x, int er, int eg, int eb);
+
+// The picture reduced to the palette, with the palette attached. Returns an
+// invalid image when there is nothing to reduce (empty inner rectangle).
+wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
+                     const LuvColor* paletteLuv, int paletteLuvCount,
+                     int colorMatching, int ditherMethod, int marginX, int marginY);

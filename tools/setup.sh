@@ -1,0 +1,26 @@
+# Sourced by run.sh and test.sh: installs the Debian packages that are missing.
+# Only what is missing is installed, so a machine that has everything does not
+# need the network.
+
+PICTORN_BUILD_PACKAGES="cmake g++ make libwxgtk3.2-dev zip"
+PICTORN_TEST_PACKAGES="libgtest-dev libbenchmark-dev xvfb xauth ffmpeg imagemagick desktop-file-utils dpkg-dev"
+
+pictorn_install_missing() {
+    local missing=()
+    for pkg in "$@"; do
+        dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo="sudo"
+        else
+            echo "These packages are missing and I am not root: ${missing[*]}" >&2
+            return 1
+        fi
+    fi
+    $sudo apt-get update -qq || return 1
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+}
