@@ -1,1 +1,808 @@
 #include "app/main_frame.h"
+
+#include <algorithm>
+
+#include <wx/aboutdlg.h>
+#include <wx/accel.h>
+#include <wx/clipbrd.h>
+#include <wx/dcclient.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "app/pictorn_app.h"
+#include "lbm/handlers.h"
+#include "lbm/image_files.h"
+#include "ops/adjust.h"
+#include "ops/game_folder.h"
+#include "ops/reduce.h"
+#include "prefs/preferences.h"
+#include "prefs/settings.h"
+
+#include "icons/arrow_inout.xpm"
+#include "icons/arrow_inout_disabled.xpm"
+#include "icons/arrow_redo.xpm"
+#include "icons/arrow_redo_disabled.xpm"
+#include "icons/arrow_undo.xpm"
+#include "icons/arrow_undo_disabled.xpm"
+#include "icons/cog.xpm"
+#include "icons/color_wheel.xpm"
+#include "icons/color_wheel_disabled.xpm"
+#include "icons/contrast_increase.xpm"
+#include "icons/contrast_increase_disabled.xpm"
+#include "icons/door_out.xpm"
+#include "icons/folder_image.xpm"
+#include "icons/gray_wheel.xpm"
+#include "icons/gray_wheel_disabled.xpm"
+#include "icons/help.xpm"
+#include "icons/monitor_error.xpm"
+#include "icons/monitor_error_disabled.xpm"
+#include "icons/page_copy.xpm"
+#include "icons/page_copy_disabled.xpm"
+#include "icons/picture_save.xpm"
+#include "icons/picture_save_disabled.xpm"
+#include "icons/shape_flip_horizontal.xpm"
+#include "icons/shape_flip_horizontal_disabled.xpm"
+#include "icons/shape_flip_vertical.xpm"
+#include "icons/shape_flip_vertical_disabled.xpm"
+#include "icons/zoom_in.xpm"
+#include "icons/zoom_in_disabled.xpm"
+#include "icons/zoom_out.xpm"
+#include "icons/zoom_out_disabled.xpm"
+
+namespace {
+
+// Zooming in stops before the display bitmap would pass this many pixels:
+// beyond it a large photograph would need gigabytes for its bitmap.
+constexpr long long kMaxDisplayPixels = 1LL << 26;
+
+bool IsStandardSize(const wxImage& image)
+{
+    return image.GetWidth() == kStandardWidth && image.GetHeight() == kStandardHeight;
+}
+
+// The file commands look at the fourth character from the end to decide
+// whether a name already has a (three-letter) extension.
+bool HasThreeLetterExtension(const wxString& path)
+{
+    return path.length() >= 4 && path[path.length() - 4] == '.';
+}
+
+struct SaveFormat
+{
+    const char* extension;
+    wxBitmapType type;
+};
+
+const SaveFormat kSaveFormats[] = {
+    {".lbm", wxBITMAP_TYPE_IFF},
+    {".bmp", wxBITMAP_TYPE_BMP},
+    {".png", wxBITMAP_TYPE_PNG},
+    {".jpg", wxBITMAP_TYPE_JPEG},
+    {".tif", wxBITMAP_TYPE_TIF},
+};
+
+} // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(Pictorn, wxFrame);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
+    EVT_MENU(wxID_OPEN, Pictorn::OnOpen)
+    EVT_MENU(ID_TOOL_OPEN, Pictorn::OnOpen)
+    EVT_MENU(wxID_SAVEAS, Pictorn::OnSaveAs)
+    EVT_MENU(ID_TOOL_SAVE, Pictorn::OnSaveAs)
+    EVT_MENU(wxID_EXIT, Pictorn::OnExitCommand)
+    EVT_MENU(ID_MENU_UNDO, Pictorn::OnUndo)
+    EVT_MENU(ID_TOOL_UNDO, Pictorn::OnUndo)
+    EVT_MENU(ID_MENU_REDO, Pictorn::OnRedo)
+    EVT_MENU(ID_TOOL_REDO, Pictorn::OnRedo)
+    EVT_MENU(wxID_COPY, Pictorn::OnCopy)
+    EVT_MENU(ID_TOOL_COPY, Pictorn::OnCopy)
+    EVT_MENU(ID_MENU_PREFERENCES, Pictorn::OnPreferences)
+    EVT_MENU(ID_MENU_ZOOM_IN, Pictorn::OnZoomIn)
+    EVT_MENU(ID_TOOL_ZOOM_IN, Pictorn::OnZoomIn)
+    EVT_MENU(ID_MENU_ZOOM_OUT, Pictorn::OnZoomOut)
+    EVT_MENU(ID_TOOL_ZOOM_OUT, Pictorn::OnZoomOut)
+    EVT_MENU(ID_MENU_FLIP_HORIZONTAL, Pictorn::OnFlipHorizontal)
+    EVT_MENU(ID_TOOL_FLIP_HORIZONTAL, Pictorn::OnFlipHorizontal)
+    EVT_MENU(ID_MENU_FLIP_VERTICAL, Pictorn::OnFlipVertical)
+    EVT_MENU(ID_TOOL_FLIP_VERTICAL, Pictorn::OnFlipVertical)
+    EVT_MENU(ID_MENU_RESIZE, Pictorn::OnResize)
+    EVT_MENU(ID_TOOL_RESIZE, Pictorn::OnResize)
+    EVT_MENU(ID_MENU_CONTRAST, Pictorn::OnIncreaseContrast)
+    EVT_MENU(ID_TOOL_CONTRAST, Pictorn::OnIncreaseContrast)
+    EVT_MENU(ID_MENU_REDUCE_COLORS, Pictorn::OnReduceColors)
+    EVT_MENU(ID_TOOL_REDUCE_COLORS, Pictorn::OnReduceColors)
+    EVT_MENU(ID_MENU_GRAYSCALE, Pictorn::OnGrayscale)
+    EVT_MENU(ID_TOOL_GRAYSCALE, Pictorn::OnGrayscale)
+    EVT_MENU(ID_MENU_HIGHLIGHT_INVALID, Pictorn::OnHighlightInvalid)
+    EVT_MENU(ID_TOOL_HIGHLIGHT_INVALID, Pictorn::OnHighlightInvalid)
+    EVT_MENU(ID_MENU_HELP, Pictorn::OnHelp)
+    EVT_MENU(ID_TOOL_HELP, Pictorn::OnHelp)
+    EVT_MENU(wxID_ABOUT, Pictorn::OnAbout)
+    EVT_CLOSE(Pictorn::OnCloseWindow)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+Pictorn::Pictorn()
+{
+    Init();
+}
+
+Pictorn::Pictorn(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                 const wxSize& size, long style)
+{
+    Init();
+    Create(parent, id, caption, pos, size, style);
+}
+
+Pictorn::~Pictorn()
+{
+    delete displayBitmap;
+}
+
+void Pictorn::Init()
+{
+    view = nullptr;
+    statusBar = nullptr;
+    toolBar = nullptr;
+    displayBitmap = nullptr;
+
+    RegisterAllImageHandlers();
+
+    picture.Destroy();
+    zoom = 100;
+
+    wxAcceleratorEntry entries[5];
+    entries[0].Set(wxACCEL_CTRL, 'C', wxID_COPY);
+    entries[1].Set(wxACCEL_CTRL, 'X', wxID_EXIT);
+    entries[2].Set(wxACCEL_CTRL, 'O', wxID_OPEN);
+    entries[3].Set(wxACCEL_CTRL, 'A', wxID_SAVEAS);
+    entries[4].Set(wxACCEL_SHIFT, 'A', wxID_ABOUT);
+    SetAcceleratorTable(wxAcceleratorTable(5, entries));
+
+    jpegQuality = kDefaultJpegQuality;
+    colorMatching = kDefaultColorMatching;
+    ditherMethod = kDefaultDitherMethod;
+    marginX = marginY = 0;
+    undoMarginX = undoMarginY = redoMarginX = redoMarginY = 0;
+    paletteLuvCount = 0;
+
+    LocateGameFolder();
+    LoadGamePalette();
+    ClearUndo();
+}
+
+bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                     const wxSize& size, long style)
+{
+    wxFrame::Create(parent, id, caption, pos, size, style, "frame");
+    CreateControls();
+    SetIcon(GetIconResource("cog.xpm"));
+    Centre(wxBOTH);
+    return true;
+}
+
+void Pictorn::CreateControls()
+{
+    struct MenuEntry
+    {
+        int id;
+        const char* label;
+        const char* help;
+        const char* icon;
+    };
+    auto makeMenu = [](std::initializer_list<MenuEntry> entries) {
+        auto* menu = new wxMenu;
+        for (const MenuEntry& e : entries)
+        {
+            if (e.id == wxID_SEPARATOR)
+            {
+                menu->AppendSeparator();
+                continue;
+            }
+            auto* item = new wxMenuItem(menu, e.id, wxGetTranslation(e.label),
+                                        e.help ? wxGetTranslation(e.help) : wxString(), wxITEM_NORMAL);
+            if (e.icon)
+                item->SetBitmap(GetBitmapResource(e.icon));
+            menu->Append(item);
+        }
+        return menu;
+    };
+
+    auto* menuBar = new wxMenuBar;
+    menuBar->Append(makeMenu({
+                        {wxID_OPEN, "Open...\tCtrl+O", "Open an image file", "folder_image.xpm"},
+                        {wxID_SAVEAS, "Save as...\tCtrl+A", nullptr, "picture_save.xpm"},
+                        {wxID_SEPARATOR, nullptr, nullptr, nullptr},
+                        {wxID_EXIT, "Exit\tCtrl+X", nullptr, "door_out.xpm"},
+                    }),
+                    _("File"));
+    menuBar->Append(makeMenu({
+                        {ID_MENU_UNDO, "Undo", "Undo last image modification", "arrow_undo.xpm"},
+                        {ID_MENU_REDO, "Redo", "Redo last image modification", "arrow_redo.xpm"},
+                        {wxID_COPY, "Copy\tCtrl+C", nullptr, "page_copy.xpm"},
+                        {wxID_SEPARATOR, nullptr, nullptr, nullptr},
+                        {ID_MENU_PREFERENCES, "Preferences...", "Set or change program preferences", nullptr},
+                    }),
+                    _("Edit"));
+    menuBar->Append(
+        makeMenu({
+            {ID_MENU_ZOOM_IN, "Zoom in", "Magnify image", "zoom_in.xpm"},
+            {ID_MENU_ZOOM_OUT, "Zoom out", "Reduce displayed image size", "zoom_out.xpm"},
+            {ID_MENU_FLIP_HORIZONTAL, "Flip horizontal", "Flip the image horizontally",
+             "shape_flip_horizontal.xpm"},
+            {ID_MENU_FLIP_VERTICAL, "Flip vertical", "Flip the image vertically", "shape_flip_vertical.xpm"},
+            {ID_MENU_RESIZE, "Resize", "Resize image to match Warbrace standard size", "arrow_inout.xpm"},
+            {ID_MENU_CONTRAST, "Increase contrast", "Increase image contrast", "contrast_increase.xpm"},
+            {ID_MENU_REDUCE_COLORS, "Reduce colors", "Limit colors to Warbrace palette", "color_wheel.xpm"},
+            {ID_MENU_GRAYSCALE, "Convert to grayscale", "Convert image from color to grayscale",
+             "gray_wheel.xpm"},
+            {ID_MENU_HIGHLIGHT_INVALID, "Highlight invalid",
+             "Highlight areas of the image which contain invalid colors", "monitor_error.xpm"},
+        }),
+        _("Tools"));
+    menuBar->Append(makeMenu({
+                        {ID_MENU_HELP, "Help", "Display program help", "help.xpm"},
+                        {wxID_ABOUT, "About...\tShift+A", nullptr, nullptr},
+                    }),
+                    _("Help"));
+    SetMenuBar(menuBar);
+
+    view = new wxScrolledWindow(this, ID_PICTURE_VIEW, wxDefaultPosition, wxDefaultSize,
+                                wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL |
+                                    wxFULL_REPAINT_ON_RESIZE,
+                                "panel");
+    view->SetScrollbars(1, 1, 0, 0);
+
+    statusBar = new wxStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER, "statusBar");
+    statusBar->SetFieldsCount(3);
+    const int widths[3] = {-1, 100, 100};
+    statusBar->SetStatusWidths(3, widths);
+    SetStatusBar(statusBar);
+
+    toolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, ID_TOOLBAR, "toolbar");
+    toolBar->SetToolBitmapSize(wxSize(16, 16));
+    struct ToolEntry
+    {
+        int id;
+        const char* tooltip;
+        const char* bitmap;
+        const char* disabledBitmap;
+        bool enabled;
+    };
+    const ToolEntry tools[] = {
+        {ID_TOOL_OPEN, "Load image from disk", "folder_image.xpm", nullptr, true},
+        {ID_TOOL_SAVE, "Save image to disk", "picture_save.xpm", "picture_save_disabled.xpm", false},
+        {wxID_SEPARATOR, nullptr, nullptr, nullptr, false},
+        {ID_TOOL_UNDO, "Undo last image change", "arrow_undo.xpm", "arrow_undo_disabled.xpm", false},
+        {ID_TOOL_REDO, "Redo last image change", "arrow_redo.xpm", "arrow_redo_disabled.xpm", false},
+        {wxID_SEPARATOR, nullptr, nullptr, nullptr, false},
+        {ID_TOOL_COPY, "Copy image to clipboard", "page_copy.xpm", "page_copy_disabled.xpm", false},
+        {wxID_SEPARATOR, nullptr, nullptr, nullptr, false},
+        {ID_TOOL_ZOOM_IN, "Zoom in", "zoom_in.xpm", "zoom_in_disabled.xpm", false},
+        {ID_TOOL_ZOOM_OUT, "Zoom out", "zoom_out.xpm", "zoom_out_disabled.xpm", false},
+        {wxID_SEPARATOR, nullptr, nullptr, nullptr, false},
+        {ID_TOOL_FLIP_HORIZONTAL, "Flip image horizontally", "shape_flip_horizontal.xpm",
+         "shape_flip_horizontal_disabled.xpm", false},
+        {ID_TOOL_FLIP_VERTICAL, "Flip image vertically", "shape_flip_vertical.xpm",
+         "shape_flip_vertical_disabled.xpm", false},
+        {wxID_SEPARATOR, nullptr, nullptr, nullptr, false},
+        {ID_TOOL_RESIZE, "Resize to standard size", "arrow_inout.xpm", "arrow_inout_disabled.xpm", false},
+        {ID_TOOL_CONTRAST, "Increase image contrast", "contrast_increase.xpm", "contrast_increase_disabled.xpm",
+         false},
+        {ID_TOOL_REDUCE_COLORS, "Reduce image colors", "color_wheel.xpm", "color_wheel_disabled.xpm", false},
+        {ID_TOOL_GRAYSCALE, "Convert to grayscale", "gray_wheel.xpm", "gray_wheel_disabled.xpm", false},
+        {ID_TOOL_HIGHLIGHT_INVALID, "Highlight invalid colors", "monitor_error.xpm", "monitor_error_disabled.xpm",
+         false},
+        {wxID_SEPARATOR, nullptr, nullptr, nullptr, false},
+        {ID_TOOL_HELP, "Display program help", "help.xpm", nullptr, true},
+    };
+    for (const ToolEntry& t : tools)
+    {
+        if (t.id == wxID_SEPARATOR)
+        {
+            toolBar->AddSeparator();
+            continue;
+        }
+        toolBar->AddTool(t.id, wxEmptyString, GetBitmapResource(t.bitmap),
+                         t.disabledBitmap ? GetBitmapResource(t.disabledBitmap) : wxNullBitmap, wxITEM_NORMAL,
+                         wxGetTranslation(t.tooltip), wxEmptyString);
+        if (!t.enabled)
+            toolBar->EnableTool(t.id, false);
+    }
+    toolBar->Realize();
+
+    const wxEventType scrollEvents[] = {
+        wxEVT_SCROLLWIN_TOP,      wxEVT_SCROLLWIN_BOTTOM,   wxEVT_SCROLLWIN_LINEUP,
+        wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,   wxEVT_SCROLLWIN_PAGEDOWN,
+        wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE,
+    };
+    for (wxEventType type : scrollEvents)
+        view->Connect(ID_PICTURE_VIEW, type, wxEventHandler(Pictorn::OnSkipEvent), nullptr, this);
+    view->Connect(ID_PICTURE_VIEW, wxEVT_PAINT, wxPaintEventHandler(Pictorn::OnPaintView), nullptr, this);
+}
+
+wxBitmap Pictorn::GetBitmapResource(const wxString& name)
+{
+    struct Resource
+    {
+        const char* name;
+        const char* const* xpm;
+    };
+    static const Resource resources[] = {
+        {"folder_image.xpm", folder_image_xpm},
+        {"picture_save.xpm", picture_save_xpm},
+        {"door_out.xpm", door_out_xpm},
+        {"arrow_undo.xpm", arrow_undo_xpm},
+        {"arrow_redo.xpm", arrow_redo_xpm},
+        {"page_copy.xpm", page_copy_xpm},
+        {"zoom_in.xpm", zoom_in_xpm},
+        {"zoom_out.xpm", zoom_out_xpm},
+        {"shape_flip_horizontal.xpm", shape_flip_horizontal_xpm},
+        {"shape_flip_vertical.xpm", shape_flip_vertical_xpm},
+        {"arrow_inout.xpm", arrow_inout_xpm},
+        {"contrast_increase.xpm", contrast_increase_xpm},
+        {"color_wheel.xpm", color_wheel_xpm},
+        {"gray_wheel.xpm", gray_wheel_xpm},
+        {"monitor_error.xpm", monitor_error_xpm},
+        {"help.xpm", help_xpm},
+        {"picture_save_disabled.xpm", picture_save_disabled_xpm},
+        {"arrow_undo_disabled.xpm", arrow_undo_disabled_xpm},
+        {"arrow_redo_disabled.xpm", arrow_redo_disabled_xpm},
+        {"page_copy_disabled.xpm", page_copy_disabled_xpm},
+        {"zoom_in_disabled.xpm", zoom_in_disabled_xpm},
+        {"zoom_out_disabled.xpm", zoom_out_disabled_xpm},
+        {"shape_flip_horizontal_disabled.xpm", shape_flip_horizontal_disabled_xpm},
+        {"shape_flip_vertical_disabled.xpm", shape_flip_vertical_disabled_xpm},
+        {"arrow_inout_disabled.xpm", arrow_inout_disabled_xpm},
+        {"contrast_increase_disabled.xpm", contrast_increase_disabled_xpm},
+        {"color_wheel_disabled.xpm", color_wheel_disabled_xpm},
+        {"gray_wheel_disabled.xpm", gray_wheel_disabled_xpm},
+        {"monitor_error_disabled.xpm", monitor_error_disabled_xpm},
+    };
+    for (const Resource& r : resources)
+        if (name == r.name)
+            return wxBitmap(r.xpm);
+    return wxNullBitmap;
+}
+
+wxIcon Pictorn::GetIconResource(const wxString& name)
+{
+    if (name == "cog.xpm")
+        return wxIcon(cog_xpm);
+    return wxNullIcon;
+}
+
+// ---------------------------------------------------------------------------
+// Picture state, undo and redo
+
+void Pictorn::ClearUndo()
+{
+    undoPicture.Destroy();
+    redoPicture.Destroy();
+    modified = undoModified = olderModified = false;
+    if (toolBar)
+    {
+        toolBar->EnableTool(ID_TOOL_UNDO, false);
+        toolBar->EnableTool(ID_TOOL_REDO, false);
+    }
+}
+
+void Pictorn::SaveUndo()
+{
+    undoPicture = picture.Copy();
+    undoMarginX = marginX;
+    undoMarginY = marginY;
+    redoPicture.Destroy();
+    olderModified = undoModified;
+    undoModified = modified;
+    modified = true;
+}
+
+void Pictorn::OnUndo(wxCommandEvent&)
+{
+    if (!undoPicture.IsOk())
+        return;
+    redoPicture = picture;
+    redoMarginX = marginX;
+    redoMarginY = marginY;
+    picture = undoPicture;
+    marginX = undoMarginX;
+    marginY = undoMarginY;
+    undoPicture.Destroy();
+    modified = undoModified;
+    undoModified = olderModified;
+    toolBar->EnableTool(ID_TOOL_REDO, true);
+    toolBar->EnableTool(ID_TOOL_UNDO, false);
+    RefreshDisplay();
+}
+
+void Pictorn::OnRedo(wxCommandEvent&)
+{
+    if (!redoPicture.IsOk())
+        return;
+    undoPicture = picture;
+    undoMarginX = marginX;
+    undoMarginY = marginY;
+    picture = redoPicture;
+    marginX = redoMarginX;
+    marginY = redoMarginY;
+    redoPicture.Destroy();
+    olderModified = undoModified;
+    undoModified = modified;
+    modified = true;
+    toolBar->EnableTool(ID_TOOL_UNDO, true);
+    toolBar->EnableTool(ID_TOOL_REDO, false);
+    RefreshDisplay();
+}
+
+void Pictorn::ShowPictureAt(int newZoom)
+{
+    delete displayBitmap;
+    displayBitmap = nullptr;
+    const int w = picture.GetWidth() * newZoom / 100;
+    const int h = picture.GetHeight() * newZoom / 100;
+    zoom = newZoom;
+    // A picture too small for the zoom has no bitmap; the view then shows
+    // only its background.
+    if (w > 0 && h > 0)
+        displayBitmap = new wxBitmap(picture.Scale(w, h, wxIMAGE_QUALITY_NORMAL));
+    else
+        displayBitmap = new wxBitmap;
+
+    const int bw = displayBitmap->IsOk() ? displayBitmap->GetWidth() : 0;
+    const int bh = displayBitmap->IsOk() ? displayBitmap->GetHeight() : 0;
+    view->SetVirtualSize(bw, bh);
+    view->SetScrollbars(10, 10, bw / 10, bh / 10, (bw / 10) / 4, (bh / 10) / 4);
+    view->Refresh(true);
+}
+
+void Pictorn::RefreshDisplay()
+{
+    if (!picture.IsOk())
+        return;
+    ShowPictureAt(zoom);
+    SetStatusText(wxString::Format("Size: %d x %d", picture.GetWidth(), picture.GetHeight()), 1);
+    toolBar->EnableTool(ID_TOOL_RESIZE, !IsStandardSize(picture));
+    toolBar->EnableTool(ID_TOOL_ZOOM_IN, ZoomInFits());
+}
+
+bool Pictorn::ZoomInFits() const
+{
+    if (zoom >= 800 || !picture.IsOk())
+        return false;
+    const long long w = static_cast<long long>(picture.GetWidth()) * zoom / 50;
+    const long long h = static_cast<long long>(picture.GetHeight()) * zoom / 50;
+    return w * h <= kMaxDisplayPixels;
+}
+
+void Pictorn::OnZoomIn(wxCommandEvent&)
+{
+    if (zoom >= 800 || !picture.IsOk() || !ZoomInFits())
+        return;
+    ShowPictureAt(zoom * 2);
+    SetStatusText(wxString::Format("Zoom: %d%%", zoom), 2);
+    toolBar->EnableTool(ID_TOOL_ZOOM_IN, ZoomInFits());
+    toolBar->EnableTool(ID_TOOL_ZOOM_OUT, true);
+}
+
+void Pictorn::OnZoomOut(wxCommandEvent&)
+{
+    if (zoom <= 25 || !picture.IsOk())
+        return;
+    ShowPictureAt(zoom / 2);
+    SetStatusText(wxString::Format("Zoom: %d%%", zoom), 2);
+    toolBar->EnableTool(ID_TOOL_ZOOM_OUT, zoom != 25);
+    toolBar->EnableTool(ID_TOOL_ZOOM_IN, ZoomInFits());
+}
+
+void Pictorn::OnSkipEvent(wxEvent& event)
+{
+    event.Skip();
+}
+
+void Pictorn::OnPaintView(wxPaintEvent& event)
+{
+    if (!displayBitmap || !displayBitmap->IsOk())
+    {
+        event.Skip();
+        return;
+    }
+    wxPaintDC dc(view);
+    view->DoPrepareDC(dc);
+    const wxSize client = view->GetClientSize();
+    // Centred where the bitmap fits; where it is larger than the view it
+    // starts at the origin so that scrolling reaches all of it.
+    const int x = std::max(0, (client.x - displayBitmap->GetWidth()) / 2);
+    const int y = std::max(0, (client.y - displayBitmap->GetHeight()) / 2);
+    dc.DrawBitmap(*displayBitmap, x, y, false);
+}
+
+void Pictorn::FinishChange()
+{
+    toolBar->EnableTool(ID_TOOL_UNDO, true);
+    toolBar->EnableTool(ID_TOOL_REDO, false);
+    RefreshDisplay();
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+bool Pictorn::AskDiscardChanges()
+{
+    wxMessageDialog dialog(this, "Discard changes to current image?", "Modified image",
+                           wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+    return dialog.ShowModal() != wxID_NO;
+}
+
+void Pictorn::OnOpen(wxCommandEvent&)
+{
+    if (modified && !AskDiscardChanges())
+        return;
+    wxFileDialog dialog(this, "Choose a picture", pictureFolder, wxEmptyString,
+                        "LBM files (*.lbm)|*.lbm|All files (*.*)|*.*", wxFD_OPEN, wxDefaultPosition,
+                        wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    OpenChosenFile(dialog.GetPath(), dialog.GetFilterIndex());
+}
+
+void Pictorn::OpenChosenFile(const wxString& chosenPath, int filterIndex)
+{
+    wxString path = chosenPath;
+    pictureFolder = wxFileName(path).GetPath(wxPATH_GET_VOLUME);
+    if (filterIndex == 0 && !HasThreeLetterExtension(path))
+        path += ".lbm";
+    wxBusyCursor busy(wxHOURGLASS_CURSOR);
+    LoadPicture(path);
+}
+
+void Pictorn::LoadPicture(const wxString& path)
+{
+    SetStatusText(wxEmptyString, 0);
+    if (!wxFileExists(path))
+    {
+        SetStatusText(path + " not found", 0);
+        return;
+    }
+    if (!wxImage::CanRead(path))
+        return;
+    // Load into a picture of its own, so that a failed load leaves the
+    // current picture, view and history as they were.
+    wxImage loaded;
+    if (!loaded.LoadFile(path, wxBITMAP_TYPE_ANY, -1))
+        return;
+    picture = loaded;
+
+    const wxString fileName = wxFileName(path).GetFullName();
+    SetTitle(wxString::Format("Pictorn: %s", fileName));
+    SetStatusText(wxString::Format("Size: %d x %d", picture.GetWidth(), picture.GetHeight()), 1);
+    SetStatusText(wxString::Format("Zoom: %d%%", 100), 2);
+    ClearUndo();
+    ShowPictureAt(100);
+    baseName = fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.');
+    marginX = marginY = 0;
+
+    const int tools[] = {ID_TOOL_SAVE,          ID_TOOL_COPY,          ID_TOOL_ZOOM_IN,
+                         ID_TOOL_ZOOM_OUT,      ID_TOOL_FLIP_HORIZONTAL, ID_TOOL_FLIP_VERTICAL,
+                         ID_TOOL_REDUCE_COLORS, ID_TOOL_GRAYSCALE,     ID_TOOL_CONTRAST,
+                         ID_TOOL_HIGHLIGHT_INVALID};
+    for (int id : tools)
+        toolBar->EnableTool(id, true);
+    toolBar->EnableTool(ID_TOOL_ZOOM_IN, ZoomInFits());
+    toolBar->EnableTool(ID_TOOL_RESIZE, !IsStandardSize(picture));
+}
+
+void Pictorn::OnSaveAs(wxCommandEvent&)
+{
+    if (!picture.IsOk())
+        return;
+    wxFileDialog dialog(this, "Enter name for saved image", wxEmptyString, baseName,
+                        "LBM file (*.lbm)|*.lbm|BMP files (*.bmp)|*.bmp|PNG files (*.png)|*.png|"
+                        "JPEG files (*.jpg)|*.jpg|TIFF files (*.tif)|*.tif",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    SaveChosenFile(dialog.GetPath(), dialog.GetFilterIndex());
+}
+
+void Pictorn::SaveChosenFile(const wxString& chosenPath, int filterIndex)
+{
+    if (!picture.IsOk())
+        return;
+    if (filterIndex < 0 || filterIndex >= static_cast<int>(WXSIZEOF(kSaveFormats)))
+    {
+        wxMessageBox("Unknown file type!", "Display LBM Error", wxOK | wxICON_ERROR, nullptr);
+        return;
+    }
+    const SaveFormat& format = kSaveFormats[filterIndex];
+    wxString path = chosenPath;
+    if (!HasThreeLetterExtension(path))
+        path += format.extension;
+
+    if (format.type == wxBITMAP_TYPE_IFF && !IsStandardSize(picture))
+    {
+        wxMessageDialog question(this,
+                                 "Image size does not match standard Warbrace unit illustration.\n"
+                                 "Continue to save?",
+                                 "Image size mismatch", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+        if (question.ShowModal() == wxID_NO)
+            return;
+    }
+    if (format.type == wxBITMAP_TYPE_JPEG)
+        picture.SetOption(wxIMAGE_OPTION_QUALITY, jpegQuality);
+
+    if (!SafeSaveImage(picture, path, format.type))
+    {
+        wxMessageBox("Unable to save file!", "Pictorn Error", wxOK | wxICON_ERROR, nullptr);
+        return;
+    }
+    ClearUndo();
+}
+
+void Pictorn::OnExitCommand(wxCommandEvent&)
+{
+    if (modified && !AskDiscardChanges())
+        return;
+    Destroy();
+}
+
+void Pictorn::OnCloseWindow(wxCloseEvent& event)
+{
+    // The close box must not throw away unsaved work without asking.
+    if (event.CanVeto() && modified && !AskDiscardChanges())
+    {
+        event.Veto();
+        return;
+    }
+    Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// Game folder and palette
+
+void Pictorn::LocateGameFolder()
+{
+    gameFolder = FindGameFolder();
+    pictureFolder = gameFolder.empty() ? wxString() : GameFolderEntry(gameFolder, "PIC");
+}
+
+void Pictorn::LoadGamePalette()
+{
+    ::LoadGamePalette(gameFolder, palette, paletteLuv, paletteLuvCount);
+}
+
+// ---------------------------------------------------------------------------
+// Picture operations
+
+void Pictorn::OnReduceColors(wxCommandEvent&)
+{
+    ReduceColors();
+}
+
+void Pictorn::ReduceColors()
+{
+    if (!palette.IsOk() || !picture.IsOk())
+        return;
+    wxBusyCursor busy(wxHOURGLASS_CURSOR);
+    wxImage reduced = ::ReduceColors(picture, palette, paletteLuv, paletteLuvCount, colorMatching,
+                                     ditherMethod, marginX, marginY);
+    // Nothing inside the margins: nothing to reduce, and nothing to undo.
+    if (!reduced.IsOk())
+        return;
+    SaveUndo();
+    picture = reduced;
+    FinishChange();
+}
+
+void Pictorn::OnFlipHorizontal(wxCommandEvent&)
+{
+    if (!picture.IsOk())
+        return;
+    SaveUndo();
+    picture = FlipPicture(picture, true);
+    FinishChange();
+}
+
+void Pictorn::OnFlipVertical(wxCommandEvent&)
+{
+    if (!picture.IsOk())
+        return;
+    SaveUndo();
+    picture = FlipPicture(picture, false);
+    FinishChange();
+}
+
+void Pictorn::OnGrayscale(wxCommandEvent&)
+{
+    if (!picture.IsOk())
+        return;
+    SaveUndo();
+    picture = GrayscalePicture(picture);
+    FinishChange();
+}
+
+void Pictorn::OnResize(wxCommandEvent&)
+{
+    if (!picture.IsOk() || IsStandardSize(picture))
+        return;
+    wxBusyCursor busy(wxHOURGLASS_CURSOR);
+    SaveUndo();
+    ResizeResult result = ResizeToStandard(picture);
+    if (result.bordered)
+    {
+        marginX = result.marginX;
+        marginY = result.marginY;
+    }
+    picture = result.picture;
+    SetStatusText(wxString::Format("Size: %d x %d", picture.GetWidth(), picture.GetHeight()), 1);
+    FinishChange();
+}
+
+void Pictorn::OnIncreaseContrast(wxCommandEvent&)
+{
+    if (!picture.IsOk())
+        return;
+    // Work on a copy so that running out of memory changes nothing at all.
+    wxImage stretched = picture.Copy();
+    if (!stretched.IsOk())
+        return;
+    wxBusyCursor busy(wxHOURGLASS_CURSOR);
+    if (!IncreaseContrast(stretched))
+        return;
+    SaveUndo();
+    picture = stretched;
+    FinishChange();
+}
+
+void Pictorn::OnHighlightInvalid(wxCommandEvent&)
+{
+    if (!picture.IsOk() || !palette.IsOk())
+        return;
+    SaveUndo();
+    HighlightInvalid(picture, palette);
+    FinishChange();
+}
+
+// ---------------------------------------------------------------------------
+// Settings, clipboard, About and help
+
+void Pictorn::OnPreferences(wxCommandEvent&)
+{
+    RunPreferencesDialog(this, jpegQuality, colorMatching, ditherMethod);
+}
+
+void Pictorn::OnCopy(wxCommandEvent&)
+{
+    if (!displayBitmap || !displayBitmap->IsOk())
+    {
+        SetStatusText("Image not copied", 0);
+        return;
+    }
+    if (!wxTheClipboard->Open())
+        return;
+    wxTheClipboard->Clear();
+    const bool copied = wxTheClipboard->SetData(new wxBitmapDataObject(*displayBitmap));
+    SetStatusText(copied ? "Image copied to clipboard" : "Image not copied", 0);
+    wxTheClipboard->Close();
+}
+
+void Pictorn::OnAbout(wxCommandEvent&)
+{
+    wxAboutDialogInfo info;
+    info.SetName("Pictorn");
+    info.SetVersion("0.5 beta");
+    info.SetDescription("This program handles Warbrace unit illustrations.\n\n"
+                        "This program comes with ABSOLUTELY NO WARRANTY.");
+    info.SetCopyright("Copyright (C) 2026 the Pictorn developers");
+    wxAboutBox(info, this);
+}
+
+void Pictorn::OnHelp(wxCommandEvent&)
+{
+    wxGetApp().ShowHelp(wxEmptyString);
+}
