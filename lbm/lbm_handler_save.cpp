@@ -1,6 +1,79 @@
+// Writing: the toolkit's side of the ILBM encoder. The whole file is built
+// in memory first, so a save that fails leaves the stream untouched.
+#include <new>
+#include <vector>
+
+#include <wx/log.h>
+#include <wx/palette.h>
+#include <wx/stream.h>
+
+#include "lbm/ilbm_writer.h"
 #include "lbm/lbm_handler.h"
 
-bool LBMHandler::SaveFile(wxImage*, wxOutputStream&, bool)
+namespace {
+
+// Sends the whole buffer, however the stream splits it up.
+bool write_all(wxOutputStream& stream, const std::vector<uint8_t>& bytes)
 {
-    return false;
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        stream.Write(bytes.data() + done, bytes.size() - done);
+        const size_t written = stream.LastWrite();
+        if (written == 0 || !stream.IsOk())
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LBMHandler::SaveFile(wxImage* image, wxOutputStream& stream, bool)
+{
+    if (!image || !image->IsOk())
+        return false;
+
+    lbm_writer::Messages messages;
+    std::vector<uint8_t> file;
+    bool encoded = false;
+    try
+    {
+        lbm_writer::ColorTable palette;
+        bool usePalette = false;
+#if wxUSE_PALETTE
+        // An empty palette has no colours to map to: the picture's own
+        // colours serve instead.
+        if (image->HasPalette() && image->GetPalette().GetColoursCount() > 0)
+        {
+            const wxPalette& source = image->GetPalette();
+            palette.resize(static_cast<size_t>(source.GetColoursCount()));
+            for (int i = 0; i < source.GetColoursCount(); ++i)
+            {
+                lbm_writer::RgbColor& c = palette[static_cast<size_t>(i)];
+                source.GetRGB(i, &c.r, &c.g, &c.b);
+            }
+            usePalette = true;
+        }
+#endif
+        const lbm_writer::RgbPicture picture{image->GetData(), image->GetWidth(), image->GetHeight()};
+        encoded = lbm_writer::encode_ilbm(picture, usePalette ? &palette : nullptr, file, messages);
+    }
+    catch (const std::bad_alloc&)
+    {
+        encoded = false;
+        messages.emplace_back("out of memory allocating a row");
+    }
+
+    for (const std::string& message : messages)
+        wxLogError("%s", wxString::FromUTF8(message.c_str()));
+    if (!encoded)
+        return false;
+
+    if (!write_all(stream, file))
+    {
+        wxLogError("write error");
+        return false;
+    }
+    return true;
 }

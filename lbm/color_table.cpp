@@ -1,0 +1,153 @@
+#include "lbm/color_table.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+namespace lbm_writer {
+
+ColorHash::ColorHash() : heads(kBuckets, -1) {}
+
+int32_t ColorHash::lookup(RgbColor c) const
+{
+    for (int32_t e = heads[static_cast<size_t>(bucket_of(c))]; e >= 0; e = entries[static_cast<size_t>(e)].next)
+        if (entries[static_cast<size_t>(e)].color == c)
+            return entries[static_cast<size_t>(e)].index;
+    return -1;
+}
+
+int ColorHash::add(RgbColor c, int32_t index)
+{
+    int32_t& head = heads[static_cast<size_t>(bucket_of(c))];
+    try
+    {
+        entries.push_back(Entry{c, index, head});
+    }
+    catch (const std::bad_alloc&)
+    {
+        return -1;
+    }
+    head = static_cast<int32_t>(entries.size() - 1);
+    return 0;
+}
+
+bool build_color_table(const RgbPicture& picture, const ColorTable* palette, int maxCount, ColorTable& table,
+                       Messages& messages)
+{
+    if (palette)
+    {
+        table = *palette;
+        return true;
+    }
+
+    std::unique_ptr<ColorHash> hash;
+    try
+    {
+        hash = std::make_unique<ColorHash>();
+    }
+    catch (const std::bad_alloc&)
+    {
+        messages.emplace_back("out of memory allocating hash table");
+        return false;
+    }
+
+    table.clear();
+    table.reserve(static_cast<size_t>(maxCount));
+    // Neighbouring pixels mostly share their colour, so the previous pixel's
+    // answer saves most probes. It only counts when the hash really holds
+    // that colour: after a failed add the colour must be appended again.
+    bool previousHeld = false;
+    RgbColor previous;
+    for (int y = 0; y < picture.height; ++y)
+    {
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const RgbColor c = picture.pixel(x, y);
+            if (previousHeld && c == previous)
+                continue;
+            previous = c;
+            previousHeld = hash->lookup(c) >= 0;
+            if (previousHeld)
+                continue;
+            if (static_cast<int>(table.size()) >= maxCount)
+            {
+                char text[64];
+                std::snprintf(text, sizeof text, "too many colors (maximum is %d)", maxCount);
+                messages.emplace_back(text);
+                table.clear();
+                return false;
+            }
+            if (hash->add(c, static_cast<int32_t>(table.size())) == 0)
+                previousHeld = true;
+            else
+                messages.emplace_back("out of memory adding to hash table");
+            table.push_back(c);
+        }
+    }
+    return true;
+}
+
+int nearest_color_index(const RgbColor* table, int n, RgbColor c)
+{
+    uint32_t bestDistance = UINT32_MAX;
+    int best = -1;
+    for (int i = 0; i < n && bestDistance != 0; ++i)
+    {
+        const int dr = c.r - table[i].r;
+        const int dg = c.g - table[i].g;
+        const int db = c.b - table[i].b;
+        const uint32_t distance = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+ColorLookup::ColorLookup(const ColorTable& colors, Messages& messages) : table(colors)
+{
+    // A colour listed twice keeps its lowest index.
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        if (hash.lookup(table[i]) >= 0)
+            continue;
+        if (hash.add(table[i], static_cast<int32_t>(i)) != 0)
+            messages.emplace_back("out of memory adding to hash table");
+    }
+}
+
+int ColorLookup::index_of(RgbColor c)
+{
+    int index = hash.lookup(c);
+    if (index >= 0)
+        return index;
+    index = nearest_color_index(table.data(), static_cast<int>(table.size()), c);
+    // Cache the search so it runs once per distinct colour; without memory
+    // for that, just go on searching.
+    if (caching && hash.add(c, index) != 0)
+        caching = false;
+    return index;
+}
+
+void map_row_to_indices(const RgbPicture& picture, int y, ColorLookup& lookup, uint16_t* indices)
+{
+    if (picture.width <= 0)
+        return;
+    RgbColor previous = picture.pixel(0, y);
+    uint16_t previousIndex = static_cast<uint16_t>(lookup.index_of(previous));
+    indices[0] = previousIndex;
+    for (int x = 1; x < picture.width; ++x)
+    {
+        const RgbColor c = picture.pixel(x, y);
+        if (c != previous)
+        {
+            previous = c;
+            previousIndex = static_cast<uint16_t>(lookup.index_of(c));
+        }
+        indices[x] = previousIndex;
+    }
+}
+
+} // namespace lbm_writer

@@ -1,0 +1,107 @@
+// The colour table of an ILBM file being written, and the mapping of picture
+// pixels to indices into it. No toolkit types here: the picture is a plain
+// buffer of RGB triples, so the writer, its tests and its fuzz target share
+// this code without a toolkit image.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lbm_writer {
+
+struct RgbColor
+{
+    uint8_t r = 0, g = 0, b = 0;
+
+    bool operator==(const RgbColor& o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator!=(const RgbColor& o) const { return !(*this == o); }
+};
+
+using ColorTable = std::vector<RgbColor>;
+
+// A picture as the toolkit's image holds it: width x height pixels, rows
+// from the top, three bytes R, G, B per pixel, no padding between rows.
+struct RgbPicture
+{
+    const uint8_t* rgb = nullptr;
+    int width = 0;
+    int height = 0;
+
+    RgbColor pixel(int x, int y) const
+    {
+        const uint8_t* p = rgb + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        return RgbColor{p[0], p[1], p[2]};
+    }
+};
+
+// Where the writer's messages go: each entry is the exact text to show.
+using Messages = std::vector<std::string>;
+
+// Exact-match colour lookup. The bucket count and the bucket function are
+// fixed so that lookups behave the same however many colours are cached;
+// a colour added twice is found with the index of its newest entry, which is
+// why callers look a colour up before they add it.
+class ColorHash
+{
+public:
+    static constexpr int kBuckets = 20023;
+
+    // Empty hash. Throws std::bad_alloc when the bucket array cannot be had.
+    ColorHash();
+
+    // The index stored with the colour, or -1.
+    int32_t lookup(RgbColor c) const;
+
+    // Stores the colour with the index, in front of its bucket's chain.
+    // 0 on success, -1 when no memory could be had for the entry.
+    int add(RgbColor c, int32_t index);
+
+    static int bucket_of(RgbColor c) { return (c.r * 33023 + c.g * 30013 + c.b * 27011) % kBuckets; }
+
+private:
+    struct Entry
+    {
+        RgbColor color;
+        int32_t index;
+        int32_t next; // position in entries, -1 ends a chain
+    };
+
+    std::vector<int32_t> heads;
+    std::vector<Entry> entries;
+};
+
+// The colour table for a picture: the palette itself when there is one
+// (every entry, in order, duplicates kept, no limit), otherwise the picture's
+// distinct colours in order of first appearance. Fails, with "too many
+// colors (maximum is N)" or "out of memory allocating hash table" in
+// messages, when there are more than maxCount of them or no hash can be had.
+bool build_color_table(const RgbPicture& picture, const ColorTable* palette, int maxCount, ColorTable& table,
+                       Messages& messages);
+
+// Index of the entry at the smallest squared RGB distance, the lowest index
+// on a tie; -1 for an empty table.
+int nearest_color_index(const RgbColor* table, int n, RgbColor c);
+
+// The exact-match lookup for one save, filled from the colour table, with
+// the nearest-colour results cached as they are found.
+class ColorLookup
+{
+public:
+    // Throws std::bad_alloc when the hash cannot be created. A colour that
+    // cannot be added is reported and left to the nearest-colour search.
+    ColorLookup(const ColorTable& table, Messages& messages);
+
+    int index_of(RgbColor c);
+
+    const ColorTable& table;
+    ColorHash hash;
+    // The first failed add turns caching off for the rest of the save.
+    bool caching = true;
+};
+
+// Fills indices (one per pixel, width entries) for row y of the picture.
+void map_row_to_indices(const RgbPicture& picture, int y, ColorLookup& lookup, uint16_t* indices);
+
+} // namespace lbm_writer
