@@ -10,6 +10,7 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include "app/pictorn_app.h"
@@ -668,6 +669,14 @@ void Pictorn::OnCloseWindow(wxCloseEvent& event)
 void Pictorn::LocateGameFolder()
 {
     gameFolder = FindGameFolder();
+    // With no game on this machine at all, an installed copy of the program
+    // offers its sample game folder, so that a newcomer can try everything.
+    if (!gameFolder.empty() && !wxDirExists(gameFolder) && !wxGetEnv("PICTORN_GAME_FOLDER", nullptr))
+    {
+        const wxString sample = wxStandardPaths::Get().GetDataDir() + wxFILE_SEP_PATH + "warbrace";
+        if (wxDirExists(sample))
+            gameFolder = sample;
+    }
     pictureFolder = gameFolder.empty() ? wxString() : GameFolderEntry(gameFolder, "PIC");
 }
 
@@ -793,13 +802,18 @@ void Pictorn::OnCopy(wxCommandEvent&)
 
 void Pictorn::OnAbout(wxCommandEvent&)
 {
+    wxAboutBox(GetAboutInfo(), this);
+}
+
+wxAboutDialogInfo Pictorn::GetAboutInfo()
+{
     wxAboutDialogInfo info;
     info.SetName("Pictorn");
     info.SetVersion("0.5 beta");
     info.SetDescription("This program handles Warbrace unit illustrations.\n\n"
                         "This program comes with ABSOLUTELY NO WARRANTY.");
     info.SetCopyright("Copyright (C) 2026 the Pictorn developers");
-    wxAboutBox(info, this);
+    return info;
 }
 
 void Pictorn::OnHelp(wxCommandEvent&)

@@ -2,6 +2,7 @@
 // palette and the settings.
 #pragma once
 
+#include <wx/aboutdlg.h>
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/icon.h>
@@ -34,6 +35,7 @@ public:
     void CreateControls();
     static wxBitmap GetBitmapResource(const wxString& name);
     static wxIcon GetIconResource(const wxString& name);
+    static wxAboutDialogInfo GetAboutInfo();
 
     // Command handlers.
     void OnOpen(wxCommandEvent& event);

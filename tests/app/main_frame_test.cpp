@@ -1,0 +1,551 @@
+// The main window driven as a user would: through its command table, its
+// accelerators and its questions, on real files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dir.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "app/main_frame.h"
+#include "app/pictorn_app.h"
+#include "lbm/lbm_handler.h"
+
+namespace {
+
+std::string ReadAll(const wxString& path)
+{
+    std::ifstream in(path.fn_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const wxString& path, const std::string& bytes)
+{
+    std::ofstream out(path.fn_str(), std::ios::binary);
+    out << bytes;
+}
+
+// A picture with a gradient, so that flips and zooms show.
+wxImage MakePicture(int w, int h)
+{
+    wxImage image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.SetRGB(x, y, (x * 7) & 255, (y * 13) & 255, (x + y) & 255);
+    return image;
+}
+
+class MainFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char templ[] = "/tmp/pictorn-gui-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        frame = new Pictorn(nullptr);
+        frame->Show();
+        wxYield();
+    }
+
+    void TearDown() override
+    {
+        if (frame)
+        {
+            frame->Destroy();
+            wxTheApp->ProcessIdle();
+        }
+        wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+    }
+
+    wxString PathOf(const wxString& name) const { return dir + "/" + name; }
+
+    wxString WritePicture(const wxString& name, int w, int h)
+    {
+        const wxString path = PathOf(name);
+        EXPECT_TRUE(MakePicture(w, h).SaveFile(path, wxBITMAP_TYPE_PNG));
+        return path;
+    }
+
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    }
+
+    bool ToolEnabled(int id) const { return frame->GetToolBar()->GetToolEnabled(id); }
+    wxString Status(int field) const { return frame->GetStatusBar()->GetStatusText(field); }
+
+    void Open(int w, int h, const wxString& name = "picture.png")
+    {
+        frame->LoadPicture(WritePicture(name, w, h));
+        ASSERT_TRUE(frame->GetPicture().IsOk());
+    }
+
+    wxString dir;
+    Pictorn* frame = nullptr;
+};
+
+const int kPictureTools[] = {ID_TOOL_SAVE,           ID_TOOL_COPY,          ID_TOOL_ZOOM_IN,
+                             ID_TOOL_ZOOM_OUT,       ID_TOOL_FLIP_HORIZONTAL, ID_TOOL_FLIP_VERTICAL,
+                             ID_TOOL_CONTRAST,       ID_TOOL_REDUCE_COLORS, ID_TOOL_GRAYSCALE,
+                             ID_TOOL_HIGHLIGHT_INVALID};
+
+TEST_F(MainFrameTest, StartsEmptyWithOnlyOpenAndHelp)
+{
+    EXPECT_EQ(frame->GetTitle(), "Pictorn");
+    EXPECT_EQ(frame->GetSize(), wxSize(480, 400));
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_OPEN));
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_HELP));
+    for (int id : kPictureTools)
+        EXPECT_FALSE(ToolEnabled(id)) << id;
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_UNDO));
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_REDO));
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_RESIZE));
+    for (int field = 0; field < 3; ++field)
+        EXPECT_EQ(Status(field), "");
+
+    const wxMenuBar* menus = frame->GetMenuBar();
+    ASSERT_EQ(menus->GetMenuCount(), 4u);
+    EXPECT_EQ(menus->GetMenuLabelText(0), "File");
+    EXPECT_EQ(menus->GetMenuLabelText(3), "Help");
+    EXPECT_EQ(menus->GetHelpString(ID_MENU_REDUCE_COLORS), "Limit colors to Warbrace palette");
+    EXPECT_EQ(frame->GetToolBar()->GetToolShortHelp(ID_TOOL_SAVE), "Save image to disk");
+
+    // The program's own reader is first in the handler list, and alone of its type.
+    const wxList& handlers = wxImage::GetHandlers();
+    ASSERT_FALSE(handlers.empty());
+    EXPECT_NE(wxDynamicCast(handlers.GetFirst()->GetData(), LBMHandler), nullptr);
+    int iffHandlers = 0;
+    for (auto node = handlers.GetFirst(); node; node = node->GetNext())
+        if (static_cast<wxImageHandler*>(node->GetData())->GetType() == wxBITMAP_TYPE_IFF)
+            ++iffHandlers;
+    EXPECT_EQ(iffHandlers, 1);
+
+    // The commands that need a picture do nothing without one.
+    for (int id : {ID_MENU_UNDO, ID_MENU_REDO, ID_MENU_ZOOM_IN, ID_MENU_ZOOM_OUT, ID_MENU_FLIP_HORIZONTAL,
+                   ID_MENU_RESIZE, ID_MENU_CONTRAST, ID_MENU_REDUCE_COLORS, ID_MENU_GRAYSCALE,
+                   ID_MENU_HIGHLIGHT_INVALID, static_cast<int>(wxID_SAVEAS)})
+        Command(id);
+    EXPECT_FALSE(frame->GetPicture().IsOk());
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_UNDO));
+}
+
+TEST_F(MainFrameTest, BuiltInImages)
+{
+    for (const char* name : {"folder_image.xpm", "help.xpm", "monitor_error_disabled.xpm", "zoom_out.xpm"})
+    {
+        const wxBitmap bitmap = Pictorn::GetBitmapResource(name);
+        ASSERT_TRUE(bitmap.IsOk()) << name;
+        EXPECT_EQ(bitmap.GetSize(), wxSize(16, 16)) << name;
+        // A transparent background: the corners are see-through.
+        wxImage image = bitmap.ConvertToImage();
+        EXPECT_TRUE(image.HasMask() || image.HasAlpha()) << name;
+    }
+    EXPECT_FALSE(Pictorn::GetBitmapResource("cog.xpm").IsOk());
+    EXPECT_TRUE(Pictorn::GetIconResource("cog.xpm").IsOk());
+    EXPECT_FALSE(Pictorn::GetIconResource("help.xpm").IsOk());
+}
+
+TEST_F(MainFrameTest, LoadShowsThePictureAndEnablesTools)
+{
+    Open(200, 100, "tank.unit.png");
+    EXPECT_EQ(frame->GetTitle(), "Pictorn: tank.unit.png");
+    EXPECT_EQ(Status(1), "Size: 200 x 100");
+    EXPECT_EQ(Status(2), "Zoom: 100%");
+    EXPECT_EQ(frame->GetBaseName(), "tank.unit");
+    EXPECT_EQ(frame->GetDisplayBitmap()->GetSize(), wxSize(200, 100));
+    for (int id : kPictureTools)
+        EXPECT_TRUE(ToolEnabled(id)) << id;
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_RESIZE));
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_UNDO));
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_REDO));
+
+    Open(160, 80, "unit.png");
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_RESIZE));
+}
+
+TEST_F(MainFrameTest, OpenFilterAppendsLbmToNamesWithoutExtension)
+{
+    WritePicture("pic", 10, 10);
+    frame->OpenChosenFile(PathOf("pic"), 0);
+    EXPECT_EQ(Status(0), PathOf("pic.lbm") + " not found");
+    EXPECT_FALSE(frame->GetPicture().IsOk());
+    EXPECT_EQ(frame->GetPictureFolder(), dir);
+
+    frame->OpenChosenFile(PathOf("pic"), 1);
+    EXPECT_TRUE(frame->GetPicture().IsOk());
+    EXPECT_EQ(Status(0), "");
+
+    WritePicture("photo.jpeg", 10, 10);
+    frame->OpenChosenFile(PathOf("photo.jpeg"), 0);
+    EXPECT_EQ(Status(0), PathOf("photo.jpeg.lbm") + " not found");
+}
+
+TEST_F(MainFrameTest, FailedLoadChangesNothing)
+{
+    Open(200, 100);
+    Command(ID_MENU_ZOOM_IN);
+    Command(ID_MENU_FLIP_HORIZONTAL);
+    const wxImage before = frame->GetPicture();
+
+    // A PNG signature followed by garbage: a handler claims it, then fails.
+    WriteAll(PathOf("broken.png"), std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'x'));
+    {
+        wxLogNull quiet;
+        frame->LoadPicture(PathOf("broken.png"));
+    }
+    EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png");
+    EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
+    EXPECT_EQ(frame->GetZoom(), 200);
+    EXPECT_EQ(Status(2), "Zoom: 200%");
+    EXPECT_TRUE(frame->IsModified());
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_UNDO));
+
+    // Something no handler reads: nothing at all happens, not even a message.
+    WriteAll(PathOf("notes.txt"), "just some text\n");
+    frame->LoadPicture(PathOf("notes.txt"));
+    EXPECT_EQ(Status(0), "");
+    EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
+}
+
+TEST_F(MainFrameTest, ZoomStepsAndLimits)
+{
+    Open(160, 80);
+    Command(ID_MENU_ZOOM_IN);
+    Command(ID_TOOL_ZOOM_IN);
+    Command(ID_MENU_ZOOM_IN);
+    EXPECT_EQ(frame->GetZoom(), 800);
+    EXPECT_EQ(Status(2), "Zoom: 800%");
+    EXPECT_EQ(Status(1), "Size: 160 x 80");
+    EXPECT_EQ(frame->GetDisplayBitmap()->GetSize(), wxSize(1280, 640));
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_ZOOM_IN));
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_ZOOM_OUT));
+    Command(ID_MENU_ZOOM_IN);
+    EXPECT_EQ(frame->GetZoom(), 800);
+
+    for (int i = 0; i < 6; ++i)
+        Command(ID_MENU_ZOOM_OUT);
+    EXPECT_EQ(frame->GetZoom(), 25);
+    EXPECT_EQ(frame->GetDisplayBitmap()->GetSize(), wxSize(40, 20));
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_ZOOM_OUT));
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_ZOOM_IN));
+
+    // A change keeps the zoom; a new load goes back to 100 percent.
+    Command(ID_MENU_FLIP_VERTICAL);
+    EXPECT_EQ(frame->GetDisplayBitmap()->GetSize(), wxSize(40, 20));
+    frame->LoadPicture(PathOf("picture.png"));
+    EXPECT_EQ(frame->GetZoom(), 100);
+}
+
+TEST_F(MainFrameTest, ZoomInStopsBeforeAHugeDisplayBitmap)
+{
+    // 2048 x 2048 at 400 percent would be 2^26 pixels: allowed; 800 is not.
+    Open(2048, 2048);
+    Command(ID_MENU_ZOOM_IN);
+    Command(ID_MENU_ZOOM_IN);
+    EXPECT_EQ(frame->GetZoom(), 400);
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_ZOOM_IN));
+    Command(ID_MENU_ZOOM_IN);
+    EXPECT_EQ(frame->GetZoom(), 400);
+}
+
+TEST_F(MainFrameTest, UndoRedoFollowTheStateTable)
+{
+    Open(20, 10);
+    const wxImage loaded = frame->GetPicture().Copy();
+    auto same = [](const wxImage& a, const wxImage& b) {
+        return a.GetSize() == b.GetSize() &&
+               memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
+    };
+
+    // Change, Undo: the loaded picture, not modified.
+    Command(ID_TOOL_FLIP_HORIZONTAL);
+    EXPECT_TRUE(frame->IsModified());
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_UNDO));
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_REDO));
+    EXPECT_FALSE(same(frame->GetPicture(), loaded));
+    Command(ID_MENU_UNDO);
+    EXPECT_TRUE(same(frame->GetPicture(), loaded));
+    EXPECT_FALSE(frame->IsModified());
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_UNDO));
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_REDO));
+    Command(ID_MENU_UNDO); // one level only
+    EXPECT_TRUE(same(frame->GetPicture(), loaded));
+
+    // Redo brings the change back as modified.
+    Command(ID_TOOL_REDO);
+    EXPECT_TRUE(frame->IsModified());
+    EXPECT_FALSE(same(frame->GetPicture(), loaded));
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_UNDO));
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_REDO));
+
+    // Change, change, Undo: still modified.
+    Command(ID_MENU_FLIP_VERTICAL);
+    Command(ID_MENU_UNDO);
+    EXPECT_TRUE(frame->IsModified());
+
+    // Undo, new change: the redo copy is gone.
+    Command(ID_MENU_GRAYSCALE);
+    const wxImage gray = frame->GetPicture().Copy();
+    Command(ID_MENU_REDO);
+    EXPECT_TRUE(same(frame->GetPicture(), gray));
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_REDO));
+}
+
+TEST_F(MainFrameTest, UndoRestoresTheMarginsOfThePictureItBringsBack)
+{
+    Open(100, 50);
+    Command(ID_MENU_RESIZE);
+    EXPECT_EQ(frame->GetPicture().GetSize(), wxSize(160, 80));
+    EXPECT_EQ(frame->GetMarginX(), 30);
+    EXPECT_EQ(frame->GetMarginY(), 15);
+    EXPECT_EQ(Status(1), "Size: 160 x 80");
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_RESIZE));
+    Command(ID_MENU_UNDO);
+    EXPECT_EQ(frame->GetMarginX(), 0);
+    EXPECT_EQ(frame->GetMarginY(), 0);
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_RESIZE));
+    Command(ID_MENU_REDO);
+    EXPECT_EQ(frame->GetMarginX(), 30);
+    EXPECT_EQ(frame->GetMarginY(), 15);
+}
+
+TEST_F(MainFrameTest, ReduceAndHighlightUseTheGamePalette)
+{
+    ASSERT_TRUE(frame->GetGamePalette().IsOk()) << "the sample game folder has a palette";
+    Open(40, 20);
+    Command(ID_TOOL_HIGHLIGHT_INVALID);
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_UNDO));
+    Command(ID_MENU_UNDO);
+
+    Command(ID_TOOL_REDUCE_COLORS);
+    const wxImage& reduced = frame->GetPicture();
+    ASSERT_TRUE(reduced.HasPalette());
+    EXPECT_TRUE(frame->IsModified());
+    // Every pixel now is a palette colour, so the highlight marks nothing.
+    const wxImage copy = reduced.Copy();
+    Command(ID_MENU_HIGHLIGHT_INVALID);
+    EXPECT_EQ(memcmp(copy.GetData(), frame->GetPicture().GetData(), 40 * 20 * 3), 0);
+}
+
+struct SaveCase
+{
+    int filter;
+    const char* chosen;
+    const char* written;
+    wxBitmapType type;
+};
+
+TEST_F(MainFrameTest, SaveFormatsFollowTheFilter)
+{
+    Open(160, 80);
+    const SaveCase cases[] = {
+        {1, "unit", "unit.bmp", wxBITMAP_TYPE_BMP},
+        {2, "unit", "unit.png", wxBITMAP_TYPE_PNG},
+        {1, "unit.lbm", "unit.lbm", wxBITMAP_TYPE_BMP}, // the filter decides, not the name
+        {3, "unit.jpeg", "unit.jpeg.jpg", wxBITMAP_TYPE_JPEG},
+        {4, "unit", "unit.tif", wxBITMAP_TYPE_TIF},
+        {0, "unit", "unit.lbm", wxBITMAP_TYPE_IFF},
+    };
+    for (const SaveCase& c : cases)
+    {
+        Command(ID_MENU_FLIP_HORIZONTAL);
+        ASSERT_TRUE(frame->IsModified());
+        frame->SaveChosenFile(PathOf(c.chosen), c.filter);
+        ASSERT_TRUE(wxFileExists(PathOf(c.written))) << c.written;
+        wxImage back;
+        wxLogNull quiet;
+        EXPECT_TRUE(back.LoadFile(PathOf(c.written), c.type)) << c.written;
+        EXPECT_EQ(back.GetSize(), wxSize(160, 80)) << c.written;
+        // A successful save clears the history.
+        EXPECT_FALSE(frame->IsModified());
+        EXPECT_FALSE(ToolEnabled(ID_TOOL_UNDO));
+        wxRemoveFile(PathOf(c.written));
+    }
+    // The picture keeps the JPEG quality it was saved with.
+    EXPECT_EQ(frame->GetPicture().GetOptionInt(wxIMAGE_OPTION_QUALITY), 85);
+}
+
+TEST_F(MainFrameTest, LbmOfAnotherSizeAsksFirst)
+{
+    Open(161, 80);
+    wxTEST_DIALOG(frame->SaveChosenFile(PathOf("odd"), 0),
+                  wxExpectModal<wxMessageDialog>(wxID_NO).Describe("size question, No"));
+    EXPECT_FALSE(wxFileExists(PathOf("odd.lbm")));
+
+    // Other formats never ask.
+    frame->SaveChosenFile(PathOf("odd"), 2);
+    EXPECT_TRUE(wxFileExists(PathOf("odd.png")));
+
+    // Unknown filter index.
+    wxTEST_DIALOG(frame->SaveChosenFile(PathOf("odd"), 5),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unknown file type!"));
+}
+
+TEST_F(MainFrameTest, FailedSaveKeepsTheOldFileAndTheHistory)
+{
+    // A picture of more than 256 colours without a palette cannot be an LBM file.
+    Open(160, 80);
+    Command(ID_MENU_FLIP_HORIZONTAL);
+    const wxString target = PathOf("unit.lbm");
+    WriteAll(target, "the old file");
+    chmod(target.fn_str(), 0640);
+    {
+        wxLogNull quiet;
+        wxTEST_DIALOG(frame->SaveChosenFile(target, 0),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save file!"));
+    }
+    EXPECT_EQ(ReadAll(target), "the old file");
+    EXPECT_TRUE(frame->IsModified());
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_UNDO));
+    wxArrayString left;
+    wxDir::GetAllFiles(dir, &left, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+    EXPECT_EQ(left.size(), 2u) << "no temporary file is left behind";
+
+    // A successful replacement keeps the file's permissions.
+    frame->SaveChosenFile(target, 2 /* PNG data into unit.lbm */);
+    struct stat st;
+    ASSERT_EQ(stat(target.fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_NE(ReadAll(target), "the old file");
+}
+
+TEST_F(MainFrameTest, FullDiskKeepsTheOldFile)
+{
+    const wxString mountPoint = PathOf("small");
+    wxMkdir(mountPoint);
+    const std::string mount = "mount -t tmpfs -o size=64k tmpfs '" + mountPoint.ToStdString() + "' 2>/dev/null";
+    if (geteuid() != 0 || system(mount.c_str()) != 0)
+        GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+    const wxString target = mountPoint + "/big.bmp";
+    WriteAll(target, "old");
+    Open(400, 400); // about 480 KB as BMP: more than the disk holds
+    {
+        wxLogNull quiet;
+        wxTEST_DIALOG(frame->SaveChosenFile(target, 1),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save file!"));
+    }
+    EXPECT_EQ(ReadAll(target), "old");
+    wxArrayString left;
+    wxDir::GetAllFiles(mountPoint, &left, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+    EXPECT_EQ(left.size(), 1u);
+    system(("umount '" + mountPoint.ToStdString() + "'").c_str());
+}
+
+TEST_F(MainFrameTest, DiscardQuestionGuardsModifiedPictures)
+{
+    Open(20, 10);
+    Command(ID_MENU_FLIP_HORIZONTAL);
+
+    // Exit, answered No: the window stays.
+    wxTEST_DIALOG(Command(wxID_EXIT), wxExpectModal<wxMessageDialog>(wxID_NO).Describe("discard, No"));
+    EXPECT_FALSE(wxPendingDelete.Member(frame));
+
+    // The close box asks too.
+    wxTEST_DIALOG(frame->Close(), wxExpectModal<wxMessageDialog>(wxID_NO).Describe("close box, No"));
+    EXPECT_FALSE(wxPendingDelete.Member(frame));
+
+    // Open, answered No: no file dialog at all.
+    wxTEST_DIALOG(Command(wxID_OPEN), wxExpectModal<wxMessageDialog>(wxID_NO).Describe("open, No"));
+
+    // Undo back to the loaded picture: nothing to lose, nothing asked.
+    Command(ID_MENU_UNDO);
+    EXPECT_FALSE(frame->IsModified());
+    frame->Close();
+    EXPECT_TRUE(wxPendingDelete.Member(frame));
+    wxTheApp->ProcessIdle();
+    frame = nullptr;
+}
+
+TEST_F(MainFrameTest, CloseBoxYesCloses)
+{
+    Open(20, 10);
+    Command(ID_MENU_GRAYSCALE);
+    wxTEST_DIALOG(frame->Close(), wxExpectModal<wxMessageDialog>(wxID_YES).Describe("close box, Yes"));
+    EXPECT_TRUE(wxPendingDelete.Member(frame));
+    wxTheApp->ProcessIdle();
+    frame = nullptr;
+}
+
+TEST_F(MainFrameTest, CopyPutsTheDisplayedPictureOnTheClipboard)
+{
+    Command(wxID_COPY);
+    EXPECT_EQ(Status(0), "Image not copied");
+
+    Open(160, 80);
+    for (int zoomIns : {0, 1})
+    {
+        if (zoomIns)
+            Command(ID_MENU_ZOOM_IN);
+        Command(ID_TOOL_COPY);
+        EXPECT_EQ(Status(0), "Image copied to clipboard");
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxBitmapDataObject data;
+        ASSERT_TRUE(wxTheClipboard->GetData(data));
+        wxTheClipboard->Close();
+        EXPECT_EQ(data.GetBitmap().GetSize(), zoomIns ? wxSize(320, 160) : wxSize(160, 80));
+    }
+}
+
+TEST_F(MainFrameTest, AcceleratorsReachTheirCommands)
+{
+    frame->Raise();
+    frame->GetView()->SetFocus();
+    wxYield();
+    wxUIActionSimulator sim;
+    auto waitFor = [](auto condition) {
+        for (int i = 0; i < 100 && !condition(); ++i)
+        {
+            wxMilliSleep(20);
+            wxYield();
+        }
+        return condition();
+    };
+
+    sim.Char('c', wxMOD_CONTROL);
+    EXPECT_TRUE(waitFor([&] { return Status(0) == "Image not copied"; }));
+
+    Open(20, 10);
+    Command(ID_MENU_FLIP_HORIZONTAL);
+    frame->GetView()->SetFocus();
+    wxYield();
+    // Ctrl+X asks before it exits; No keeps the window.
+    bool asked = false;
+    wxTEST_DIALOG(
+        {
+            sim.Char('x', wxMOD_CONTROL);
+            asked = waitFor([&] { return false; });
+        },
+        wxExpectModal<wxMessageDialog>(wxID_NO).Describe("Ctrl+X question"));
+    (void)asked;
+    EXPECT_FALSE(wxPendingDelete.Member(frame));
+}
+
+TEST(AboutBox, HasTheProgramsFields)
+{
+    const wxAboutDialogInfo info = Pictorn::GetAboutInfo();
+    EXPECT_EQ(info.GetName(), "Pictorn");
+    EXPECT_EQ(info.GetVersion(), "0.5 beta");
+    EXPECT_EQ(info.GetDescription(), "This program handles Warbrace unit illustrations.\n\n"
+                                     "This program comes with ABSOLUTELY NO WARRANTY.");
+    EXPECT_TRUE(info.HasCopyright());
+    EXPECT_FALSE(info.HasIcon());
+    EXPECT_FALSE(info.HasLicence());
+    EXPECT_FALSE(info.HasWebSite());
+}
+
+} // namespace
