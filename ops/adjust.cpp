@@ -1,1 +1,179 @@
 #include "ops/adjust.h"
+
+#include <new>
+
+#include "ops/color_space.h"
+#include "ops/nearest_color.h"
+#include "ops/reduce.h"
+
+wxImage FlipPicture(const wxImage& picture, bool horizontally)
+{
+    if (!picture.IsOk())
+        return wxImage();
+    wxImage flipped = picture.Mirror(horizontally);
+    flipped.SetPalette(wxNullPalette);
+    return flipped;
+}
+
+wxImage GrayscalePicture(const wxImage& picture)
+{
+    if (!picture.IsOk())
+        return wxImage();
+    wxImage gray = picture.ConvertToGreyscale(0.299, 0.587, 0.114);
+    // The greys are not the game palette's colours: a palette carried over
+    // would make the LBM writer map them onto it.
+    gray.SetPalette(wxNullPalette);
+    return gray;
+}
+
+ResizeResult ResizeToStandard(const wxImage& picture)
+{
+    ResizeResult out;
+    if (!picture.IsOk())
+        return out;
+    const int width = picture.GetWidth();
+    const int height = picture.GetHeight();
+    wxImage fitted;
+    if (width <= kStandardWidth && height <= kStandardHeight)
+    {
+        fitted = picture.Copy();  // a smaller picture is never enlarged
+    }
+    else
+    {
+        const double sx = static_cast<double>(kStandardWidth) / width;
+        const double sy = static_cast<double>(kStandardHeight) / height;
+        int newWidth, newHeight;
+        if (sy > sx)
+        {
+            newWidth = kStandardWidth;
+            newHeight = static_cast<int>(height * sx);
+        }
+        else
+        {
+            newWidth = static_cast<int>(width * sy);
+            newHeight = kStandardHeight;
+        }
+        // A very long, thin picture would truncate to nothing.
+        if (newWidth < 1)
+            newWidth = 1;
+        if (newHeight < 1)
+            newHeight = 1;
+        fitted = picture.Scale(newWidth, newHeight, wxIMAGE_QUALITY_HIGH);
+    }
+    if (!fitted.IsOk())
+        return ResizeResult();
+
+    const int w = fitted.GetWidth();
+    const int h = fitted.GetHeight();
+    if (w != kStandardWidth || h != kStandardHeight)
+    {
+        out.bordered = true;
+        out.marginX = (kStandardWidth - w) / 2;
+        out.marginY = (kStandardHeight - h) / 2;
+        auto white = [&](int x, int y) {
+            return fitted.GetRed(x, y) == 255 && fitted.GetGreen(x, y) == 255 && fitted.GetBlue(x, y) == 255;
+        };
+        const unsigned char border =
+            white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
+        fitted.Resize(wxSize(kStandardWidth, kStandardHeight), wxPoint(out.marginX, out.marginY),
+                      border, border, border);
+    }
+    out.picture = fitted;
+    return out;
+}
+
+bool IncreaseContrast(wxImage& picture)
+{
+    if (!picture.IsOk())
+        return false;
+    const size_t count = static_cast<size_t>(picture.GetWidth()) * static_cast<size_t>(picture.GetHeight());
+    XyzColor* xyz = new (std::nothrow) XyzColor[count];
+    if (!xyz)
+        return false;
+    // Another image may share the pixels (an undo copy); write to our own.
+    picture.UnShare();
+    unsigned char* data = picture.GetData();
+
+    double maxY = -100;
+    double minY = 100;
+    for (size_t k = 0; k < count; ++k)
+    {
+        RgbToXyz(data[k * 3], data[k * 3 + 1], data[k * 3 + 2], xyz[k]);
+        const double y = xyz[k].Y;
+        if (maxY < y)
+            maxY = y;
+        if (y < minY)
+            minY = y;
+    }
+    const double range = maxY - minY;
+    const double scale = range == 0 ? 1 : 1 / range;
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        const XyzColor& c = xyz[k];
+        const double s = (c.X + c.Y) + c.Z;
+        if (s == 0)
+        {
+            // Only black sums to 0; it has no chromaticity and stays black.
+            data[k * 3] = data[k * 3 + 1] = data[k * 3 + 2] = 0;
+            continue;
+        }
+        const double x = c.X / s;
+        const double y = c.Y / s;
+        XyzColor stretched;
+        stretched.Y = (c.Y - minY) * scale;
+        stretched.X = (stretched.Y * x) / y;
+        stretched.Z = (((1 - x) - y) * stretched.Y) / y;
+        XyzToRgb(stretched, data[k * 3], data[k * 3 + 1], data[k * 3 + 2]);
+    }
+    delete[] xyz;
+    return true;
+}
+
+namespace {
+
+// Runs visit(pixel) for every pixel whose colour is not exactly a palette
+// colour, judged by the palette's own RGB lookup.
+template <typename Visit>
+int ForEachInvalid(const wxImage& picture, const wxPalette& palette, Visit visit)
+{
+    if (!picture.IsOk() || !palette.IsOk())
+        return 0;
+    ColorIndexMemo memo;
+    const unsigned char* data = picture.GetData();
+    const size_t count = static_cast<size_t>(picture.GetWidth()) * static_cast<size_t>(picture.GetHeight());
+    int invalid = 0;
+    for (size_t k = 0; k < count; ++k)
+    {
+        const unsigned char r = data[k * 3], g = data[k * 3 + 1], b = data[k * 3 + 2];
+        const int index = memo.Get(r, g, b, [&]() { return palette.GetPixel(r, g, b); });
+        unsigned char pr = 0, pg = 0, pb = 0;
+        const bool known = palette.GetRGB(index, &pr, &pg, &pb);
+        if (!known || pr != r || pg != g || pb != b)
+        {
+            ++invalid;
+            visit(k);
+        }
+    }
+    return invalid;
+}
+
+} // namespace
+
+int HighlightInvalid(wxImage& picture, const wxPalette& palette)
+{
+    if (!picture.IsOk() || !palette.IsOk())
+        return 0;
+    picture.UnShare();
+    unsigned char* data = picture.GetData();
+    return ForEachInvalid(picture, palette, [data](size_t k) {
+        data[k * 3] = 255;
+        data[k * 3 + 1] = 63;
+        data[k * 3 + 2] = 255;
+    });
+}
+
+int CountInvalid(const wxImage& picture, const wxPalette& palette)
+{
+    return ForEachInvalid(picture, palette, [](size_t) {});
+}

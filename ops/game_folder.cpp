@@ -1,1 +1,104 @@
 #include "ops/game_folder.h"
+
+#include <wx/utils.h>
+
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#include <cstring>
+#else
+#include "ops/wine_registry.h"
+#endif
+
+const char* const kDefaultGameFolder = "C:\\Velmora\\Warbrace";
+
+namespace {
+
+const char* const kGameKey = "SOFTWARE\\Velmora\\Warbrace";
+const char* const kInstalledTo = "Installed to";
+
+} // namespace
+
+#ifdef __WXMSW__
+
+wxString FindGameFolder()
+{
+    wxString configured;
+    if (wxGetEnv("PICTORN_GAME_FOLDER", &configured) && !configured.empty())
+        return configured;
+
+    char buffer[256] = "";
+    HKEY key = nullptr;
+    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_READ, &key);
+    if (opened == ERROR_SUCCESS)
+    {
+        DWORD size = sizeof buffer;
+        const LONG read = RegQueryValueExA(key, kInstalledTo, nullptr, nullptr,
+                                           reinterpret_cast<LPBYTE>(buffer), &size);
+        if (read == ERROR_FILE_NOT_FOUND)
+            std::strcpy(buffer, kDefaultGameFolder);
+        else if (read != ERROR_SUCCESS)
+            buffer[0] = '\0';
+        else
+            buffer[size < sizeof buffer ? size : sizeof buffer - 1] = '\0';  // not always terminated
+        RegCloseKey(key);
+    }
+    else if (opened == ERROR_FILE_NOT_FOUND)
+    {
+        std::strcpy(buffer, kDefaultGameFolder);
+    }
+    return wxString(buffer);
+}
+
+wxString GameFolderEntry(const wxString& gameFolder, const wxString& name)
+{
+    if (gameFolder.empty())
+        return wxString();
+    // The value is used as stored: a trailing backslash is not removed.
+    return gameFolder + "\\" + name;
+}
+
+#else
+
+wxString FindGameFolderInWinePrefix(const wxString& prefix)
+{
+    WineRegistryKey key;
+    RegistryStatus opened = WineRegOpenKey(prefix, kGameKey, key);
+    // A 32-bit installer in a 64-bit prefix writes below Wow6432Node.
+    if (opened == RegistryStatus::NotFound)
+        opened = WineRegOpenKey(prefix, "SOFTWARE\\Wow6432Node\\Velmora\\Warbrace", key);
+
+    wxString folder;
+    if (opened == RegistryStatus::Ok)
+    {
+        const RegistryStatus read = WineRegQueryString(key, kInstalledTo, folder);
+        if (read == RegistryStatus::NotFound)
+            folder = kDefaultGameFolder;
+        else if (read != RegistryStatus::Ok)
+            folder.clear();
+        WineRegCloseKey(key);
+    }
+    else if (opened == RegistryStatus::NotFound)
+    {
+        folder = kDefaultGameFolder;
+    }
+    if (folder.empty())
+        return wxString();
+    return WinePathToLocal(prefix, folder);
+}
+
+wxString FindGameFolder()
+{
+    wxString configured;
+    if (wxGetEnv("PICTORN_GAME_FOLDER", &configured) && !configured.empty())
+        return configured;
+    return FindGameFolderInWinePrefix(WinePrefix());
+}
+
+wxString GameFolderEntry(const wxString& gameFolder, const wxString& name)
+{
+    if (gameFolder.empty())
+        return wxString();
+    return JoinMatchingCase(gameFolder, name);
+}
+
+#endif
