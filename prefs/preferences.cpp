@@ -1,1 +1,213 @@
 #include "prefs/preferences.h"
+
+#include <wx/button.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+wxIMPLEMENT_DYNAMIC_CLASS(Preferences, wxDialog);
+
+wxBEGIN_EVENT_TABLE(Preferences, wxDialog)
+    EVT_SPINCTRL(ID_JPEG_QUALITY, Preferences::OnJpegQualityUpdated)
+    EVT_RADIOBUTTON(ID_MATCH_RGB, Preferences::OnMatchRgbSelected)
+    EVT_RADIOBUTTON(ID_MATCH_CIELUV, Preferences::OnMatchCieluvSelected)
+    EVT_RADIOBUTTON(ID_DITHER_NONE, Preferences::OnDitherNoneSelected)
+    EVT_RADIOBUTTON(ID_DITHER_FLOYD_STEINBERG, Preferences::OnDitherFloydSteinbergSelected)
+    EVT_RADIOBUTTON(ID_DITHER_STUCKI, Preferences::OnDitherStuckiSelected)
+    EVT_BUTTON(wxID_OK, Preferences::OnOkClick)
+    EVT_BUTTON(wxID_CANCEL, Preferences::OnCancelClick)
+wxEND_EVENT_TABLE()
+
+Preferences::Preferences() = default;
+
+Preferences::Preferences(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                         const wxSize& size, long style)
+{
+    Create(parent, id, caption, pos, size, style);
+}
+
+Preferences::~Preferences() = default;
+
+bool Preferences::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                         const wxSize& size, long style)
+{
+    // Keep the dialog's command events (radio ids 10000/10001 among them)
+    // away from the main window's command table.
+    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
+    if (!wxDialog::Create(parent, id, caption, pos, size, style, "dialog"))
+        return false;
+
+    CreateControls();
+    // Open at the size that fits the controls, and never smaller.
+    if (GetSizer())
+        GetSizer()->SetSizeHints(this);
+    Centre(wxBOTH);
+    return true;
+}
+
+void Preferences::CreateControls()
+{
+    auto* dialogSizer = new wxBoxSizer(wxVERTICAL);
+    SetSizer(dialogSizer);
+
+    // JPEG quality row.
+    auto* qualityRow = new wxBoxSizer(wxHORIZONTAL);
+    dialogSizer->Add(qualityRow, 0, wxALIGN_LEFT | wxALL, 5);
+
+    auto* qualityLabel = new wxStaticText(this, wxID_STATIC, _("JPEG quality"));
+    qualityRow->Add(qualityLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+#ifdef __WXGTK3__
+    // GTK 3 puts the - and + buttons beside the text; at 50 pixels they are
+    // cut off, so let the toolkit fit the control to three digits.
+    const wxSize spinSize = wxDefaultSize;
+#else
+    const wxSize spinSize(50, -1);
+#endif
+    qualitySpin = new wxSpinCtrl(this, ID_JPEG_QUALITY, "85", wxDefaultPosition, spinSize, wxSP_ARROW_KEYS, 0,
+                                 100, 85);
+    const wxString qualityTip = _("Image quality (0 = poor, 100 = excellent)");
+    qualitySpin->SetToolTip(qualityTip);
+    qualitySpin->SetHelpText(qualityTip);
+    qualityRow->Add(qualitySpin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+    // Builds a heading with an indented column of choices under it. The
+    // choices sizer of the diffusion group sits closer to its heading than
+    // the matching group's, hence the border argument.
+    auto addGroup = [&](const wxString& heading, int choicesBorder) {
+        auto* group = new wxBoxSizer(wxVERTICAL);
+        dialogSizer->Add(group, 0, wxALIGN_LEFT | wxALL, 5);
+
+        auto* headingText = new wxStaticText(this, wxID_STATIC, heading);
+        group->Add(headingText, 0, wxALIGN_LEFT | wxALL, 2);
+
+        auto* indentRow = new wxBoxSizer(wxHORIZONTAL);
+        group->Add(indentRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+        indentRow->Add(5, 5, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+        auto* choices = new wxBoxSizer(wxVERTICAL);
+        indentRow->Add(choices, 0, wxALIGN_CENTER_VERTICAL | wxALL, choicesBorder);
+        return choices;
+    };
+    auto addChoice = [this](wxBoxSizer* choices, wxWindowID id, const wxString& label, long style, bool selected,
+                            const wxString& tip) {
+        auto* button = new wxRadioButton(this, id, label, wxDefaultPosition, wxDefaultSize, style);
+        button->SetValue(selected);
+        button->SetToolTip(tip);
+        button->SetHelpText(tip);
+        choices->Add(button, 0, wxALIGN_LEFT | wxALL, 2);
+        return button;
+    };
+
+    // Colour matching.
+    wxBoxSizer* matchChoices = addGroup(_("Color matching:"), 5);
+    rgbButton = addChoice(matchChoices, ID_MATCH_RGB, _("RGB"), wxRB_GROUP, false,
+                          _("Use RGB color cube"));
+    cieluvButton = addChoice(matchChoices, ID_MATCH_CIELUV, _("CIELUV"), 0, true,
+                             _("Use CIE L*u*v* color space"));
+
+    // Error diffusion: a second group, so its buttons do not switch the
+    // matching buttons off.
+    wxBoxSizer* ditherChoices = addGroup(_("Error diffusion:"), 2);
+    noneButton = addChoice(ditherChoices, ID_DITHER_NONE, _("None"), wxRB_GROUP, false,
+                           _("No error diffusion dithering will be used"));
+    floydSteinbergButton =
+        addChoice(ditherChoices, ID_DITHER_FLOYD_STEINBERG, _("Floyd-Steinberg"), 0, true,
+                  _("Use Floyd-Steinberg error diffusion for color dithering"));
+    stuckiButton = addChoice(ditherChoices, ID_DITHER_STUCKI, _("Stucki"), 0, true,
+                             _("Use Stucki error diffusion for color dithering"));
+
+    // OK and Cancel in the platform's order.
+    auto* buttons = new wxStdDialogButtonSizer;
+    dialogSizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    buttons->AddButton(new wxButton(this, wxID_OK, _("&OK")));
+    buttons->AddButton(new wxButton(this, wxID_CANCEL, _("&Cancel")));
+    buttons->Realize();
+}
+
+void Preferences::SetJpegQuality(int value)
+{
+    if (value < 0 || value > 100)
+        value = kDefaultJpegQuality;
+    quality = value;
+    if (qualitySpin)
+        qualitySpin->SetValue(wxString::Format("%d", value));
+}
+
+void Preferences::SetColorMatching(int mode)
+{
+    matching = mode;
+    if (rgbButton && cieluvButton)
+    {
+        rgbButton->SetValue(mode == 0);
+        cieluvButton->SetValue(mode != 0);
+    }
+}
+
+void Preferences::SetDitherMethod(int method)
+{
+    dither = method;
+    if (noneButton && floydSteinbergButton && stuckiButton)
+    {
+        noneButton->SetValue(method == 0);
+        floydSteinbergButton->SetValue(method == 1);
+        stuckiButton->SetValue(method != 0 && method != 1);
+    }
+}
+
+void Preferences::OnJpegQualityUpdated(wxSpinEvent&)
+{
+    quality = qualitySpin->GetValue();
+}
+
+void Preferences::OnMatchRgbSelected(wxCommandEvent&)
+{
+    matching = 0;
+}
+
+void Preferences::OnMatchCieluvSelected(wxCommandEvent&)
+{
+    matching = 1;
+}
+
+void Preferences::OnDitherNoneSelected(wxCommandEvent&)
+{
+    dither = 0;
+}
+
+void Preferences::OnDitherFloydSteinbergSelected(wxCommandEvent&)
+{
+    dither = 1;
+}
+
+void Preferences::OnDitherStuckiSelected(wxCommandEvent&)
+{
+    dither = 3;
+}
+
+// The dialog's own button handling ends the modal loop with the button's id.
+void Preferences::OnOkClick(wxCommandEvent& event)
+{
+    event.Skip();
+}
+
+void Preferences::OnCancelClick(wxCommandEvent& event)
+{
+    event.Skip();
+}
+
+bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, int& colorMatching, int& ditherMethod)
+{
+    Preferences dialog(parent, ID_PREFERENCES_DIALOG, _("Preferences"), wxDefaultPosition, wxSize(400, 300),
+                       kPreferencesStyle);
+    dialog.SetJpegQuality(jpegQuality);
+    dialog.SetColorMatching(colorMatching);
+    dialog.SetDitherMethod(ditherMethod);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    jpegQuality = dialog.GetJpegQuality();
+    colorMatching = dialog.GetColorMatching();
+    ditherMethod = dialog.GetDitherMethod();
+    return true;
+}

@@ -1,2 +1,84 @@
+// The Preferences dialog: edits working copies of the three settings; the
+// main window copies them back only when the dialog ends with OK.
 #pragma once
+
 #include <wx/dialog.h>
+#include <wx/intl.h>
+
+#include "prefs/settings.h"
+
+class wxRadioButton;
+class wxSpinCtrl;
+class wxSpinEvent;
+
+// Window ids of the dialog and its controls. 10000 and 10001 are also ids of
+// the main window; the dialog blocks its command events from propagating, so
+// they never meet.
+enum
+{
+    ID_DITHER_NONE = 10000,
+    ID_DITHER_FLOYD_STEINBERG = 10001,
+    ID_PREFERENCES_DIALOG = 10032,
+    ID_JPEG_QUALITY = 10033,
+    ID_MATCH_RGB = 10034,
+    ID_MATCH_CIELUV = 10035,
+    ID_DITHER_STUCKI = 10036,
+};
+
+constexpr long kPreferencesStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL;
+
+class Preferences : public wxDialog
+{
+    wxDECLARE_DYNAMIC_CLASS(Preferences);
+    wxDECLARE_EVENT_TABLE();
+
+public:
+    Preferences();
+    Preferences(wxWindow* parent, wxWindowID id = ID_PREFERENCES_DIALOG,
+                const wxString& caption = _("Preferences"), const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxSize(400, 300), long style = kPreferencesStyle);
+    ~Preferences() override;
+
+    bool Create(wxWindow* parent, wxWindowID id = ID_PREFERENCES_DIALOG,
+                const wxString& caption = _("Preferences"), const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxSize(400, 300), long style = kPreferencesStyle);
+
+    void CreateControls();
+
+    // The setters update the working copy and what the controls show; they
+    // raise no events.
+    void SetJpegQuality(int quality);
+    void SetColorMatching(int mode);
+    void SetDitherMethod(int method);
+
+    int GetJpegQuality() const { return quality; }
+    int GetColorMatching() const { return matching; }
+    int GetDitherMethod() const { return dither; }
+
+    void OnJpegQualityUpdated(wxSpinEvent& event);
+    void OnMatchRgbSelected(wxCommandEvent& event);
+    void OnMatchCieluvSelected(wxCommandEvent& event);
+    void OnDitherNoneSelected(wxCommandEvent& event);
+    void OnDitherFloydSteinbergSelected(wxCommandEvent& event);
+    void OnDitherStuckiSelected(wxCommandEvent& event);
+    void OnOkClick(wxCommandEvent& event);
+    void OnCancelClick(wxCommandEvent& event);
+
+private:
+    wxSpinCtrl* qualitySpin = nullptr;
+    wxRadioButton* rgbButton = nullptr;
+    wxRadioButton* cieluvButton = nullptr;
+    wxRadioButton* noneButton = nullptr;
+    wxRadioButton* floydSteinbergButton = nullptr;
+    wxRadioButton* stuckiButton = nullptr;
+
+    // Match what the controls show at creation until the setters run.
+    int quality = kDefaultJpegQuality;
+    int matching = kDefaultColorMatching;
+    int dither = kDefaultDitherMethod;
+};
+
+// The Preferences command: shows the dialog modally with the given settings
+// and writes the edited values back only when the user pressed OK. Returns
+// whether it did.
+bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, int& colorMatching, int& ditherMethod);
