@@ -5,6 +5,7 @@ Writes, next to this script:
   <name>.xpm                      the 16 by 16 menu, toolbar and window images
   hicolor/scalable/apps/pictorn.svg
   hicolor/<N>x<N>/apps/pictorn.png for N in 16, 32, 48, 64, 128, 256
+  ../help/images/<name>.png       the normal images again, for the help book
 
 Only the Python 3 standard library is needed. The small images are pixel
 drawings (one letter a pixel, '.' is transparent) or are computed pixel by
@@ -635,6 +636,9 @@ def write_png(path, pixels):
 def main():
     for name, pixels in sorted(all_images().items()):
         write_xpm(name, pixels)
+        if not name.endswith("_disabled"):
+            rgba = [[(0, 0, 0, 0) if c is None else c + (255,) for c in row] for row in pixels]
+            write_png(os.path.join(HERE, "..", "help", "images", name + ".png"), rgba)
     write_svg(os.path.join(HERE, "hicolor", "scalable", "apps", "pictorn.svg"))
     for size in (16, 32, 48, 64, 128, 256):
         path = os.path.join(HERE, "hicolor", "%dx%d" % (size, size), "apps", "pictorn.png")
