@@ -139,9 +139,9 @@ int ForEachInvalid(const wxImage& picture, const wxPalette& palette, Visit visit
 {
     if (!picture.IsOk() || !palette.IsOk())
         return 0;
-    ColorIndexMemo memo;
     const unsigned char* data = picture.GetData();
     const size_t count = static_cast<size_t>(picture.GetWidth()) * static_cast<size_t>(picture.GetHeight());
+    ColorIndexMemo memo(count >= 65536);
     int invalid = 0;
     for (size_t k = 0; k < count; ++k)
     {

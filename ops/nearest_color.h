@@ -38,7 +38,9 @@ private:
 class ColorIndexMemo
 {
 public:
-    ColorIndexMemo();
+    // Without enabled (a small picture, where filling the table would cost
+    // more than it saves) every lookup is computed.
+    explicit ColorIndexMemo(bool enabled = true);
 
     template <typename Compute>
     int Get(unsigned char r, unsigned char g, unsigned char b, Compute compute)

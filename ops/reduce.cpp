@@ -81,12 +81,15 @@ int LuvNearest::Find(const LuvColor& c) const
     return index;
 }
 
-ColorIndexMemo::ColorIndexMemo()
-    : slots(static_cast<uint16_t*>(std::calloc(size_t{1} << 24, sizeof(uint16_t))))
+ColorIndexMemo::ColorIndexMemo(bool enabled)
+    : slots(enabled ? static_cast<uint16_t*>(std::calloc(size_t{1} << 24, sizeof(uint16_t))) : nullptr)
 {
 }
 
 namespace {
+
+// Below this many pixels the nearest entries are simply computed.
+constexpr size_t kMemoMinPixels = 65536;
 
 inline void AddError(unsigned char* pixel, int shareRed, int shareGreen, int shareBlue)
 {
@@ -211,7 +214,7 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
     }
 
     LuvNearest nearest(paletteLuv, matchLuv ? paletteLuvCount : 0);
-    ColorIndexMemo memo;
+    ColorIndexMemo memo(static_cast<size_t>(w) * static_cast<size_t>(h) >= kMemoMinPixels);
     unsigned char* in = work.GetData();
     unsigned char* out = result.GetData();
 

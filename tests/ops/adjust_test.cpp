@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "ops/adjust.h"
+
+namespace {
+
+struct Rgb
+{
+    int r, g, b;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+Rgb At(const wxImage& image, int x, int y)
+{
+    return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
+}
+
+wxImage Filled(int w, int h, Rgb c)
+{
+    wxImage image(w, h, false);
+    image.SetRGB(wxRect(0, 0, w, h), c.r, c.g, c.b);
+    return image;
+}
+
+wxImage Row(const std::vector<Rgb>& colors)
+{
+    wxImage image(static_cast<int>(colors.size()), 1, false);
+    for (size_t x = 0; x < colors.size(); ++x)
+        image.SetRGB(static_cast<int>(x), 0, colors[x].r, colors[x].g, colors[x].b);
+    return image;
+}
+
+wxPalette MakePalette(const std::vector<Rgb>& colors)
+{
+    std::vector<unsigned char> r, g, b;
+    for (const Rgb& c : colors)
+    {
+        r.push_back(c.r);
+        g.push_back(c.g);
+        b.push_back(c.b);
+    }
+    wxPalette palette;
+    palette.Create(static_cast<int>(colors.size()), r.data(), g.data(), b.data());
+    return palette;
+}
+
+TEST(Resize, FitsIntoTheStandardSizeOnABorder)
+{
+    const struct
+    {
+        int width, height;
+        int fittedWidth, fittedHeight;
+        int marginX, marginY;
+    } cases[] = {
+        {100, 50, 100, 50, 30, 15},  // never enlarged
+        {320, 100, 160, 50, 0, 15},
+        {300, 200, 120, 80, 20, 0},
+        {183, 122, 119, 80, 20, 0},  // 183 * (80 / 122) is just below 120
+        {160, 79, 160, 79, 0, 0},
+        {3000, 5, 160, 1, 0, 39},    // would truncate to 0 rows
+        {5, 3000, 1, 80, 79, 0},
+        {1, 1, 1, 1, 79, 39},
+    };
+    for (const auto& c : cases)
+    {
+        // A grey picture: whatever is not black afterwards is the picture.
+        const ResizeResult out = ResizeToStandard(Filled(c.width, c.height, {100, 100, 100}));
+        ASSERT_TRUE(out.picture.IsOk()) << c.width << "x" << c.height;
+        EXPECT_EQ(out.picture.GetSize(), wxSize(160, 80)) << c.width << "x" << c.height;
+        EXPECT_TRUE(out.bordered);
+        EXPECT_EQ(out.marginX, c.marginX) << c.width << "x" << c.height;
+        EXPECT_EQ(out.marginY, c.marginY) << c.width << "x" << c.height;
+        int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 160; ++x)
+                if (!(At(out.picture, x, y) == Rgb{0, 0, 0}))
+                {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_EQ(left, c.marginX) << c.width << "x" << c.height;
+        EXPECT_EQ(top, c.marginY) << c.width << "x" << c.height;
+        EXPECT_EQ(right - left + 1, c.fittedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(bottom - top + 1, c.fittedHeight) << c.width << "x" << c.height;
+    }
+}
+
+TEST(Resize, ExactFitAddsNoBorder)
+{
+    for (wxSize size : {wxSize(320, 160), wxSize(160, 80)})
+    {
+        const ResizeResult out = ResizeToStandard(Filled(size.x, size.y, {10, 20, 30}));
+        EXPECT_EQ(out.picture.GetSize(), wxSize(160, 80));
+        EXPECT_FALSE(out.bordered);
+        EXPECT_EQ(out.marginX, 0);
+        EXPECT_EQ(out.marginY, 0);
+    }
+}
+
+TEST(Resize, BorderIsWhiteOnlyWhenAllFourCornersAre)
+{
+    wxImage picture = Filled(100, 50, {255, 255, 255});
+    picture.SetRGB(50, 25, 1, 2, 3);
+    EXPECT_EQ(At(ResizeToStandard(picture).picture, 0, 0), (Rgb{255, 255, 255}));
+    for (wxPoint corner : {wxPoint(0, 0), wxPoint(99, 0), wxPoint(0, 49), wxPoint(99, 49)})
+    {
+        wxImage oneOff = picture.Copy();
+        oneOff.SetRGB(corner.x, corner.y, 255, 255, 254);
+        const ResizeResult out = ResizeToStandard(oneOff);
+        EXPECT_EQ(At(out.picture, 0, 0), (Rgb{0, 0, 0})) << corner.x << "," << corner.y;
+        EXPECT_EQ(At(out.picture, 159, 79), (Rgb{0, 0, 0}));
+        EXPECT_EQ(At(out.picture, 30 + corner.x, 15 + corner.y), (Rgb{255, 255, 254}));
+    }
+}
+
+TEST(IncreaseContrast, StretchesLuminanceToTheFullRange)
+{
+    const struct
+    {
+        std::vector<Rgb> in, out;
+    } cases[] = {
+        {{{20, 20, 20}, {60, 60, 60}, {100, 100, 100}}, {{0, 0, 0}, {152, 152, 152}, {254, 255, 254}}},
+        {{{0, 0, 0}, {255, 255, 255}}, {{0, 0, 0}, {254, 255, 254}}},
+        {{{90, 140, 30}, {90, 140, 30}}, {{0, 0, 0}, {0, 0, 0}}},  // one luminance: all black
+        {{{0, 0, 0}}, {{0, 0, 0}}},
+    };
+    for (const auto& c : cases)
+    {
+        wxImage picture = Row(c.in);
+        ASSERT_TRUE(IncreaseContrast(picture));
+        for (size_t x = 0; x < c.out.size(); ++x)
+            EXPECT_EQ(At(picture, static_cast<int>(x), 0), c.out[x]) << "pixel " << x;
+    }
+}
+
+TEST(IncreaseContrast, ChangesInPlaceKeepingThePaletteAndSparingCopies)
+{
+    wxImage picture = Row({{20, 20, 20}, {100, 100, 100}});
+    picture.SetPalette(MakePalette({{1, 2, 3}}));
+    const wxImage undo = picture;  // shares the pixels until one is written
+    ASSERT_TRUE(IncreaseContrast(picture));
+    EXPECT_TRUE(picture.HasPalette());
+    EXPECT_EQ(At(picture, 0, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(At(undo, 0, 0), (Rgb{20, 20, 20}));
+}
+
+TEST(FlipAndGrayscale, Properties)
+{
+    wxImage picture(5, 3, false);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.SetRGB(x, y, x * 50, y * 100, 7);
+    picture.SetPalette(MakePalette({{0, 0, 0}}));
+
+    const wxImage h = FlipPicture(picture, true);
+    const wxImage v = FlipPicture(picture, false);
+    EXPECT_EQ(At(h, 0, 1), At(picture, 4, 1));
+    EXPECT_EQ(At(v, 1, 0), At(picture, 1, 2));
+    EXPECT_FALSE(h.HasPalette());
+    for (bool horizontally : {true, false})
+    {
+        const wxImage twice = FlipPicture(FlipPicture(picture, horizontally), horizontally);
+        EXPECT_TRUE(std::equal(twice.GetData(), twice.GetData() + 5 * 3 * 3, picture.GetData()));
+    }
+
+    const wxImage gray = GrayscalePicture(picture);
+    EXPECT_FALSE(gray.HasPalette());
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+        {
+            const Rgb c = At(gray, x, y);
+            EXPECT_EQ(c.r, c.g);
+            EXPECT_EQ(c.g, c.b);
+            const double luma = 0.299 * x * 50 + 0.587 * y * 100 + 0.114 * 7;
+            EXPECT_NEAR(c.r, luma, 1.0);
+        }
+}
+
+TEST(HighlightInvalid, MarksExactlyThePixelsNotInThePalette)
+{
+    const wxPalette palette = MakePalette({{0, 0, 0}, {255, 255, 255}, {12, 200, 99}});
+    wxImage picture = Row({{0, 0, 0}, {12, 200, 99}, {255, 255, 255}, {12, 200, 98}, {0, 0, 0}});
+
+    EXPECT_EQ(CountInvalid(picture, palette), 1);
+    const wxImage before = picture;  // shares the pixels
+    EXPECT_EQ(HighlightInvalid(picture, palette), 1);
+    const std::vector<Rgb> expected = {{0, 0, 0}, {12, 200, 99}, {255, 255, 255}, {255, 63, 255}, {0, 0, 0}};
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(At(picture, x, 0), expected[static_cast<size_t>(x)]) << x;
+    EXPECT_EQ(At(before, 3, 0), (Rgb{12, 200, 98}));
+
+    wxImage allValid = Row({{255, 255, 255}, {0, 0, 0}});
+    EXPECT_EQ(HighlightInvalid(allValid, palette), 0);
+    EXPECT_EQ(At(allValid, 0, 0), (Rgb{255, 255, 255}));
+
+    // The mark itself is not a palette colour, so it stays marked.
+    EXPECT_EQ(CountInvalid(picture, palette), 1);
+    EXPECT_EQ(HighlightInvalid(picture, wxPalette()), 0);
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ops/color_space.h"
+
+namespace {
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+TEST(ColorSpace, WhiteInXyzIsTheMatrixRowSums)
+{
+    XyzColor xyz;
+    RgbToXyz(255, 255, 255, xyz);
+    EXPECT_DOUBLE_EQ(xyz.X, 0.4124564 + 0.3575761 + 0.1804375);
+    EXPECT_NEAR(xyz.X, 0.95047, 1e-12);
+    EXPECT_NEAR(xyz.Y, 1.0000001, 1e-12);
+    EXPECT_NEAR(xyz.Z, 1.08883, 1e-12);
+}
+
+TEST(ColorSpace, RoundTripThroughXyzLosesAtMostOneUnit)
+{
+    const struct
+    {
+        Rgb in, out;
+    } cases[] = {
+        {{255, 255, 255}, {254, 255, 254}},
+        {{255, 0, 0}, {254, 0, 0}},
+        {{0, 255, 0}, {0, 255, 0}},
+        {{0, 0, 255}, {0, 0, 255}},
+        {{128, 128, 128}, {127, 128, 127}},
+        {{0, 0, 0}, {0, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        XyzColor xyz;
+        RgbToXyz(c.in.r, c.in.g, c.in.b, xyz);
+        unsigned char r, g, b;
+        XyzToRgb(xyz, r, g, b);
+        EXPECT_EQ(r, c.out.r) << c.in.r << "," << c.in.g << "," << c.in.b;
+        EXPECT_EQ(g, c.out.g) << c.in.r << "," << c.in.g << "," << c.in.b;
+        EXPECT_EQ(b, c.out.b) << c.in.r << "," << c.in.g << "," << c.in.b;
+    }
+}
+
+TEST(ColorSpace, XyzToRgbClipsEachComponent)
+{
+    const struct
+    {
+        double v;
+        int out;
+    } cases[] = {{2, 255}, {-1, 0}};
+    for (const auto& c : cases)
+    {
+        XyzColor xyz;
+        xyz.X = xyz.Y = xyz.Z = c.v;
+        unsigned char r, g, b;
+        XyzToRgb(xyz, r, g, b);
+        EXPECT_EQ(r, c.out);
+        EXPECT_EQ(g, c.out);
+        EXPECT_EQ(b, c.out);
+    }
+}
+
+TEST(ColorSpace, LuvOfPrimariesBlackAndWhite)
+{
+    const struct
+    {
+        Rgb in;
+        double L, u, v;
+    } cases[] = {
+        {{0, 0, 0}, 0, 0, 0},
+        {{255, 255, 255}, 100.0000039, 0.0134678, 0.0053885},
+        {{255, 0, 0}, 53.24079, 175.02221, 37.75929},
+        {{0, 255, 0}, 87.73472, -83.06573, 107.40326},
+        {{0, 0, 255}, 32.29701, -9.40105, -130.34061},
+    };
+    for (const auto& c : cases)
+    {
+        LuvColor luv;
+        RgbToLuv(c.in.r, c.in.g, c.in.b, luv);
+        EXPECT_NEAR(luv.L, c.L, 5e-6) << c.in.r << "," << c.in.g << "," << c.in.b;
+        EXPECT_NEAR(luv.u, c.u, 5e-6) << c.in.r << "," << c.in.g << "," << c.in.b;
+        EXPECT_NEAR(luv.v, c.v, 5e-6) << c.in.r << "," << c.in.g << "," << c.in.b;
+    }
+    LuvColor black;
+    RgbToLuv(0, 0, 0, black);
+    EXPECT_EQ(black.L, 0.0);  // exactly: the all-zero branch, not a division
+    EXPECT_EQ(black.u, 0.0);
+    EXPECT_EQ(black.v, 0.0);
+}
+
+TEST(ColorSpace, BranchesSwitchAtTheirThresholds)
+{
+    // sRGB decoding: components up to 10 are on the linear segment, the
+    // threshold itself included.
+    EXPECT_EQ(SrgbToLinear(0.04045), 0.04045 / 12.92);
+    EXPECT_EQ(SrgbToLinear(10 / 255.0), (10 / 255.0) / 12.92);
+    EXPECT_EQ(SrgbToLinear(11 / 255.0), std::pow((11 / 255.0 + 0.055) / 1.055, 2.4));
+
+    EXPECT_EQ(LinearToSrgb(0.0031308), 12.92 * 0.0031308);
+    EXPECT_EQ(LinearToSrgb(-0.5), 0.0);
+    EXPECT_EQ(LinearToSrgb(4.0), 1.0);
+
+    // L*: greys up to 23 take the linear branch, from 24 on the cube root.
+    for (int g : {23, 24})
+    {
+        XyzColor xyz;
+        RgbToXyz(g, g, g, xyz);
+        LuvColor luv;
+        XyzToLuv(xyz, luv);
+        const double linear = 903.2962962962963 * xyz.Y;
+        const double cube = 116 * std::pow(xyz.Y, 0.3333333333333333) - 16;
+        EXPECT_EQ(luv.L, g == 23 ? linear : cube) << g;
+        EXPECT_NE(linear, cube);
+    }
+}
+
+} // namespace

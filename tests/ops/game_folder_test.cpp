@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#ifndef __WXMSW__
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "ops/game_folder.h"
+#include "ops/wine_registry.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kHeader = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
+
+// A Wine prefix whose C: drive is drive_c, as Wine sets it up.
+class WinePrefixTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        driveC = prefix.Mkdir("drive_c");
+        prefix.Mkdir("dosdevices");
+        fs::create_directory_symlink("../drive_c", fs::path(prefix.path) / "dosdevices" / "c:");
+    }
+    void Registry(const std::string& body) { prefix.Write("system.reg", kHeader + body); }
+    std::string ViaC(const std::string& rest) const { return prefix.path + "/dosdevices/c:" + rest; }
+    wxString Lookup() const { return FindGameFolderInWinePrefix(prefix.path); }
+
+    pictorn_test::TempDir prefix;
+    std::string driveC;
+};
+
+TEST_F(WinePrefixTest, MissingKeyOrValueGivesTheDefaultFolder)
+{
+    const struct
+    {
+        const char* name;
+        const char* registry;  // nullptr: no system.reg at all
+    } cases[] = {
+        {"no registry file", nullptr},
+        {"no key", "[Software\\\\Other\\\\Game] 1700000000\n\"Installed to\"=\"D:\\\\X\"\n"},
+        {"key without the value",
+         "[Software\\\\Velmora\\\\Warbrace] 1700000000\n#time=1da\n\"Version\"=\"1.2\"\n"
+         // a value of the same name in a subkey is not the key's own
+         "[Software\\\\Velmora\\\\Warbrace\\\\Patches] 1700000000\n\"Installed to\"=\"D:\\\\X\"\n"},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.registry)
+            Registry(c.registry);
+        EXPECT_EQ(Lookup(), ViaC("/Velmora/Warbrace")) << c.name;
+    }
+}
+
+TEST_F(WinePrefixTest, ValueIsMappedThroughTheDriveLinks)
+{
+    pictorn_test::TempDir games;
+    fs::create_directory_symlink(games.path, fs::path(prefix.path) / "dosdevices" / "d:");
+    games.Mkdir("Games/WB");
+    Registry("[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"D:\\\\Games\\\\WB\"\n");
+    const wxString folder = Lookup();
+    EXPECT_EQ(folder, prefix.path + "/dosdevices/d:/Games/WB");
+    games.Write("Games/WB/warbrace.pal", "x");
+    EXPECT_TRUE(fs::exists(GameFolderEntry(folder, "warbrace.pal").ToStdString()));
+}
+
+TEST_F(WinePrefixTest, NamesAreMatchedWithoutRegardToCase)
+{
+    prefix.Mkdir("drive_c/Program Files/velmora/WARBRACE");
+    prefix.Mkdir("drive_c/Program Files/velmora/WARBRACE/pic");
+    prefix.Write("drive_c/Program Files/velmora/WARBRACE/WarBrace.Pal", "x");
+    // Key, value name and path all in other cases than on disk.
+    Registry("[software\\\\VELMORA\\\\warbrace] 1700000000\n\"INSTALLED TO\"=\"c:\\\\program files\\\\Velmora\\\\Warbrace\"\n");
+    const wxString folder = Lookup();
+    EXPECT_EQ(folder, ViaC("/Program Files/velmora/WARBRACE"));
+    EXPECT_EQ(GameFolderEntry(folder, "PIC"), folder + "/pic");
+    EXPECT_EQ(GameFolderEntry(folder, "warbrace.pal"), folder + "/WarBrace.Pal");
+    // An exact name wins over one that differs in case.
+    prefix.Mkdir("drive_c/Program Files/velmora/WARBRACE/PIC");
+    EXPECT_EQ(GameFolderEntry(folder, "PIC"), folder + "/PIC");
+    // Nothing that matches: the name as asked for.
+    EXPECT_EQ(GameFolderEntry(folder, "missing"), folder + "/missing");
+    EXPECT_EQ(GameFolderEntry("", "PIC"), "");
+}
+
+TEST_F(WinePrefixTest, ThirtyTwoBitKeyIsTheFallback)
+{
+    Registry("[Software\\\\Wow6432Node\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"C:\\\\WB32\"\n");
+    EXPECT_EQ(Lookup(), ViaC("/WB32"));
+    // The native key, when present, comes first.
+    Registry("[Software\\\\Wow6432Node\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"C:\\\\WB32\"\n"
+             "[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"C:\\\\WB64\"\n");
+    EXPECT_EQ(Lookup(), ViaC("/WB64"));
+}
+
+TEST_F(WinePrefixTest, UnreadableRegistryOrMalformedValueGivesNoFolder)
+{
+    const struct
+    {
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"a number", "dword:00000001"},
+        {"binary", "hex:43,3a,5c"},
+        {"unterminated string", "\"C:\\\\Games"},
+        {"no drive letter", "\"\\\\Games\\\\WB\""},
+        {"too long for the buffer", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string value = c.value ? c.value : "\"C:\\\\" + std::string(253, 'x') + "\"";
+        Registry("[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=" + value + "\n");
+        EXPECT_EQ(Lookup(), "") << c.name;
+    }
+    // 255 characters still fit.
+    Registry("[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"C:\\\\" + std::string(252, 'x') + "\"\n");
+    EXPECT_EQ(Lookup(), ViaC("/" + std::string(252, 'x')));
+
+    // A file that exists but cannot be read. (Tests run as root, where
+    // permissions stop nothing, so a folder stands in for the file.)
+    fs::remove(fs::path(prefix.path) / "system.reg");
+    prefix.Mkdir("system.reg");
+    EXPECT_EQ(Lookup(), "");
+}
+
+TEST(WineRegistry, StringEscapes)
+{
+    const struct
+    {
+        const char* raw;
+        std::wstring decoded;
+    } cases[] = {
+        {"\"C:\\\\Games\\\\WB\"", L"C:\\Games\\WB"},
+        {"\"say \\\"hi\\\"\"", L"say \"hi\""},
+        {"\"W\\xe4rbrace\"", L"W\u00e4rbrace"},
+        {"\"\\x00e4b\"", L"\u00e4b"},           // four digits at most
+        {"\"\\x1F600\"", L"\u1F60" L"0"},
+        {"\"\\xd83d\\xde00\"", L"\U0001F600"},  // a surrogate pair
+        {"\"a\\tb\\nc\\101\\7\"", L"a\tb\nc" L"A\a"},
+        {"\"\\q\"", L"q"},
+        {"\"trailing\" junk", L"trailing"},
+    };
+    for (const auto& c : cases)
+    {
+        wxString decoded;
+        ASSERT_TRUE(DecodeWineRegString(c.raw, decoded)) << c.raw;
+        EXPECT_EQ(decoded.ToStdWstring(), c.decoded) << c.raw;
+    }
+    wxString ignored;
+    EXPECT_FALSE(DecodeWineRegString("\"open", ignored));
+    EXPECT_FALSE(DecodeWineRegString("\"ends in escape\\", ignored));
+    EXPECT_FALSE(DecodeWineRegString("dword:1", ignored));
+}
+
+TEST_F(WinePrefixTest, EscapedValueEndToEnd)
+{
+    prefix.Mkdir("drive_c/Spiele/W\xC3\xA4rbrace \"Gold\"");
+    Registry("[Software\\\\Velmora\\\\Warbrace] 1700000000\n"
+             "\"Installed to\"=str(2):\"C:\\\\Spiele\\\\W\\xe4rbrace \\\"Gold\\\"\\\\\"\n");
+    EXPECT_EQ(Lookup(), wxString::FromUTF8(ViaC("/Spiele/W\xC3\xA4rbrace \"Gold\"")));
+}
+
+TEST_F(WinePrefixTest, EnvironmentChoosesTheFolderOrThePrefix)
+{
+    Registry("[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"C:\\\\FromWine\"\n");
+    ::unsetenv("PICTORN_GAME_FOLDER");
+    ::setenv("WINEPREFIX", prefix.path.c_str(), 1);
+    EXPECT_EQ(FindGameFolder(), ViaC("/FromWine"));
+    ::setenv("PICTORN_GAME_FOLDER", "", 1);  // empty: as if unset
+    EXPECT_EQ(FindGameFolder(), ViaC("/FromWine"));
+    ::setenv("PICTORN_GAME_FOLDER", "/somewhere/else", 1);
+    EXPECT_EQ(FindGameFolder(), "/somewhere/else");
+    ::unsetenv("PICTORN_GAME_FOLDER");
+    ::unsetenv("WINEPREFIX");
+}
+
+} // namespace
+
+#endif

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "ops/nearest_color.h"
+#include "ops/reduce.h"
+
+namespace {
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+struct GamePalette
+{
+    explicit GamePalette(const std::vector<Rgb>& colors)
+    {
+        std::vector<unsigned char> r, g, b;
+        for (const Rgb& c : colors)
+        {
+            r.push_back(c.r);
+            g.push_back(c.g);
+            b.push_back(c.b);
+        }
+        palette.Create(static_cast<int>(colors.size()), r.data(), g.data(), b.data());
+        luv.resize(colors.size());
+        for (size_t i = 0; i < colors.size(); ++i)
+            RgbToLuv(colors[i].r, colors[i].g, colors[i].b, luv[i]);
+    }
+    wxImage Reduce(const wxImage& picture, int matching, int dither, int mx = 0, int my = 0) const
+    {
+        return ReduceColors(picture, palette, luv.data(), static_cast<int>(luv.size()), matching, dither, mx, my);
+    }
+    wxPalette palette;
+    std::vector<LuvColor> luv;
+};
+
+wxImage Filled(int w, int h, Rgb c)
+{
+    wxImage image(w, h, false);
+    image.SetRGB(wxRect(0, 0, w, h), c.r, c.g, c.b);
+    return image;
+}
+
+// The reduction as the algorithm reads, pixel by pixel through the toolkit,
+// with no shortcut: what the fast version must match exactly.
+wxImage ReferenceReduce(const wxImage& picture, const GamePalette& p, int matching, int dither, int mx, int my)
+{
+    const int W = picture.GetWidth(), H = picture.GetHeight();
+    wxImage work = picture.GetSubImage(wxRect(mx, my, W - 2 * mx, H - 2 * my));
+    const int w = work.GetWidth(), h = work.GetHeight();
+    wxImage result(w, h, true);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const unsigned char r = work.GetRed(x, y), g = work.GetGreen(x, y), b = work.GetBlue(x, y);
+            const int i = matching == kMatchLuv
+                              ? FindNearestLuv(r, g, b, p.luv.data(), static_cast<int>(p.luv.size()))
+                              : p.palette.GetPixel(r, g, b);
+            unsigned char pr, pg, pb;
+            p.palette.GetRGB(i, &pr, &pg, &pb);
+            result.SetRGB(x, y, pr, pg, pb);
+            if (dither == kDitherFloydSteinberg)
+                DiffuseFloydSteinberg(work, y, x, r - pr, g - pg, b - pb);
+            else if (dither == kDitherStucki)
+                DiffuseStucki(work, y, x, r - pr, g - pg, b - pb);
+        }
+    if (W == 160 && H == 80)
+    {
+        bool white = true;
+        for (wxPoint c : {wxPoint(0, 0), wxPoint(w - 1, 0), wxPoint(0, h - 1), wxPoint(w - 1, h - 1)})
+            white = white && result.GetRed(c.x, c.y) == 255 && result.GetGreen(c.x, c.y) == 255 &&
+                    result.GetBlue(c.x, c.y) == 255;
+        const int v = white ? 255 : 0;
+        result.Resize(wxSize(160, 80), wxPoint(mx, my), v, v, v);
+    }
+    return result;
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b)
+{
+    return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
+           std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+}
+
+// The change each kernel makes to a flat mid-grey picture, for one error.
+std::vector<int> Spread(bool stucki, int w, int h, int x, int y, int e)
+{
+    wxImage work = Filled(w, h, {128, 128, 128});
+    if (stucki)
+        DiffuseStucki(work, y, x, e, e, e);
+    else
+        DiffuseFloydSteinberg(work, y, x, e, e, e);
+    std::vector<int> delta;
+    for (int yy = 0; yy < h; ++yy)
+        for (int xx = 0; xx < w; ++xx)
+        {
+            delta.push_back(work.GetRed(xx, yy) - 128);
+            EXPECT_EQ(work.GetGreen(xx, yy), work.GetRed(xx, yy));
+            EXPECT_EQ(work.GetBlue(xx, yy), work.GetRed(xx, yy));
+        }
+    return delta;
+}
+
+TEST(Diffusion, FloydSteinbergSharesTruncateTowardZero)
+{
+    EXPECT_EQ(Spread(false, 3, 2, 1, 0, 15), (std::vector<int>{0, 0, 6, 2, 4, 0}));
+    EXPECT_EQ(Spread(false, 3, 2, 1, 0, -15), (std::vector<int>{0, 0, -6, -2, -4, 0}));
+    EXPECT_EQ(Spread(false, 3, 2, 1, 0, -7), (std::vector<int>{0, 0, -3, -1, -2, 0}));
+    // At the right and bottom edges the weights that fall outside are lost.
+    EXPECT_EQ(Spread(false, 3, 2, 2, 0, 16), (std::vector<int>{0, 0, 0, 0, 3, 5}));
+    EXPECT_EQ(Spread(false, 3, 2, 0, 1, 16), (std::vector<int>{0, 0, 0, 0, 7, 0}));
+    EXPECT_EQ(Spread(false, 1, 1, 0, 0, 255), (std::vector<int>{0}));
+}
+
+TEST(Diffusion, StuckiSharesTruncateTowardZero)
+{
+    // Error 20: weight 8 gives 3, weight 4 gives 1, weights 2 and 1 give 0.
+    EXPECT_EQ(Spread(true, 5, 3, 2, 0, 20), (std::vector<int>{0, 0, 0, 3, 1,  //
+                                                              0, 1, 3, 1, 0,  //
+                                                              0, 0, 1, 0, 0}));
+    // Error 42 shows every weight in its place.
+    EXPECT_EQ(Spread(true, 5, 3, 2, 0, 42), (std::vector<int>{0, 0, 0, 8, 4,  //
+                                                              2, 4, 8, 4, 2,  //
+                                                              1, 2, 4, 2, 1}));
+    EXPECT_EQ(Spread(true, 5, 3, 2, 0, -42), (std::vector<int>{0, 0, 0, -8, -4,  //
+                                                               -2, -4, -8, -4, -2,  //
+                                                               -1, -2, -4, -2, -1}));
+    // In a corner most of the kernel is lost.
+    EXPECT_EQ(Spread(true, 2, 2, 1, 0, 42), (std::vector<int>{0, 0, 4, 8}));
+}
+
+TEST(Diffusion, AdditionsClampToAByte)
+{
+    wxImage work = Filled(2, 1, {250, 3, 128});
+    DiffuseFloydSteinberg(work, 0, 0, 160, -160, 0);  // share 70 and -70
+    EXPECT_EQ(work.GetRed(1, 0), 255);
+    EXPECT_EQ(work.GetGreen(1, 0), 0);
+    EXPECT_EQ(work.GetBlue(1, 0), 128);
+    EXPECT_EQ(ClampToByte(-1), 0);
+    EXPECT_EQ(ClampToByte(256), 255);
+    EXPECT_EQ(ClampToByte(77), 77);
+}
+
+TEST(NearestLuv, TiesKeepTheLowerIndex)
+{
+    // Black is exactly (0, 0, 0) in L*u*v*, so these distances are exactly 1:
+    // entry 1 by lightness, entries 2 and 3 by chroma (13^2 / 169).
+    const LuvColor luv[] = {{5, 0, 0}, {1, 0, 0}, {0, 0, 13}, {0, -13, 0}};
+    EXPECT_EQ(FindNearestLuv(0, 0, 0, luv, 4), 1);
+    EXPECT_EQ(LuvNearest(luv, 4).Find(LuvColor{}), 1);
+    EXPECT_EQ(FindNearestLuv(0, 0, 0, luv + 2, 2), 0);
+    EXPECT_EQ(LuvNearest(luv + 2, 2).Find(LuvColor{}), 0);
+    EXPECT_EQ(FindNearestLuv(0, 0, 0, luv, 0), -1);
+
+    // Two identical entries: the first one.
+    const GamePalette p({{10, 10, 10}, {200, 0, 0}, {200, 0, 0}});
+    const wxImage out = p.Reduce(Filled(1, 1, {190, 10, 10}), kMatchLuv, kDitherNone);
+    EXPECT_EQ(FindNearestLuv(190, 10, 10, p.luv.data(), 3), 1);
+    EXPECT_EQ(out.GetRed(0, 0), 200);
+}
+
+TEST(NearestLuv, PrunedSearchAgreesWithTheFullScan)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 20; ++round)
+    {
+        // Few distinct values make equal distances frequent.
+        const int levels = round % 2 ? 256 : 4;
+        std::vector<LuvColor> luv(static_cast<size_t>(1 + byte(random)));
+        for (LuvColor& c : luv)
+            RgbToLuv(byte(random) % levels * (255 / (levels - 1)), byte(random) % levels * (255 / (levels - 1)),
+                     byte(random) % levels * (255 / (levels - 1)), c);
+        const LuvNearest nearest(luv.data(), static_cast<int>(luv.size()));
+        for (int k = 0; k < 2000; ++k)
+        {
+            const int r = byte(random), g = byte(random), b = byte(random);
+            LuvColor c;
+            RgbToLuv(r, g, b, c);
+            ASSERT_EQ(nearest.Find(c), FindNearestLuv(r, g, b, luv.data(), static_cast<int>(luv.size())))
+                << r << "," << g << "," << b << " round " << round;
+        }
+    }
+}
+
+TEST(ReduceColors, MatchesTheReferenceOnRandomPictures)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> byte(0, 255);
+    int compared = 0;
+    for (int round = 0; round < 24; ++round)
+    {
+        std::vector<Rgb> colors(static_cast<size_t>(1 + byte(random) % (round % 3 ? 256 : 6)));
+        for (Rgb& c : colors)
+            c = {byte(random), byte(random), byte(random)};
+        if (colors.size() > 2)
+            colors[2] = colors[0];  // a duplicate entry
+        const GamePalette p(colors);
+
+        // The last round is large enough for the per-colour memo.
+        const bool standard = round % 4 == 0;
+        const bool large = round == 23;
+        const int w = large ? 400 : standard ? 160 : 1 + byte(random) % 70;
+        const int h = large ? 300 : standard ? 80 : 1 + byte(random) % 50;
+        wxImage picture(w, h, false);
+        // Smooth gradients with noise, like a photograph, plus some flat runs.
+        const int noise = 1 + byte(random) % 60;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                auto part = [&](int base) { return ClampToByte(base + byte(random) % noise - noise / 2); };
+                if ((x / 7 + y / 5) % 5 == 0)
+                    picture.SetRGB(x, y, 255, 255, 255);
+                else
+                    picture.SetRGB(x, y, part(x * 255 / w), part(y * 255 / h), part((x + y) * 127 / (w + h)));
+            }
+        const int mx = standard ? byte(random) % 40 : 0;
+        const int my = standard ? byte(random) % 20 : 0;
+        for (int matching : {kMatchRgb, kMatchLuv})
+            for (int dither : {kDitherNone, kDitherFloydSteinberg, kDitherStucki})
+            {
+                const wxImage fast = p.Reduce(picture, matching, dither, mx, my);
+                const wxImage slow = ReferenceReduce(picture, p, matching, dither, mx, my);
+                ASSERT_TRUE(fast.IsOk());
+                ASSERT_TRUE(SamePixels(fast, slow))
+                    << "round " << round << " matching " << matching << " dither " << dither;
+                EXPECT_TRUE(fast.HasPalette());
+                ++compared;
+            }
+    }
+    EXPECT_EQ(compared, 24 * 6);
+}
+
+TEST(ReduceColors, PaletteColoursComeThroughUnchangedWithThePaletteAttached)
+{
+    const std::vector<Rgb> colors = {{0, 0, 0}, {255, 255, 255}, {200, 30, 40}, {20, 140, 60}};
+    const GamePalette p(colors);
+    wxImage picture(9, 7, false);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x)
+        {
+            const Rgb& c = colors[(x * 3 + y) % 4];
+            picture.SetRGB(x, y, c.r, c.g, c.b);
+        }
+    for (int matching : {kMatchRgb, kMatchLuv})
+        for (int dither : {0, 1, 3, 2})
+        {
+            const wxImage out = p.Reduce(picture, matching, dither);
+            EXPECT_TRUE(SamePixels(out, picture)) << matching << " " << dither;
+            ASSERT_TRUE(out.HasPalette());
+            EXPECT_EQ(out.GetPalette().GetColoursCount(), 4);
+            EXPECT_FALSE(out.HasAlpha());
+            EXPECT_FALSE(out.HasMask());
+        }
+}
+
+TEST(ReduceColors, WithoutDiffusionEachPixelIsItsOwnNearestColour)
+{
+    const GamePalette p({{0, 0, 0}, {255, 255, 255}});
+    wxImage picture = Filled(4, 1, {100, 100, 100});  // nearer black
+    const wxImage out = p.Reduce(picture, kMatchRgb, kDitherNone);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(out.GetRed(x, 0), 0);
+    // With diffusion the error of the dark pixels pushes a neighbour to white.
+    const wxImage dithered = p.Reduce(picture, kMatchRgb, kDitherFloydSteinberg);
+    EXPECT_EQ(dithered.GetRed(1, 0), 255);
+}
+
+TEST(ReduceColors, BorderIsLeftOutAndRebuilt)
+{
+    const GamePalette p({{0, 0, 0}, {255, 255, 255}, {120, 60, 30}, {250, 250, 250}});
+    wxImage picture = Filled(160, 80, {255, 0, 0});  // a border of a colour not in the palette
+    wxImage inner = Filled(100, 50, {255, 255, 255});
+    inner.SetRGB(wxRect(10, 10, 80, 30), 130, 70, 20);
+    picture.Paste(inner, 30, 15);
+
+    for (int dither : {kDitherNone, kDitherStucki})
+    {
+        const wxImage out = p.Reduce(picture, kMatchLuv, dither, 30, 15);
+        ASSERT_EQ(out.GetSize(), wxSize(160, 80));
+        // The inside is exactly the inner picture reduced on its own: no error
+        // came from or went to the border.
+        const wxImage alone = p.Reduce(inner, kMatchLuv, dither);
+        EXPECT_TRUE(SamePixels(out.GetSubImage(wxRect(30, 15, 100, 50)), alone));
+        // White corners inside: a white border all round, odd sides included.
+        for (wxPoint at : {wxPoint(0, 0), wxPoint(29, 40), wxPoint(130, 40), wxPoint(159, 79), wxPoint(80, 14),
+                           wxPoint(80, 65)})
+            EXPECT_EQ(out.GetRed(at.x, at.y) + out.GetGreen(at.x, at.y) + out.GetBlue(at.x, at.y), 3 * 255)
+                << at.x << "," << at.y;
+        EXPECT_TRUE(out.HasPalette());
+    }
+
+    // One corner that is not pure white makes the border black.
+    picture.SetRGB(129, 64, 250, 250, 250);
+    const wxImage out = p.Reduce(picture, kMatchRgb, kDitherNone, 30, 15);
+    EXPECT_EQ(out.GetRed(129, 64), 250);
+    for (wxPoint at : {wxPoint(0, 0), wxPoint(29, 40), wxPoint(159, 79)})
+        EXPECT_EQ(out.GetRed(at.x, at.y) + out.GetGreen(at.x, at.y) + out.GetBlue(at.x, at.y), 0);
+}
+
+TEST(ReduceColors, OnlyTheStandardSizeGetsItsBorderBack)
+{
+    const GamePalette p({{0, 0, 0}, {255, 255, 255}});
+    const wxImage out = p.Reduce(Filled(100, 60, {255, 255, 255}), kMatchRgb, kDitherNone, 30, 15);
+    EXPECT_EQ(out.GetSize(), wxSize(40, 30));
+
+    // Both margins 0 at the standard size: the whole picture, nothing added.
+    wxImage whole = Filled(160, 80, {255, 255, 255});
+    whole.SetRGB(0, 0, 0, 0, 0);
+    const wxImage same = p.Reduce(whole, kMatchLuv, kDitherNone);
+    EXPECT_TRUE(SamePixels(same, whole));
+}
+
+TEST(ReduceColors, NothingToReduce)
+{
+    const GamePalette p({{0, 0, 0}});
+    const wxImage picture = Filled(60, 30, {1, 2, 3});
+    EXPECT_FALSE(p.Reduce(picture, kMatchLuv, kDitherStucki, 30, 0).IsOk());  // no width left
+    EXPECT_FALSE(p.Reduce(picture, kMatchLuv, kDitherStucki, 0, 15).IsOk());  // no height left
+    EXPECT_FALSE(p.Reduce(picture, kMatchLuv, kDitherStucki, -1, 0).IsOk());
+    EXPECT_FALSE(p.Reduce(wxImage(), kMatchLuv, kDitherStucki).IsOk());
+    EXPECT_FALSE(ReduceColors(picture, wxPalette(), p.luv.data(), 1, kMatchLuv, kDitherNone, 0, 0).IsOk());
+    EXPECT_FALSE(ReduceColors(picture, p.palette, p.luv.data(), 0, kMatchLuv, kDitherNone, 0, 0).IsOk());
+
+    const wxImage one = p.Reduce(Filled(1, 1, {90, 200, 7}), kMatchLuv, kDitherStucki);
+    ASSERT_TRUE(one.IsOk());
+    EXPECT_EQ(one.GetRed(0, 0) + one.GetGreen(0, 0) + one.GetBlue(0, 0), 0);
+}
+
+TEST(ReduceColors, InputPictureIsNotChanged)
+{
+    const GamePalette p({{0, 0, 0}, {255, 255, 255}});
+    const wxImage picture = Filled(20, 10, {128, 128, 128});
+    const wxImage before = picture.Copy();
+    p.Reduce(picture, kMatchLuv, kDitherStucki);
+    EXPECT_TRUE(SamePixels(picture, before));
+}
+
+} // namespace
