@@ -332,6 +332,10 @@ public:
         auto* dialog = wxDynamicCast(wxWindow::FindWindowById(ID_PREFERENCES_DIALOG), Preferences);
         if (!dialog || !dialog->IsModal())
             return;
+        // Give the display server a moment to map and place the window
+        // before the first click.
+        if (++ticksShown < 2)
+            return;
         if (next < steps.size())
         {
             steps[next++](dialog);
@@ -348,6 +352,7 @@ public:
 private:
     std::vector<Step> steps;
     size_t next = 0;
+    int ticksShown = 0;
     wxStopWatch sinceLastStep;
 };
 
