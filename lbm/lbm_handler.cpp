@@ -1,6 +1,50 @@
 #include "lbm/lbm_handler.h"
 
+#include <cstring>
+#include <vector>
+
+#include <wx/log.h>
+#include <wx/stream.h>
+
+#include "lbm/ilbm_reader.h"
+
 wxIMPLEMENT_DYNAMIC_CLASS(LBMHandler, wxImageHandler);
+
+namespace {
+
+// More input than any picture the reader accepts can use (2^26 pixels of
+// 48 planes, compressed at worst); a stream that goes on is cut off here.
+constexpr size_t maxInputBytes = size_t(1) << 30;
+
+// Reads the stream to its end (or to the bound). streamError tells whether
+// it stopped on a read error rather than at its end.
+std::vector<uint8_t> read_stream(wxInputStream& stream, bool& streamError)
+{
+    std::vector<uint8_t> data;
+    wxFileOffset length = stream.GetLength();
+    wxFileOffset at = stream.TellI();
+    if (length != wxInvalidOffset && at != wxInvalidOffset && length > at)
+        data.reserve(size_t(std::min<wxFileOffset>(length - at, wxFileOffset(maxInputBytes))));
+    streamError = false;
+    uint8_t buffer[65536];
+    while (data.size() < maxInputBytes)
+    {
+        size_t want = std::min(sizeof buffer, maxInputBytes - data.size());
+        stream.Read(buffer, want);
+        size_t got = stream.LastRead();
+        data.insert(data.end(), buffer, buffer + got);
+        if (stream.GetLastError() == wxSTREAM_READ_ERROR)
+        {
+            streamError = true;
+            break;
+        }
+        if (got == 0 || stream.GetLastError() != wxSTREAM_NO_ERROR)
+            break;
+    }
+    return data;
+}
+
+} // namespace
 
 LBMHandler::LBMHandler()
 {
@@ -10,12 +54,43 @@ LBMHandler::LBMHandler()
     m_mime = "image/x-iff";
 }
 
-bool LBMHandler::LoadFile(wxImage*, wxInputStream&, bool, int)
+bool LBMHandler::LoadFile(wxImage* image, wxInputStream& stream, bool, int)
 {
-    return false;
+    lbm::DecodeOptions options;
+    std::vector<uint8_t> data;
+    try
+    {
+        data = read_stream(stream, options.streamError);
+    }
+    catch (const std::bad_alloc&)
+    {
+        wxLogError("%s", "out of memory allocating a row");
+        return false;
+    }
+    lbm::DecodeResult result = lbm::decode_lbm(data.data(), data.size(), options);
+    for (const lbm::Message& m : result.messages)
+        if (m.severity == lbm::Message::Error)
+            wxLogError("%s", wxString::From8BitData(m.text.data(), m.text.size()));
+    // A zero-sized picture cannot be held by the toolkit image.
+    if (!result.ok || result.picture.width == 0 || result.picture.height == 0)
+        return false;
+    int w = result.picture.width, h = result.picture.height;
+    image->Destroy();
+    image->SetData(result.picture.release(), w, h);
+    return true;
 }
 
-bool LBMHandler::DoCanRead(wxInputStream&)
+bool LBMHandler::DoCanRead(wxInputStream& stream)
 {
-    return false;
+    unsigned char head[12];
+    stream.Read(head, sizeof head);
+    // A 12-byte file ends the stream with its last byte; what counts is
+    // that all 12 came.
+    if (stream.LastRead() != sizeof head || stream.GetLastError() == wxSTREAM_READ_ERROR)
+        return false;
+    stream.SeekI(-wxFileOffset(sizeof head), wxFromCurrent);
+    if (std::memcmp(head, "FORM", 4) != 0)
+        return false;
+    return std::memcmp(head + 8, "ILBM", 4) == 0 || std::memcmp(head + 8, "PBM ", 4) == 0 ||
+           std::memcmp(head + 8, "RGBN", 4) == 0 || std::memcmp(head + 8, "RGB8", 4) == 0;
 }

@@ -1,3 +1,10 @@
 set(LBM_READER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/lbm_handler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ilbm_reader.h
+  ${CMAKE_CURRENT_LIST_DIR}/ilbm_decoder.h
+  ${CMAKE_CURRENT_LIST_DIR}/ilbm_source.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ilbm_chunks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ilbm_body.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ilbm_convert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ilbm_line_palettes.cpp
 )

@@ -1,0 +1,19 @@
+// libFuzzer target: the whole IFF decoder, from the first byte of a file.
+#include <cstddef>
+#include <cstdint>
+
+#include "lbm/ilbm_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    lbm::DecodeResult result = lbm::decode_lbm(data, size);
+    // Touch the picture so a wrong size shows up as an overflow here.
+    if (result.ok && result.picture.pixels)
+    {
+        const size_t bytes = size_t(result.picture.width) * size_t(result.picture.height) * 3;
+        volatile uint8_t sink = 0;
+        if (bytes)
+            sink = sink + result.picture.pixels[0] + result.picture.pixels[bytes - 1];
+    }
+    return 0;
+}

@@ -1,0 +1,102 @@
+// Internals of the IFF decoder shared by its source files: the byte source
+// with its bounded read helpers, the per-load state, and the chunk readers
+// and conversions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "lbm/ilbm_reader.h"
+
+namespace lbm {
+
+// Thrown to end a load that cannot go on (a refused header, a BODY without
+// header); the messages are already in the sink.
+struct LoadAborted
+{
+};
+
+// The input bytes, the read position and the message sink of one load.
+struct Source
+{
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    bool eof = false; // a read came back short: nothing more will come
+    bool eofReported = false;
+    bool streamError = false;
+    size_t memoryLimit = SIZE_MAX;
+    size_t memoryUsed = 0;
+    size_t maxMessages = 100;
+    std::vector<Message>* messages = nullptr;
+
+    size_t left() const { return size - pos; }
+};
+
+// Printf-style error to the sink (dropped once the sink is full).
+void report(Source& in, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Counts bytes about to be allocated against the load's memory limit;
+// throws std::bad_alloc beyond it.
+void charge(Source& in, size_t bytes);
+
+// Bounded read helpers. budget: the current chunk's bytes not yet read, or
+// null; id: the chunk named in messages. After a short read the missing
+// bytes read as 0.
+uint8_t read_u8(Source& in, int64_t* budget, uint32_t id);
+uint16_t read_be16(Source& in, int64_t* budget, uint32_t id);
+uint32_t read_be32(Source& in, int64_t* budget, uint32_t id);
+void read_block(Source& in, int64_t* budget, uint32_t id, uint8_t* dest, size_t n);
+// Reads n bytes into a new vector; never allocates more than the source
+// still holds (the rest of a short read is not stored).
+std::vector<uint8_t> read_bytes(Source& in, int64_t* budget, uint32_t id, uint64_t n);
+void skip_bytes(Source& in, uint32_t id, uint64_t n);
+void finish_chunk(Source& in, uint32_t id, int64_t* budget);
+
+// Everything one load gathers, released when the load returns.
+struct LoadState
+{
+    explicit LoadState(Source& source) : in(source) {}
+    Source& in;
+    uint32_t formType = 0;
+    uint32_t formSize = 0;
+    uint64_t walked = 0;
+    std::optional<BitMapHeader> header;
+    std::unique_ptr<LBMColorMap> colormap;
+    std::optional<DcolPlanes> dcol;
+    uint32_t camg = 0;
+    bool bodyDone = false;
+    bool endSeen = false;
+    std::vector<uint8_t> planeRow;
+    Picture picture;
+};
+
+inline bool colors_exist(const LBMColorMap* cmap) { return cmap && !cmap->colors.empty(); }
+
+// Header and colour chunks.
+std::optional<BitMapHeader> read_header_chunk(Source& in, uint32_t id, uint32_t size);
+std::unique_ptr<LBMColorMap> read_color_chunk(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id, uint32_t size);
+std::unique_ptr<LBMColorMap> read_cmyk_chunk(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id, uint32_t size);
+std::unique_ptr<LBMColorMap> read_lut_chunk(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id, uint32_t size);
+void prepare_colormap(const BitMapHeader* header, LBMColorMap* cmap);
+
+// Body decoding.
+void unpack_plane_row(Source& in, int64_t* budget, uint8_t* buffer, size_t n, uint8_t compression);
+void planes_to_chunky(Source& in, int64_t* budget, uint16_t* chunkyrow, int planes, const BitMapHeader& header,
+                      uint8_t* planeRow);
+void decode_mask(const BitMapHeader& header, Source& in, int64_t* budget, uint16_t* chunkyrow, uint8_t* planeRow);
+
+// Pixel conversion.
+void convert_body(LoadState& st, int64_t* budget);
+RGBColor lookup_color(Source& in, uint32_t index, const LBMColorMap* cmap);
+void expand_half_brite(Source& in, LBMColorMap& cmap);
+
+// Line palette changes.
+std::unique_ptr<LBMColorMap> read_line_palettes(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id,
+                                                uint32_t size);
+std::unique_ptr<LBMColorMap> read_palette_changes(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id,
+                                                  uint32_t size);
+void start_line_palettes(LBMColorMap& cmap, uint32_t camg);
+void update_line_palette(LBMColorMap& cmap, int y);
+
+} // namespace lbm

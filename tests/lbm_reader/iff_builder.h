@@ -1,0 +1,150 @@
+// Builds IFF files byte by byte for the reader's tests and benchmark, so a
+// fixture reads as its fields.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace iff {
+
+using Bytes = std::vector<uint8_t>;
+
+// Big-endian field writer.
+struct Data
+{
+    Bytes b;
+    Data& u8(unsigned v)
+    {
+        b.push_back(uint8_t(v));
+        return *this;
+    }
+    Data& be16(unsigned v) { return u8(v >> 8).u8(v); }
+    Data& be32(uint32_t v) { return be16(v >> 16).be16(v & 0xFFFF); }
+    Data& id(const char* four)
+    {
+        b.insert(b.end(), four, four + 4);
+        return *this;
+    }
+    Data& bytes(const Bytes& more)
+    {
+        b.insert(b.end(), more.begin(), more.end());
+        return *this;
+    }
+    Data& bytes(std::initializer_list<uint8_t> more) { return bytes(Bytes(more)); }
+    operator Bytes() const { return b; }
+};
+
+// A chunk: id, size, data and the pad byte after odd data. `size` other
+// than -1 writes that size field instead of the data's.
+inline Bytes chunk(const char* id, const Bytes& data, int64_t size = -1)
+{
+    Data d;
+    d.id(id).be32(size < 0 ? uint32_t(data.size()) : uint32_t(size)).bytes(data);
+    if (data.size() & 1)
+        d.u8(0);
+    return d;
+}
+
+// FORM, its size (the bytes after the size field unless given), the type
+// and the chunks.
+inline Bytes form(const char* type, std::initializer_list<Bytes> chunks, int64_t size = -1)
+{
+    Bytes body;
+    for (const Bytes& c : chunks)
+        body.insert(body.end(), c.begin(), c.end());
+    Data d;
+    d.id("FORM").be32(size < 0 ? uint32_t(body.size() + 4) : uint32_t(size)).id(type).bytes(body);
+    return d;
+}
+
+struct Header
+{
+    unsigned w = 1, h = 1, nPlanes = 1, masking = 0, compression = 0, flags = 0, transparentColor = 0;
+    unsigned xAspect = 1, yAspect = 1;
+};
+
+// The BMHD chunk, field by field.
+inline Bytes bmhd(const Header& hd)
+{
+    return chunk("BMHD", Data()
+                             .be16(hd.w)      // w
+                             .be16(hd.h)      // h
+                             .be16(0)         // x
+                             .be16(0)         // y
+                             .u8(hd.nPlanes)  // nPlanes
+                             .u8(hd.masking)  // masking
+                             .u8(hd.compression)
+                             .u8(hd.flags)
+                             .be16(hd.transparentColor)
+                             .u8(hd.xAspect)
+                             .u8(hd.yAspect)
+                             .be16(hd.w)      // pageWidth
+                             .be16(hd.h));    // pageHeight
+}
+
+inline Bytes be32(uint32_t v) { return Data().be32(v); }
+
+// ByteRun1 of one row: runs of 3 or more as replicate packets, the rest as
+// literals.
+inline Bytes byterun1(const Bytes& row)
+{
+    Bytes out;
+    size_t i = 0;
+    while (i < row.size())
+    {
+        size_t run = 1;
+        while (i + run < row.size() && run < 128 && row[i + run] == row[i])
+            ++run;
+        if (run >= 3)
+        {
+            out.push_back(uint8_t(257 - run));
+            out.push_back(row[i]);
+            i += run;
+            continue;
+        }
+        size_t start = i, n = 0;
+        while (i < row.size() && n < 128)
+        {
+            if (i + 2 < row.size() && row[i] == row[i + 1] && row[i] == row[i + 2])
+                break;
+            ++i;
+            ++n;
+        }
+        out.push_back(uint8_t(n - 1));
+        out.insert(out.end(), row.begin() + long(start), row.begin() + long(i));
+    }
+    return out;
+}
+
+// An ILBM BODY: for every row the plane rows of the value pix(x, y), plane
+// 0 first (a deep picture passes the planes of red, green, blue as one
+// value, red in the low bits), then a mask row of ones when `mask`.
+inline Bytes planar_body(unsigned w, unsigned h, unsigned planes, const std::function<uint64_t(unsigned, unsigned)>& pix,
+                         bool byteRun1, bool mask = false)
+{
+    const size_t rowBytes = 2 * ((w + 15) / 16);
+    Bytes body;
+    std::vector<uint64_t> values(w);
+    for (unsigned y = 0; y < h; ++y)
+    {
+        for (unsigned x = 0; x < w; ++x)
+            values[x] = pix(x, y);
+        for (unsigned p = 0; p < planes + (mask ? 1 : 0); ++p)
+        {
+            Bytes row(rowBytes, 0);
+            for (unsigned x = 0; x < w; ++x)
+                if (p == planes || ((values[x] >> p) & 1))
+                    row[x / 8] |= uint8_t(0x80 >> (x % 8));
+            if (byteRun1)
+                row = byterun1(row);
+            body.insert(body.end(), row.begin(), row.end());
+        }
+    }
+    return body;
+}
+
+} // namespace iff
