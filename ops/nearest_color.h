@@ -47,7 +47,7 @@ public:
     {
         if (!slots)
             return compute();
-        uint16_t& slot = slots.get()[(static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b];
+        uint16_t& slot = slots.get()[Key(r, g, b)];
         if (slot == 0)
         {
             const int index = compute();
@@ -60,6 +60,12 @@ public:
     }
 
 private:
+    // Colours that differ only in their low three bits share one 1 KB block,
+    // so the similar colours of neighbouring pixels stay in the cache.
+    static uint32_t Key(uint32_t r, uint32_t g, uint32_t b)
+    {
+        return ((r >> 3) << 19) | ((g >> 3) << 14) | ((b >> 3) << 9) | ((r & 7) << 6) | ((g & 7) << 3) | (b & 7);
+    }
     struct Free
     {
         void operator()(uint16_t* p) const { std::free(p); }

@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <numeric>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ops/nearest_color.h"
 
@@ -100,63 +107,131 @@ inline void AddError(unsigned char* pixel, int shareRed, int shareGreen, int sha
 
 // The kernels on a raw RGB buffer of w x h pixels. Each share is the integer
 // quotient e * weight / divisor, truncated toward zero; what falls outside the
-// picture is lost.
+// picture is lost. A weight whose shares are all 0 for this error changes
+// nothing, so it is skipped: most errors are small, and the far neighbours'
+// shares are then 0 (this saves most of the work without changing a pixel).
+inline int LargestMagnitude(int er, int eg, int eb)
+{
+    const int r = er < 0 ? -er : er, g = eg < 0 ? -eg : eg, b = eb < 0 ? -eb : eb;
+    return r > g ? (r > b ? r : b) : (g > b ? g : b);
+}
+
 inline void FloydSteinbergAt(unsigned char* data, int w, int h, int y, int x, int er, int eg, int eb)
 {
     unsigned char* p = data + (static_cast<size_t>(y) * w + x) * 3;
-    const size_t row = static_cast<size_t>(w) * 3;
-    if (x < w - 1)
+    unsigned char* below = p + static_cast<size_t>(w) * 3;
+    const int m = LargestMagnitude(er, eg, eb);
+    const bool right = x < w - 1, left = x > 0, down = y < h - 1;
+    if (m * 7 >= 16 && right)
         AddError(p + 3, er * 7 / 16, eg * 7 / 16, eb * 7 / 16);
-    if (y < h - 1)
-    {
-        unsigned char* below = p + row;
-        if (x > 0)
-            AddError(below - 3, er * 3 / 16, eg * 3 / 16, eb * 3 / 16);
+    if (!down)
+        return;
+    if (m * 3 >= 16 && left)
+        AddError(below - 3, er * 3 / 16, eg * 3 / 16, eb * 3 / 16);
+    if (m * 5 >= 16)
         AddError(below, er * 5 / 16, eg * 5 / 16, eb * 5 / 16);
-        if (x < w - 1)
-            AddError(below + 3, er / 16, eg / 16, eb / 16);
-    }
+    if (m >= 16 && right)
+        AddError(below + 3, er / 16, eg / 16, eb / 16);
 }
 
 inline void StuckiAt(unsigned char* data, int w, int h, int y, int x, int er, int eg, int eb)
 {
     unsigned char* p = data + (static_cast<size_t>(y) * w + x) * 3;
     const size_t row = static_cast<size_t>(w) * 3;
-    const int r8 = er * 8 / 42, g8 = eg * 8 / 42, b8 = eb * 8 / 42;
-    const int r4 = er * 4 / 42, g4 = eg * 4 / 42, b4 = eb * 4 / 42;
-    const int r2 = er * 2 / 42, g2 = eg * 2 / 42, b2 = eb * 2 / 42;
-    const int r1 = er / 42, g1 = eg / 42, b1 = eb / 42;
-    if (x < w - 1)
-        AddError(p + 3, r8, g8, b8);
-    if (x < w - 2)
-        AddError(p + 6, r4, g4, b4);
-    if (y < h - 1)
+    unsigned char* q1 = p + row;
+    unsigned char* q2 = q1 + row;
+    const int m = LargestMagnitude(er, eg, eb);
+    const bool r1 = x < w - 1, r2 = x < w - 2, l1 = x > 0, l2 = x > 1;
+    const bool d1 = y < h - 1, d2 = y < h - 2;
+    if (m * 8 >= 42)
     {
-        unsigned char* q = p + row;
-        if (x > 1)
-            AddError(q - 6, r2, g2, b2);
-        if (x > 0)
-            AddError(q - 3, r4, g4, b4);
-        AddError(q, r8, g8, b8);
-        if (x < w - 1)
-            AddError(q + 3, r4, g4, b4);
-        if (x < w - 2)
-            AddError(q + 6, r2, g2, b2);
+        const int sr = er * 8 / 42, sg = eg * 8 / 42, sb = eb * 8 / 42;
+        if (r1)
+            AddError(p + 3, sr, sg, sb);
+        if (d1)
+            AddError(q1, sr, sg, sb);
     }
-    if (y < h - 2)
+    if (m * 4 >= 42)
     {
-        unsigned char* q = p + 2 * row;
-        if (x > 1)
-            AddError(q - 6, r1, g1, b1);
-        if (x > 0)
-            AddError(q - 3, r2, g2, b2);
-        AddError(q, r4, g4, b4);
-        if (x < w - 1)
-            AddError(q + 3, r2, g2, b2);
-        if (x < w - 2)
-            AddError(q + 6, r1, g1, b1);
+        const int sr = er * 4 / 42, sg = eg * 4 / 42, sb = eb * 4 / 42;
+        if (r2)
+            AddError(p + 6, sr, sg, sb);
+        if (d1 && l1)
+            AddError(q1 - 3, sr, sg, sb);
+        if (d1 && r1)
+            AddError(q1 + 3, sr, sg, sb);
+        if (d2)
+            AddError(q2, sr, sg, sb);
+    }
+    if (m * 2 >= 42)
+    {
+        const int sr = er * 2 / 42, sg = eg * 2 / 42, sb = eb * 2 / 42;
+        if (d1 && l2)
+            AddError(q1 - 6, sr, sg, sb);
+        if (d1 && r2)
+            AddError(q1 + 6, sr, sg, sb);
+        if (d2 && l1)
+            AddError(q2 - 3, sr, sg, sb);
+        if (d2 && r1)
+            AddError(q2 + 3, sr, sg, sb);
+    }
+    if (m >= 42)
+    {
+        const int sr = er / 42, sg = eg / 42, sb = eb / 42;
+        if (d2 && l2)
+            AddError(q2 - 6, sr, sg, sb);
+        if (d2 && r2)
+            AddError(q2 + 6, sr, sg, sb);
     }
 }
+
+#if defined(__SSE2__)
+// Stucki for a pixel at least two columns from either side and two rows from
+// the bottom: each kernel row is one run of 5 pixels (15 bytes), so one
+// saturating add or subtract per row does what 15 clamped additions do. The
+// shares of a component all have the error's sign, so adding the magnitude
+// where the error is positive and subtracting it where it is negative, each
+// saturating at 0 and 255, is exactly ClampToByte(old + share). The 16th byte
+// of a run gets 0 and is written back unchanged; the buffer has padding after
+// the last pixel for it.
+inline uint64_t Pack3(unsigned r, unsigned g, unsigned b)
+{
+    return uint64_t{r} | uint64_t{g} << 8 | uint64_t{b} << 16;
+}
+
+// Five 3-byte groups (a b c b a) in 16 bytes.
+inline __m128i Run5(uint64_t a, uint64_t b, uint64_t c)
+{
+    const uint64_t lo = a | b << 24 | c << 48;
+    const uint64_t hi = c >> 16 | b << 8 | a << 32;
+    return _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
+}
+
+inline void AddRun(unsigned char* at, __m128i magnitude, __m128i negative)
+{
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    v = _mm_adds_epu8(v, _mm_andnot_si128(negative, magnitude));
+    v = _mm_subs_epu8(v, _mm_and_si128(negative, magnitude));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+}
+
+inline void StuckiInside(unsigned char* p, size_t row, int er, int eg, int eb)
+{
+    const unsigned ar = static_cast<unsigned>(er < 0 ? -er : er);
+    const unsigned ag = static_cast<unsigned>(eg < 0 ? -eg : eg);
+    const unsigned ab = static_cast<unsigned>(eb < 0 ? -eb : eb);
+    const uint64_t s8 = Pack3(ar * 8 / 42, ag * 8 / 42, ab * 8 / 42);
+    const uint64_t s4 = Pack3(ar * 4 / 42, ag * 4 / 42, ab * 4 / 42);
+    const uint64_t s2 = Pack3(ar * 2 / 42, ag * 2 / 42, ab * 2 / 42);
+    const uint64_t s1 = Pack3(ar / 42, ag / 42, ab / 42);
+    const uint64_t m = Pack3(er < 0 ? 255 : 0, eg < 0 ? 255 : 0, eb < 0 ? 255 : 0);
+    const __m128i negative = Run5(m, m, m);
+    // The current row: (x + 1) weight 8, (x + 2) weight 4, nothing after.
+    AddRun(p + 3, _mm_set_epi64x(0, static_cast<long long>(s8 | s4 << 24)), negative);
+    AddRun(p + row - 6, Run5(s2, s4, s8), negative);
+    AddRun(p + 2 * row - 6, Run5(s1, s2, s4), negative);
+}
+#endif
 
 } // namespace
 
@@ -191,11 +266,19 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
     if (marginX < 0 || marginY < 0 || w <= 0 || h <= 0)
         return wxImage();
 
-    wxImage work = picture.GetSubImage(wxRect(marginX, marginY, w, h));
-    if (!work.IsOk())
+    // The working copy of the inner rectangle, with some padding after it
+    // for the wide writes of the diffusion.
+    const size_t rowBytes = static_cast<size_t>(w) * 3;
+    std::unique_ptr<unsigned char[]> work(new (std::nothrow) unsigned char[rowBytes * h + 16]);
+    if (!work)
         return wxImage();
-    work.UnShare();
-    wxImage result(w, h, true);
+    const unsigned char* source = picture.GetData();
+    for (int y = 0; y < h; ++y)
+        std::memcpy(work.get() + rowBytes * y,
+                    source + (static_cast<size_t>(y + marginY) * pictureWidth + marginX) * 3, rowBytes);
+    std::memset(work.get() + rowBytes * h, 0, 16);
+    // Every pixel of the result is written below, so it need not start black.
+    wxImage result(w, h, false);
     if (!result.IsOk())
         return wxImage();
 
@@ -215,7 +298,7 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
 
     LuvNearest nearest(paletteLuv, matchLuv ? paletteLuvCount : 0);
     ColorIndexMemo memo(static_cast<size_t>(w) * static_cast<size_t>(h) >= kMemoMinPixels);
-    unsigned char* in = work.GetData();
+    unsigned char* in = work.get();
     unsigned char* out = result.GetData();
 
     for (int y = 0; y < h; ++y)
@@ -249,7 +332,14 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
             if (ditherMethod == kDitherFloydSteinberg)
                 FloydSteinbergAt(in, w, h, y, x, er, eg, eb);
             else if (ditherMethod == kDitherStucki)
-                StuckiAt(in, w, h, y, x, er, eg, eb);
+            {
+#if defined(__SSE2__)
+                if (x >= 2 && x < w - 2 && y < h - 2)
+                    StuckiInside(in + at, rowBytes, er, eg, eb);
+                else
+#endif
+                    StuckiAt(in, w, h, y, x, er, eg, eb);
+            }
         }
     }
 

@@ -1,0 +1,190 @@
+// Colour reduction speed: a 4000 x 3000 photograph-like picture reduced to
+// the 256-colour sample palette, and the nearest-entry searches on their own.
+#include <benchmark/benchmark.h>
+
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "ops/game_palette.h"
+#include "ops/nearest_color.h"
+#include "ops/reduce.h"
+
+namespace {
+
+struct Palette
+{
+    wxPalette palette;
+    LuvColor luv[kMaxPaletteEntries];
+    int count = 0;
+};
+
+const Palette& SamplePalette()
+{
+    static Palette p;
+    static const bool loaded = LoadGamePalette(PICTORN_SOURCE_DIR "/examples/warbrace", p.palette, p.luv, p.count);
+    if (!loaded)
+        std::fprintf(stderr, "cannot load the sample palette\n");
+    return p;
+}
+
+// Smooth value noise: what a photograph's large areas look like.
+class ValueNoise
+{
+public:
+    explicit ValueNoise(uint32_t seed)
+    {
+        for (float& v : grid)
+            v = static_cast<float>((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f;
+    }
+    float At(float x, float y) const
+    {
+        const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+        const float fx = x - ix, fy = y - iy;
+        auto g = [&](int a, int b) { return grid[((b & 63) << 6) | (a & 63)]; };
+        const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+        const float top = g(ix, iy) + (g(ix + 1, iy) - g(ix, iy)) * sx;
+        const float bottom = g(ix, iy + 1) + (g(ix + 1, iy + 1) - g(ix, iy + 1)) * sx;
+        return top + (bottom - top) * sy;
+    }
+
+private:
+    float grid[64 * 64];
+};
+
+// Sky, distant hills and a textured field with sensor-like noise: many
+// distinct colours, as in a real photograph.
+wxImage PhotographLike(int w, int h)
+{
+    wxImage image(w, h, false);
+    unsigned char* p = image.GetData();
+    const ValueNoise coarse(1), fine(2), tint(3);
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x, p += 3)
+        {
+            const float u = static_cast<float>(x) / w, v = static_cast<float>(y) / h;
+            float r, g, b;
+            const float hill = 0.45f + 0.08f * coarse.At(u * 6, 0.5f);
+            if (v < hill)
+            {
+                const float cloud = coarse.At(u * 8, v * 12) * fine.At(u * 30, v * 40);
+                r = 90 + 120 * v + 90 * cloud;
+                g = 140 + 90 * v + 80 * cloud;
+                b = 210 + 30 * v + 20 * cloud;
+            }
+            else
+            {
+                const float t = coarse.At(u * 10, v * 10) * 0.6f + fine.At(u * 80, v * 80) * 0.4f;
+                const float warm = tint.At(u * 4, v * 4);
+                r = 40 + 120 * t + 60 * warm;
+                g = 60 + 110 * t + 20 * warm;
+                b = 20 + 60 * t;
+            }
+            seed = seed * 1664525u + 1013904223u;
+            const float noise = static_cast<float>((seed >> 24) % 13) - 6;
+            auto byte = [](float c) { return static_cast<unsigned char>(c < 0 ? 0 : c > 255 ? 255 : c); };
+            p[0] = byte(r + noise);
+            p[1] = byte(g + noise * 0.8f);
+            p[2] = byte(b + noise * 1.2f);
+        }
+    return image;
+}
+
+const wxImage& Photo()
+{
+    static const wxImage photo = PhotographLike(4000, 3000);
+    return photo;
+}
+
+void BM_ReducePhoto(benchmark::State& state)
+{
+    const Palette& p = SamplePalette();
+    const wxImage& photo = Photo();
+    const int matching = static_cast<int>(state.range(0));
+    const int dither = static_cast<int>(state.range(1));
+    for (auto _ : state)
+    {
+        wxImage out = ReduceColors(photo, p.palette, p.luv, p.count, matching, dither, 0, 0);
+        benchmark::DoNotOptimize(out.GetData());
+    }
+    state.SetItemsProcessed(state.iterations() * photo.GetWidth() * photo.GetHeight());
+}
+BENCHMARK(BM_ReducePhoto)
+    ->ArgNames({"luv", "dither"})
+    ->Args({kMatchLuv, kDitherStucki})
+    ->Args({kMatchLuv, kDitherFloydSteinberg})
+    ->Args({kMatchLuv, kDitherNone})
+    ->Args({kMatchRgb, kDitherStucki})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// One nearest-entry search per colour, the full scan against the pruned one.
+std::vector<LuvColor> SomeColours()
+{
+    std::vector<LuvColor> colours;
+    uint32_t seed = 99;
+    for (int i = 0; i < 4096; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        LuvColor c;
+        RgbToLuv(static_cast<unsigned char>(seed >> 24), static_cast<unsigned char>(seed >> 16),
+                 static_cast<unsigned char>(seed >> 8), c);
+        colours.push_back(c);
+    }
+    return colours;
+}
+
+void BM_NearestFullScan(benchmark::State& state)
+{
+    const Palette& p = SamplePalette();
+    const std::vector<LuvColor> colours = SomeColours();
+    for (auto _ : state)
+        for (const LuvColor& c : colours)
+        {
+            double best = 1e30;
+            int index = -1;
+            for (int i = 0; i < p.count; ++i)
+            {
+                const double d = LuvDistance(p.luv[i], c);
+                if (d < best)
+                {
+                    best = d;
+                    index = i;
+                }
+            }
+            benchmark::DoNotOptimize(index);
+        }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(colours.size()));
+}
+BENCHMARK(BM_NearestFullScan);
+
+void BM_NearestPruned(benchmark::State& state)
+{
+    const Palette& p = SamplePalette();
+    const std::vector<LuvColor> colours = SomeColours();
+    const LuvNearest nearest(p.luv, p.count);
+    for (auto _ : state)
+        for (const LuvColor& c : colours)
+            benchmark::DoNotOptimize(nearest.Find(c));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(colours.size()));
+}
+BENCHMARK(BM_NearestPruned);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer init;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
