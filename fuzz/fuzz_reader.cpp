@@ -6,7 +6,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    lbm::DecodeResult result = lbm::decode_lbm(data, size);
+    // Any small file may describe a picture of the full 2^26 pixels, which
+    // takes seconds to fill under the sanitizers; a smaller bound keeps the
+    // fuzzer exploring instead of timing out on size alone.
+    lbm::DecodeOptions options;
+    options.maxPixels = uint64_t(1) << 20;
+    lbm::DecodeResult result = lbm::decode_lbm(data, size, options);
     // Touch the picture so a wrong size shows up as an overflow here.
     if (result.ok && result.picture.pixels)
     {

@@ -37,7 +37,7 @@ void create_picture(LoadState& st)
     const BitMapHeader& h = *st.header;
     // Refused before anything is allocated: a 60-byte file must not make
     // us allocate gigabytes.
-    if (uint64_t(h.w) * uint64_t(h.h) > maxPicturePixels)
+    if (uint64_t(h.w) * uint64_t(h.h) > st.in.maxPixels)
     {
         report(st.in, "picture too large: %d x %d", int(h.w), int(h.h));
         throw LoadAborted();
@@ -172,6 +172,7 @@ DecodeResult decode_lbm(const uint8_t* data, size_t size, const DecodeOptions& o
     in.data = data;
     in.size = data ? size : 0;
     in.streamError = options.streamError;
+    in.maxPixels = options.maxPixels;
     in.memoryLimit = options.memoryLimit;
     in.maxMessages = options.maxMessages;
     in.messages = &result.messages;

@@ -26,6 +26,7 @@ struct Source
     bool eof = false; // a read came back short: nothing more will come
     bool eofReported = false;
     bool streamError = false;
+    uint64_t maxPixels = maxPicturePixels;
     size_t memoryLimit = SIZE_MAX;
     size_t memoryUsed = 0;
     size_t maxMessages = 100;
@@ -96,6 +97,11 @@ std::unique_ptr<LBMColorMap> read_line_palettes(std::unique_ptr<LBMColorMap> cma
                                                 uint32_t size);
 std::unique_ptr<LBMColorMap> read_palette_changes(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id,
                                                   uint32_t size);
+// Expands Huffman-coded PCHG change data; nothing (after a report) for an
+// unknown compression. Never reads past the data or leaves the tree, and
+// stops early when the tree leads outside itself.
+std::optional<std::vector<uint8_t>> huffman_expand(Source& in, uint16_t compression, const std::vector<uint8_t>& tree,
+                                                   const std::vector<uint8_t>& compressed, uint32_t originalSize);
 void start_line_palettes(LBMColorMap& cmap, uint32_t camg);
 void update_line_palette(LBMColorMap& cmap, int y);
 

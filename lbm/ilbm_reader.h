@@ -158,8 +158,13 @@ public:
     const uint8_t* at(int x, int y) const { return pixels + (size_t(y) * size_t(width) + size_t(x)) * 3; }
 };
 
+// The largest picture the reader creates, in pixels (2^26: 192 MiB of RGB).
+constexpr uint64_t maxPicturePixels = uint64_t(1) << 26;
+
 struct DecodeOptions
 {
+    // Headers of more pixels are refused ("picture too large").
+    uint64_t maxPixels = maxPicturePixels;
     // Bytes the decoder may allocate in all; beyond it the load fails as if
     // memory had run out.
     size_t memoryLimit = SIZE_MAX;
@@ -175,9 +180,6 @@ struct DecodeResult
     Picture picture;
     std::vector<Message> messages;
 };
-
-// The largest picture the reader creates, in pixels (2^26: 192 MiB of RGB).
-constexpr uint64_t maxPicturePixels = uint64_t(1) << 26;
 
 // Decodes one IFF FORM (ILBM, PBM, RGBN or RGB8) held in memory.
 DecodeResult decode_lbm(const uint8_t* data, size_t size, const DecodeOptions& options = {});

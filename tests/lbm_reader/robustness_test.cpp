@@ -31,6 +31,27 @@ std::vector<Bytes> valid_files()
         form("PBM ", {iff::bmhd(hdr(5, 3, 8, 1)), cmap(c32), chunk("BODY", iff::byterun1(Bytes{1, 1, 1, 2, 3, 4, 4, 4, 4, 5, 6, 7, 8, 9, 9}))}),
         form("RGBN", {iff::bmhd(hdr(4, 3, 13, 4)), chunk("BODY", rgbn)}),
         form("RGB8", {iff::bmhd(hdr(3, 2, 25, 4)), chunk("BODY", {255, 0, 0, 3, 0, 255, 0, 2, 1, 2, 3, 1})}),
+        // Line palettes: SHAM, PCHG with small changes, Huffman-compressed PCHG.
+        form("ILBM", {iff::bmhd(hdr(3, 4, 4)), cmap(c32), camg(0x4),
+                      chunk("SHAM", [] {
+                          iff::Data d;
+                          d.be16(0);
+                          for (unsigned i = 0; i < 2 * 16; ++i)
+                              d.be16(i * 0x123);
+                          return Bytes(d);
+                      }()),
+                      chunk("BODY", planar_body(3, 4, 4, gray, false))}),
+        form("ILBM", {iff::bmhd(hdr(3, 3, 5)), cmap(c32),
+                      chunk("PCHG", iff::Data()
+                                        .be16(0).be16(1).be16(0xFFFF).be16(4).be16(3).be16(0).be16(31).be16(2).be32(5)
+                                        .bytes({0xD0, 0, 0, 0, 1, 0, 0x1F, 0x00, 0, 1, 0x3F, 0x0A, 1, 1, 0x20, 0xF0, 0x5F, 0xFF})),
+                      chunk("BODY", planar_body(3, 3, 5, gray, false))}),
+        form("PBM ", {iff::bmhd(hdr(2, 1, 8)), cmap(c32),
+                      chunk("PCHG", iff::Data()
+                                        .be16(1).be16(1).be16(0).be16(1).be16(1).be16(0).be16(31).be16(1).be32(1)
+                                        .be32(12).be32(8)
+                                        .bytes({0x01, 0x1F, 0x00, 0x80, 0x01, 0x01, 0xFF, 0xFC, 0x01, 0x00, 0xFF, 0xFC, 0xE2, 0x60})),
+                      chunk("BODY", {1, 0})}),
         form("ILBM", {iff::bmhd(hdr(4, 1, 0)), chunk("CMYK", {1, 2, 3, 4, 5, 6, 7, 8}),
                       chunk("CLUT", iff::Data().be32(0).be32(0).bytes(Bytes(256, 7))), chunk("END ", {})}),
     };
