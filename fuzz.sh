@@ -32,9 +32,13 @@ done
 rm -f "$out/liblbm_fuzz.a"
 ar rcs "$out/liblbm_fuzz.a" "${objs[@]}"
 
+# Every target is built; only the one asked for has to build.
 for src in fuzz/fuzz_*.cpp; do
     name=$(basename "${src%.cpp}")
-    clang++ "${flags[@]}" -fsanitize=fuzzer $wxflags "$src" "$out/liblbm_fuzz.a" $wxlibs -o "$out/$name"
+    if ! clang++ "${flags[@]}" -fsanitize=fuzzer $wxflags "$src" "$out/liblbm_fuzz.a" $wxlibs -o "$out/$name"; then
+        [ "$name" = "fuzz_$target" ] && exit 1
+        echo "fuzz.sh: $name does not build; going on without it" >&2
+    fi
 done
 
 bin="$out/fuzz_$target"
