@@ -210,9 +210,10 @@ std::unique_ptr<LBMColorMap> read_line_palettes(std::unique_ptr<LBMColorMap> cma
         map.changeFlags = 1;
         read_be16(in, &budget, id);
     }
-    // Rows that lie beyond the end of the input are not made.
+    // Rows that lie beyond the end of the input, or beyond the tallest
+    // picture, are not made.
     size_t rows = budget > 0 ? size_t(budget) / 32 : 0;
-    rows = std::min(rows, (in.left() + 31) / 32);
+    rows = std::min({rows, (in.left() + 31) / 32, size_t(65536)});
     charge(in, rows * (sizeof(ChangeList) + 17 * sizeof(RegisterChange)));
     map.lineChanges.assign(rows, ChangeList());
     map.lineChangeRows = int32_t(rows);
