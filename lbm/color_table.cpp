@@ -53,35 +53,49 @@ bool build_color_table(const RgbPicture& picture, const ColorTable* palette, int
 
     table.clear();
     table.reserve(static_cast<size_t>(maxCount));
-    // Neighbouring pixels mostly share their colour, so the previous pixel's
-    // answer saves most probes. It only counts when the hash really holds
-    // that colour: after a failed add the colour must be appended again.
-    bool previousHeld = false;
-    RgbColor previous;
+    // Most pixels repeat the previous colour or one met shortly before; the
+    // memo answers those without a probe. Both only ever name colours the
+    // hash really holds: after a failed add the colour must be appended
+    // again when it comes back.
+    RecentColors held;
+    const size_t rowBytes = static_cast<size_t>(picture.width) * 3;
     for (int y = 0; y < picture.height; ++y)
     {
-        for (int x = 0; x < picture.width; ++x)
+        const uint8_t* p = picture.rgb + static_cast<size_t>(y) * rowBytes;
+        bool previousHeld = false;
+        RgbColor previous;
+        for (int x = 0; x < picture.width; ++x, p += 3)
         {
-            const RgbColor c = picture.pixel(x, y);
+            const RgbColor c{p[0], p[1], p[2]};
             if (previousHeld && c == previous)
                 continue;
-            previous = c;
-            previousHeld = hash->lookup(c) >= 0;
-            if (previousHeld)
-                continue;
-            if (static_cast<int>(table.size()) >= maxCount)
+            int32_t unused;
+            if (held.find(c, unused))
             {
-                char text[64];
-                std::snprintf(text, sizeof text, "too many colors (maximum is %d)", maxCount);
-                messages.emplace_back(text);
-                table.clear();
-                return false;
-            }
-            if (hash->add(c, static_cast<int32_t>(table.size())) == 0)
                 previousHeld = true;
-            else
-                messages.emplace_back("out of memory adding to hash table");
-            table.push_back(c);
+                previous = c;
+                continue;
+            }
+            bool inHash = hash->lookup(c) >= 0;
+            if (!inHash)
+            {
+                if (static_cast<int>(table.size()) >= maxCount)
+                {
+                    char text[64];
+                    std::snprintf(text, sizeof text, "too many colors (maximum is %d)", maxCount);
+                    messages.emplace_back(text);
+                    table.clear();
+                    return false;
+                }
+                inHash = hash->add(c, static_cast<int32_t>(table.size())) == 0;
+                if (!inHash)
+                    messages.emplace_back("out of memory adding to hash table");
+                table.push_back(c);
+            }
+            if (inHash)
+                held.remember(c, 0);
+            previousHeld = inHash;
+            previous = c;
         }
     }
     return true;
@@ -118,29 +132,30 @@ ColorLookup::ColorLookup(const ColorTable& colors, Messages& messages) : table(c
     }
 }
 
-int ColorLookup::index_of(RgbColor c)
+int ColorLookup::index_of_slow(RgbColor c)
 {
-    int index = hash.lookup(c);
-    if (index >= 0)
-        return index;
-    index = nearest_color_index(table.data(), static_cast<int>(table.size()), c);
-    // Cache the search so it runs once per distinct colour; without memory
-    // for that, just go on searching.
-    if (caching && hash.add(c, index) != 0)
-        caching = false;
+    int32_t index = hash.lookup(c);
+    if (index < 0)
+    {
+        index = nearest_color_index(table.data(), static_cast<int>(table.size()), c);
+        // Cache the search so it runs once per distinct colour; without
+        // memory for that, just go on searching.
+        if (caching && hash.add(c, index) != 0)
+            caching = false;
+    }
+    recent.remember(c, index);
     return index;
 }
 
 void map_row_to_indices(const RgbPicture& picture, int y, ColorLookup& lookup, uint16_t* indices)
 {
-    if (picture.width <= 0)
-        return;
-    RgbColor previous = picture.pixel(0, y);
-    uint16_t previousIndex = static_cast<uint16_t>(lookup.index_of(previous));
-    indices[0] = previousIndex;
-    for (int x = 1; x < picture.width; ++x)
+    const uint8_t* p = picture.rgb + static_cast<size_t>(y) * static_cast<size_t>(picture.width) * 3;
+    // Runs of one colour are common; they need one lookup.
+    RgbColor previous{static_cast<uint8_t>(~p[0]), p[1], p[2]};
+    uint16_t previousIndex = 0;
+    for (int x = 0; x < picture.width; ++x, p += 3)
     {
-        const RgbColor c = picture.pixel(x, y);
+        const RgbColor c{p[0], p[1], p[2]};
         if (c != previous)
         {
             previous = c;

@@ -84,6 +84,50 @@ bool build_color_table(const RgbPicture& picture, const ColorTable* palette, int
 // on a tie; -1 for an empty table.
 int nearest_color_index(const RgbColor* table, int n, RgbColor c);
 
+// A small direct-mapped memo of colour -> index in front of a ColorHash.
+// It only remembers answers that the hash would give again, so it changes
+// speed, never a result.
+class RecentColors
+{
+public:
+    RecentColors() : slots(kSlots) {}
+
+    bool find(RgbColor c, int32_t& index) const
+    {
+        const Slot& s = slots[slot_of(key_of(c))];
+        if (s.key != key_of(c))
+            return false;
+        index = s.index;
+        return true;
+    }
+    void remember(RgbColor c, int32_t index)
+    {
+        Slot& s = slots[slot_of(key_of(c))];
+        s.key = key_of(c);
+        s.index = index;
+    }
+
+private:
+    static constexpr int kSlotBits = 12;
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
+    struct Slot
+    {
+        uint32_t key = 0; // 0: empty; a colour's key has bit 24 set
+        int32_t index = 0;
+    };
+    static uint32_t key_of(RgbColor c) { return 0x1000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+    static size_t slot_of(uint32_t key)
+    {
+        key ^= key >> 15;
+        key *= 0x2C1B3C6Du;
+        key ^= key >> 12;
+        key *= 0x297A2D39u;
+        return key >> (32 - kSlotBits);
+    }
+
+    std::vector<Slot> slots;
+};
+
 // The exact-match lookup for one save, filled from the colour table, with
 // the nearest-colour results cached as they are found.
 class ColorLookup
@@ -93,12 +137,20 @@ public:
     // cannot be added is reported and left to the nearest-colour search.
     ColorLookup(const ColorTable& table, Messages& messages);
 
-    int index_of(RgbColor c);
+    int index_of(RgbColor c)
+    {
+        int32_t index;
+        return recent.find(c, index) ? index : index_of_slow(c);
+    }
 
     const ColorTable& table;
     ColorHash hash;
+    RecentColors recent;
     // The first failed add turns caching off for the rest of the save.
     bool caching = true;
+
+private:
+    int index_of_slow(RgbColor c);
 };
 
 // Fills indices (one per pixel, width entries) for row y of the picture.

@@ -172,18 +172,22 @@ bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vect
         write_be32(file, 0);
         const size_t bodyStart = file.size();
 
+        // Room for the worst case up to a point, so a typical picture is
+        // packed without the file being moved around as it grows.
+        const uint64_t worstBody = uint64_t(height) * 8 * byterun1_bound(rowBytes);
+        file.reserve(file.size() + static_cast<size_t>(std::min<uint64_t>(worstBody + 1, uint64_t(1) << 26)));
+
         std::vector<uint16_t> indices(static_cast<size_t>(width));
         std::vector<uint8_t> planes(8 * rowBytes);
+        std::vector<uint8_t> packed(8 * byterun1_bound(rowBytes));
         for (int y = 0; y < height; ++y)
         {
             map_row_to_indices(picture, y, *lookup, indices.data());
             split_planes(indices.data(), width, rowBytes, planes.data());
-            const size_t before = file.size();
-            file.resize(before + 8 * byterun1_bound(rowBytes));
-            size_t end = before;
+            size_t length = 0;
             for (size_t p = 0; p < 8; ++p)
-                end += compress_byterun1(&planes[p * rowBytes], rowBytes, &file[end]);
-            file.resize(end);
+                length += compress_byterun1(&planes[p * rowBytes], rowBytes, &packed[length]);
+            file.insert(file.end(), packed.begin(), packed.begin() + static_cast<long>(length));
         }
         lookup.reset();
 
