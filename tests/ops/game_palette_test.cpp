@@ -61,6 +61,7 @@ TEST(GamePalette, ParsesEntriesAsTheFileFormatSays)
         {"CR LF line ends", "a\r\nb\r\n2\r\n10 20 30\r\n40 50 60\r\n", {{10, 20, 30}, {40, 50, 60}}},
         {"CR line ends", "a\rb\r2\r10 20 30\r40 50 60\r", {{10, 20, 30}, {40, 50, 60}}},
         {"empty first lines", "\n\n1\n9 9 9", {{9, 9, 9}}},
+        {"not UTF-8 in the ignored lines", "Caf\xE9 \xFF\xFE\n\xE9\n1\n1 2 3\n", {{1, 2, 3}}},
         {"UTF-8 byte order mark", "\xEF\xBB\xBFJASC-PAL\n0100\n1\n4 5 6\n", {{4, 5, 6}}},
         {"UTF-16 with byte order mark",
          std::string("\xFF\xFE" "a\0\n\0b\0\n\0" "1\0\n\0" "7\0 \0" "8\0 \0" "9\0\n\0", 26),
