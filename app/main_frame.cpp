@@ -261,7 +261,10 @@ void Pictorn::CreateControls()
 
     statusBar = new wxStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER, "statusBar");
     statusBar->SetFieldsCount(3);
-    const int widths[3] = {-1, 100, 100};
+    // 100 pixels, or wider where the font needs it for the largest size and zoom.
+    const int margin = 16;
+    const int widths[3] = {-1, std::max(100, statusBar->GetTextExtent("Size: 65535 x 65535").x + margin),
+                           std::max(100, statusBar->GetTextExtent("Zoom: 800%").x + margin)};
     statusBar->SetStatusWidths(3, widths);
     SetStatusBar(statusBar);
 

@@ -1,12 +1,17 @@
 #include "app/pictorn_app.h"
 
 #include <wx/filename.h>
+#include <wx/fs_zip.h>
 #include <wx/image.h>
+#include <wx/cshelp.h>
 #include <wx/stdpaths.h>
 #ifdef __WXMSW__
 #include <wx/msw/helpchm.h>
 #else
 #include <wx/html/helpctrl.h>
+#endif
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
 #endif
 
 #include "app/main_frame.h"
@@ -14,12 +19,38 @@
 
 wxIMPLEMENT_CLASS(PictornApp, wxApp);
 
+namespace {
+
+// The default GTK theme pads toolbar buttons so generously that the
+// fifteen 16-pixel tools do not fit a 480-pixel window; tighten them.
+void TightenToolbars()
+{
+#ifdef __WXGTK3__
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css,
+                                    "toolbar { padding: 1px; }"
+                                    "toolbar button { padding: 2px; min-width: 0; min-height: 0; }"
+                                    "toolbar separator { margin-left: 2px; margin-right: 2px; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+#endif
+}
+
+} // namespace
+
 PictornApp::PictornApp() : helpController(nullptr) {}
 
 bool PictornApp::OnInit()
 {
     AddStartupImageHandlers();
+    // The help book is a zip archive read through the virtual file system.
+    wxFileSystem::AddHandler(new wxZipFSHandler);
     helpController = CreateHelpController();
+    // Lets the Preferences dialog's context help show its texts.
+    wxHelpProvider::Set(new wxSimpleHelpProvider);
+    TightenToolbars();
 
     auto* frame = new Pictorn(nullptr, ID_MAIN_FRAME, _("Pictorn"), wxDefaultPosition, wxSize(480, 400),
                               wxDEFAULT_FRAME_STYLE);

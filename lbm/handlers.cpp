@@ -1,6 +1,7 @@
 #include "lbm/handlers.h"
 
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include "lbm/lbm_handler.h"
 
@@ -14,8 +15,12 @@ void AddStartupImageHandlers()
 
 void RegisterAllImageHandlers()
 {
-    // Handlers already in the list are dropped as duplicates by the toolkit.
-    wxInitAllImageHandlers();
+    {
+        // Handlers already in the list are dropped as duplicates by the
+        // toolkit, which says so in debug messages nobody needs to see.
+        wxLogNull quiet;
+        wxInitAllImageHandlers();
+    }
     // Our handler has the same type as the toolkit's IFF reader, so that one
     // must go first or ours would be discarded as a duplicate.
     wxImage::RemoveHandler("IFF file");

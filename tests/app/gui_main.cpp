@@ -1,4 +1,6 @@
 // Runs the main window tests inside a real toolkit application (under Xvfb).
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -20,11 +22,20 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
     ADD_FAILURE_AT(file.utf8_str(), line) << func << ": " << cond << " " << msg;
 }
 
+// A test that waits for a dialog nobody answers would hang the whole run:
+// give each test two minutes.
+class Watchdog : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override { alarm(120); }
+    void OnTestEnd(const ::testing::TestInfo&) override { alarm(0); }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog);
     // The sample game folder gives the tests a palette, whatever is installed.
     setenv("PICTORN_GAME_FOLDER", PICTORN_SOURCE_DIR "/examples/warbrace", 1);
     if (!wxEntryStart(argc, argv))

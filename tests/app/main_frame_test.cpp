@@ -136,7 +136,7 @@ TEST_F(MainFrameTest, StartsEmptyWithOnlyOpenAndHelp)
     EXPECT_EQ(iffHandlers, 1);
 
     // The commands that need a picture do nothing without one.
-    for (int id : {ID_MENU_UNDO, ID_MENU_REDO, ID_MENU_ZOOM_IN, ID_MENU_ZOOM_OUT, ID_MENU_FLIP_HORIZONTAL,
+    for (int id : std::initializer_list<int>{ID_MENU_UNDO, ID_MENU_REDO, ID_MENU_ZOOM_IN, ID_MENU_ZOOM_OUT, ID_MENU_FLIP_HORIZONTAL,
                    ID_MENU_RESIZE, ID_MENU_CONTRAST, ID_MENU_REDUCE_COLORS, ID_MENU_GRAYSCALE,
                    ID_MENU_HIGHLIGHT_INVALID, static_cast<int>(wxID_SAVEAS)})
         Command(id);
@@ -363,7 +363,8 @@ TEST_F(MainFrameTest, SaveFormatsFollowTheFilter)
     };
     for (const SaveCase& c : cases)
     {
-        Command(ID_MENU_FLIP_HORIZONTAL);
+        // An LBM file holds at most 256 colours: reduce to the palette first.
+        Command(c.type == wxBITMAP_TYPE_IFF ? ID_MENU_REDUCE_COLORS : ID_MENU_FLIP_HORIZONTAL);
         ASSERT_TRUE(frame->IsModified());
         frame->SaveChosenFile(PathOf(c.chosen), c.filter);
         ASSERT_TRUE(wxFileExists(PathOf(c.written))) << c.written;
@@ -371,13 +372,16 @@ TEST_F(MainFrameTest, SaveFormatsFollowTheFilter)
         wxLogNull quiet;
         EXPECT_TRUE(back.LoadFile(PathOf(c.written), c.type)) << c.written;
         EXPECT_EQ(back.GetSize(), wxSize(160, 80)) << c.written;
+        // The picture keeps the JPEG quality it was saved with.
+        if (c.type == wxBITMAP_TYPE_JPEG)
+        {
+            EXPECT_EQ(frame->GetPicture().GetOptionInt(wxIMAGE_OPTION_QUALITY), 85);
+        }
         // A successful save clears the history.
         EXPECT_FALSE(frame->IsModified());
         EXPECT_FALSE(ToolEnabled(ID_TOOL_UNDO));
         wxRemoveFile(PathOf(c.written));
     }
-    // The picture keeps the JPEG quality it was saved with.
-    EXPECT_EQ(frame->GetPicture().GetOptionInt(wxIMAGE_OPTION_QUALITY), 85);
 }
 
 TEST_F(MainFrameTest, LbmOfAnotherSizeAsksFirst)
