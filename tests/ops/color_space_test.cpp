@@ -21,6 +21,23 @@ TEST(ColorSpace, WhiteInXyzIsTheMatrixRowSums)
     EXPECT_NEAR(xyz.Z, 1.08883, 1e-12);
 }
 
+TEST(ColorSpace, XyzIsTheMatrixOfTheDecodedComponents)
+{
+    // The conversion may look components up instead of decoding them each
+    // time, but the values must be bit for bit those of the formula.
+    for (int c = 0; c < 256; ++c)
+    {
+        const double v = SrgbToLinear(c / 255.0);
+        XyzColor xyz;
+        RgbToXyz(static_cast<unsigned char>(c), 0, 0, xyz);
+        EXPECT_EQ(xyz.X, 0.4124564 * v + 0.3575761 * 0.0 + 0.1804375 * 0.0) << c;
+        RgbToXyz(0, static_cast<unsigned char>(c), 0, xyz);
+        EXPECT_EQ(xyz.Y, 0.2126729 * 0.0 + 0.7151522 * v + 0.072175 * 0.0) << c;
+        RgbToXyz(0, 0, static_cast<unsigned char>(c), xyz);
+        EXPECT_EQ(xyz.Z, 0.0193339 * 0.0 + 0.119192 * 0.0 + 0.9503041 * v) << c;
+    }
+}
+
 TEST(ColorSpace, RoundTripThroughXyzLosesAtMostOneUnit)
 {
     const struct
