@@ -18,8 +18,11 @@ int FindNearestLuv(unsigned char red, unsigned char green, unsigned char blue,
 void DiffuseFloydSteinberg(wxImage& work, int y, int x, int er, int eg, int eb);
 void DiffuseStucki(wxImage& work, int y, int x, int er, int eg, int eb);
 
-// The picture reduced to the palette, with the palette attached. Returns an
-// invalid image when there is nothing to reduce (empty inner rectangle).
+// The picture reduced to the palette, with the palette attached. The inner
+// rectangle inside marginX, marginY is reduced; a 160 x 80 picture gets its
+// border back in white or black. Returns an invalid image when there is
+// nothing to reduce: no picture, no palette (or no L*u*v* entries when
+// matching in L*u*v*), or an empty inner rectangle.
 wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
                      const LuvColor* paletteLuv, int paletteLuvCount,
                      int colorMatching, int ditherMethod, int marginX, int marginY);
