@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "ops/game_folder.h"
 #include "ops/wine_registry.h"
 #include "temp_dir.h"
@@ -119,8 +121,13 @@ TEST_F(WinePrefixTest, UnreadableRegistryOrMalformedValueGivesNoFolder)
     Registry("[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"C:\\\\" + std::string(252, 'x') + "\"\n");
     EXPECT_EQ(Lookup(), ViaC("/" + std::string(252, 'x')));
 
-    // A file that exists but cannot be read. (Tests run as root, where
-    // permissions stop nothing, so a folder stands in for the file.)
+    // A file that exists but cannot be read. Permissions stop nothing for
+    // root, so there a folder of that name stands in for the file.
+    if (::geteuid() != 0)
+    {
+        fs::permissions(fs::path(prefix.path) / "system.reg", fs::perms::none);
+        EXPECT_EQ(Lookup(), "") << "permission denied";
+    }
     fs::remove(fs::path(prefix.path) / "system.reg");
     prefix.Mkdir("system.reg");
     EXPECT_EQ(Lookup(), "");
