@@ -39,10 +39,10 @@ struct RgbPicture
 // Where the writer's messages go: each entry is the exact text to show.
 using Messages = std::vector<std::string>;
 
-// Exact-match colour lookup. The bucket count and the bucket function are
-// fixed so that lookups behave the same however many colours are cached;
-// a colour added twice is found with the index of its newest entry, which is
-// why callers look a colour up before they add it.
+// Exact-match colour lookup: a prime number of buckets with chained entries,
+// ample for 256 table colours plus the nearest-colour answers cached during
+// a save. Adding does not look for an earlier entry and the newest entry of
+// a colour is the one found, so callers look a colour up before adding it.
 class ColorHash
 {
 public:
