@@ -62,20 +62,18 @@ bool build_color_table(const RgbPicture& picture, const ColorTable* palette, int
     for (int y = 0; y < picture.height; ++y)
     {
         const uint8_t* p = picture.rgb + static_cast<size_t>(y) * rowBytes;
-        bool previousHeld = false;
-        RgbColor previous;
+        uint32_t previous = 0; // no colour's key, until a colour is held
         for (int x = 0; x < picture.width; ++x, p += 3)
         {
-            const RgbColor c{p[0], p[1], p[2]};
-            if (previousHeld && c == previous)
-                continue;
+            const uint32_t key = RecentColors::key_of(p);
             int32_t unused;
-            if (held.find(c, unused))
+            if (key == previous || held.find(key, unused))
             {
-                previousHeld = true;
-                previous = c;
+                previous = key;
                 continue;
             }
+            previous = 0;
+            const RgbColor c = RecentColors::color_of(key);
             bool inHash = hash->lookup(c) >= 0;
             if (!inHash)
             {
@@ -93,9 +91,10 @@ bool build_color_table(const RgbPicture& picture, const ColorTable* palette, int
                 table.push_back(c);
             }
             if (inHash)
-                held.remember(c, 0);
-            previousHeld = inHash;
-            previous = c;
+            {
+                held.remember(key, 0);
+                previous = key;
+            }
         }
     }
     return true;
@@ -132,8 +131,9 @@ ColorLookup::ColorLookup(const ColorTable& colors, Messages& messages) : table(c
     }
 }
 
-int ColorLookup::index_of_slow(RgbColor c)
+int ColorLookup::index_of_slow(uint32_t key)
 {
+    const RgbColor c = RecentColors::color_of(key);
     int32_t index = hash.lookup(c);
     if (index < 0)
     {
@@ -143,7 +143,7 @@ int ColorLookup::index_of_slow(RgbColor c)
         if (caching && hash.add(c, index) != 0)
             caching = false;
     }
-    recent.remember(c, index);
+    recent.remember(key, index);
     return index;
 }
 
@@ -151,15 +151,15 @@ void map_row_to_indices(const RgbPicture& picture, int y, ColorLookup& lookup, u
 {
     const uint8_t* p = picture.rgb + static_cast<size_t>(y) * static_cast<size_t>(picture.width) * 3;
     // Runs of one colour are common; they need one lookup.
-    RgbColor previous{static_cast<uint8_t>(~p[0]), p[1], p[2]};
+    uint32_t previous = 0; // no colour's key
     uint16_t previousIndex = 0;
     for (int x = 0; x < picture.width; ++x, p += 3)
     {
-        const RgbColor c{p[0], p[1], p[2]};
-        if (c != previous)
+        const uint32_t key = RecentColors::key_of(p);
+        if (key != previous)
         {
-            previous = c;
-            previousIndex = static_cast<uint16_t>(lookup.index_of(c));
+            previous = key;
+            previousIndex = static_cast<uint16_t>(lookup.index_of_key(key));
         }
         indices[x] = previousIndex;
     }

@@ -92,18 +92,29 @@ class RecentColors
 public:
     RecentColors() : slots(kSlots) {}
 
-    bool find(RgbColor c, int32_t& index) const
+    // A colour as one number: R, G, B and a marker bit that no empty slot has.
+    static uint32_t key_of(const uint8_t* rgb)
     {
-        const Slot& s = slots[slot_of(key_of(c))];
-        if (s.key != key_of(c))
+        return 0x1000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+    }
+    static uint32_t key_of(RgbColor c) { return 0x1000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+    static RgbColor color_of(uint32_t key)
+    {
+        return RgbColor{uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key)};
+    }
+
+    bool find(uint32_t key, int32_t& index) const
+    {
+        const Slot& s = slots[slot_of(key)];
+        if (s.key != key)
             return false;
         index = s.index;
         return true;
     }
-    void remember(RgbColor c, int32_t index)
+    void remember(uint32_t key, int32_t index)
     {
-        Slot& s = slots[slot_of(key_of(c))];
-        s.key = key_of(c);
+        Slot& s = slots[slot_of(key)];
+        s.key = key;
         s.index = index;
     }
 
@@ -112,10 +123,9 @@ private:
     static constexpr size_t kSlots = size_t(1) << kSlotBits;
     struct Slot
     {
-        uint32_t key = 0; // 0: empty; a colour's key has bit 24 set
+        uint32_t key = 0; // empty
         int32_t index = 0;
     };
-    static uint32_t key_of(RgbColor c) { return 0x1000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
     static size_t slot_of(uint32_t key)
     {
         key ^= key >> 15;
@@ -137,10 +147,11 @@ public:
     // cannot be added is reported and left to the nearest-colour search.
     ColorLookup(const ColorTable& table, Messages& messages);
 
-    int index_of(RgbColor c)
+    int index_of(RgbColor c) { return index_of_key(RecentColors::key_of(c)); }
+    int index_of_key(uint32_t key)
     {
         int32_t index;
-        return recent.find(c, index) ? index : index_of_slow(c);
+        return recent.find(key, index) ? index : index_of_slow(key);
     }
 
     const ColorTable& table;
@@ -150,7 +161,7 @@ public:
     bool caching = true;
 
 private:
-    int index_of_slow(RgbColor c);
+    int index_of_slow(uint32_t key);
 };
 
 // Fills indices (one per pixel, width entries) for row y of the picture.

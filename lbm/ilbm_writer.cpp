@@ -33,10 +33,17 @@ void split_planes(const uint16_t* indices, int width, size_t rowBytes, uint8_t* 
     for (size_t byte = 0; byte < usedBytes; ++byte)
     {
         const size_t first = byte * 8;
-        const size_t count = std::min<size_t>(8, static_cast<size_t>(width) - first);
         uint64_t packed = 0;
-        for (size_t k = 0; k < count; ++k)
-            packed |= static_cast<uint64_t>(indices[first + k] & 0xFF) << (8 * k);
+        if (first + 8 <= static_cast<size_t>(width))
+        {
+            for (size_t k = 0; k < 8; ++k)
+                packed |= static_cast<uint64_t>(indices[first + k] & 0xFF) << (8 * k);
+        }
+        else
+        {
+            for (size_t k = 0; first + k < static_cast<size_t>(width); ++k)
+                packed |= static_cast<uint64_t>(indices[first + k] & 0xFF) << (8 * k);
+        }
         for (size_t p = 0; p < 8; ++p)
         {
             const uint64_t bits = (packed >> p) & 0x0101010101010101ull;
