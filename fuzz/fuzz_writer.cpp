@@ -18,6 +18,7 @@
 #include <wx/mstream.h>
 #include <wx/palette.h>
 
+#include "lbm/ilbm_reader.h"
 #include "lbm/lbm_handler.h"
 
 namespace {
@@ -127,15 +128,21 @@ bool MakePicture(const uint8_t* data, size_t size, wxImage& image, std::vector<C
 }
 
 // An IFF input is decoded first, so the writer also meets the pictures the
-// reader makes of hostile files.
+// reader makes of hostile files. A small file may describe a huge picture
+// that takes seconds to fill; the writer is linear in the pixels, so a
+// smaller bound loses nothing here.
 bool DecodePicture(const uint8_t* data, size_t size, wxImage& image)
 {
-    LBMHandler reader;
-    wxMemoryInputStream in(data, size);
-    if (!reader.LoadFile(&image, in) || !image.IsOk())
+    lbm::DecodeOptions options;
+    options.maxPixels = uint64_t(1) << 16;
+    lbm::DecodeResult result = lbm::decode_lbm(data, size, options);
+    if (!result.ok || !result.picture.pixels || result.picture.width <= 0 || result.picture.height <= 0)
         return false;
-    // The writer is linear in the pixels; a few of them are enough here.
-    return size_t(image.GetWidth()) * size_t(image.GetHeight()) <= 1u << 20;
+    const int width = result.picture.width;
+    const int height = result.picture.height;
+    // The toolkit image takes over the malloc'ed pixels.
+    image = wxImage(width, height, result.picture.release(), false);
+    return image.IsOk();
 }
 
 Color Nearest(const std::vector<Color>& palette, Color c)
@@ -170,7 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (!DecodePicture(data, size, picture))
             return 0;
-        log.errors.clear();
     }
     else
         MakePicture(data, size, picture, palette);
