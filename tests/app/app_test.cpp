@@ -21,8 +21,8 @@ TEST(ZApplication, StartsWithItsWindowAndShowsTheHelpContents)
     ASSERT_TRUE(app.OnInit());
     Pictorn* frame = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
-        if (auto* p = wxDynamicCast(w, Pictorn))
-            frame = p;
+        if (w->IsKindOf(wxCLASSINFO(Pictorn)))
+            frame = static_cast<Pictorn*>(w);
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->IsShown());
     EXPECT_EQ(frame->GetTitle(), "Pictorn");
@@ -39,7 +39,7 @@ TEST(ZApplication, StartsWithItsWindowAndShowsTheHelpContents)
     wxYield();
     bool helpShown = false;
     for (wxWindow* w : wxTopLevelWindows)
-        if (wxDynamicCast(w, wxHtmlHelpFrame) && w->IsShown())
+        if (w->IsKindOf(wxCLASSINFO(wxHtmlHelpFrame)) && w->IsShown())
             helpShown = true;
     EXPECT_TRUE(helpShown);
 

@@ -128,7 +128,7 @@ TEST_F(MainFrameTest, StartsEmptyWithOnlyOpenAndHelp)
     // The program's own reader is first in the handler list, and alone of its type.
     const wxList& handlers = wxImage::GetHandlers();
     ASSERT_FALSE(handlers.empty());
-    EXPECT_NE(wxDynamicCast(handlers.GetFirst()->GetData(), LBMHandler), nullptr);
+    EXPECT_TRUE(handlers.GetFirst()->GetData()->IsKindOf(wxCLASSINFO(LBMHandler)));
     int iffHandlers = 0;
     for (auto node = handlers.GetFirst(); node; node = node->GetNext())
         if (static_cast<wxImageHandler*>(node->GetData())->GetType() == wxBITMAP_TYPE_IFF)
