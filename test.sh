@@ -22,10 +22,10 @@ run_suite() {
     (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -L gui --output-on-failure)
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTORN_TESTS=ON -DPICTORN_BENCH=ON
 # GTK and fontconfig keep allocations until exit, so leak checking is off
 # only for the GUI tests (see the ASAN_OPTIONS set by their ctest entries).
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DPICTORN_SANITIZE=ON -DPICTORN_BENCH=OFF
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DPICTORN_SANITIZE=ON -DPICTORN_TESTS=ON -DPICTORN_BENCH=OFF
 
 echo "test.sh: all suites passed"
