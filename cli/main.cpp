@@ -38,7 +38,7 @@ enum ExitStatus
 class StderrLog : public wxLog
 {
 protected:
-    void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
     {
         if (level <= wxLOG_Warning)
             fprintf(stderr, "pictorn-convert: %s\n", static_cast<const char*>(msg.utf8_str()));
