@@ -6,7 +6,10 @@
 
 namespace lbm_writer {
 
-ColorHash::ColorHash() : heads(kBuckets, -1) {}
+ColorHash::ColorHash(size_t reserveEntries) : heads(kBuckets, -1)
+{
+    entries.reserve(reserveEntries);
+}
 
 int32_t ColorHash::lookup(RgbColor c) const
 {
@@ -40,62 +43,67 @@ bool build_color_table(const RgbPicture& picture, const ColorTable* palette, int
         return true;
     }
 
-    std::unique_ptr<ColorHash> hash;
+    std::unique_ptr<ColorTableBuilder> builder;
     try
     {
-        hash = std::make_unique<ColorHash>();
+        builder = std::make_unique<ColorTableBuilder>(maxCount);
     }
     catch (const std::bad_alloc&)
     {
         messages.emplace_back("out of memory allocating hash table");
         return false;
     }
-
-    table.clear();
-    table.reserve(static_cast<size_t>(maxCount));
-    // Most pixels repeat the previous colour or one met shortly before; the
-    // memo answers those without a probe. Both only ever name colours the
-    // hash really holds: after a failed add the colour must be appended
-    // again when it comes back.
-    RecentColors held;
-    const size_t rowBytes = static_cast<size_t>(picture.width) * 3;
+    std::vector<uint16_t> indices(static_cast<size_t>(picture.width));
     for (int y = 0; y < picture.height; ++y)
     {
-        const uint8_t* p = picture.rgb + static_cast<size_t>(y) * rowBytes;
-        uint32_t previous = 0; // no colour's key, until a colour is held
-        for (int x = 0; x < picture.width; ++x, p += 3)
+        if (!builder->add_row(picture, y, indices.data()))
         {
-            const uint32_t key = RecentColors::key_of(p);
-            int32_t unused;
-            if (key == previous || held.find(key, unused))
-            {
-                previous = key;
-                continue;
-            }
-            previous = 0;
-            const RgbColor c = RecentColors::color_of(key);
-            bool inHash = hash->lookup(c) >= 0;
-            if (!inHash)
-            {
-                if (static_cast<int>(table.size()) >= maxCount)
-                {
-                    char text[64];
-                    std::snprintf(text, sizeof text, "too many colors (maximum is %d)", maxCount);
-                    messages.emplace_back(text);
-                    table.clear();
-                    return false;
-                }
-                inHash = hash->add(c, static_cast<int32_t>(table.size())) == 0;
-                if (!inHash)
-                    messages.emplace_back("out of memory adding to hash table");
-                table.push_back(c);
-            }
-            if (inHash)
-            {
-                held.remember(key, 0);
-                previous = key;
-            }
+            char text[64];
+            std::snprintf(text, sizeof text, "too many colors (maximum is %d)", maxCount);
+            messages.emplace_back(text);
+            table.clear();
+            return false;
         }
+    }
+    table = std::move(builder->table);
+    return true;
+}
+
+ColorTableBuilder::ColorTableBuilder(int maxCount)
+    : maxCount(static_cast<size_t>(maxCount)), hash(static_cast<size_t>(maxCount))
+{
+    table.reserve(this->maxCount);
+}
+
+bool ColorTableBuilder::add_row(const RgbPicture& picture, int y, uint16_t* indices)
+{
+    const uint8_t* p = picture.rgb + static_cast<size_t>(y) * static_cast<size_t>(picture.width) * 3;
+    // Most pixels repeat the previous colour or one met shortly before; the
+    // memo answers those without a probe.
+    uint32_t previous = 0; // no colour's key
+    int32_t previousIndex = 0;
+    for (int x = 0; x < picture.width; ++x, p += 3)
+    {
+        const uint32_t key = RecentColors::key_of(p);
+        if (key != previous)
+        {
+            if (!recent.find(key, previousIndex))
+            {
+                const RgbColor c = RecentColors::color_of(key);
+                previousIndex = hash.lookup(c);
+                if (previousIndex < 0)
+                {
+                    if (table.size() >= maxCount)
+                        return false;
+                    previousIndex = static_cast<int32_t>(table.size());
+                    hash.add(c, previousIndex); // cannot fail: the room was taken
+                    table.push_back(c);
+                }
+                recent.remember(key, previousIndex);
+            }
+            previous = key;
+        }
+        indices[x] = static_cast<uint16_t>(previousIndex);
     }
     return true;
 }

@@ -48,8 +48,9 @@ class ColorHash
 public:
     static constexpr int kBuckets = 20023;
 
-    // Empty hash. Throws std::bad_alloc when the bucket array cannot be had.
-    ColorHash();
+    // Empty hash with room for reserveEntries entries taken at once. Throws
+    // std::bad_alloc when that memory cannot be had.
+    explicit ColorHash(size_t reserveEntries = 0);
 
     // The index stored with the colour, or -1.
     int32_t lookup(RgbColor c) const;
@@ -162,6 +163,28 @@ public:
 
 private:
     int index_of_slow(uint32_t key);
+};
+
+// Gathers a picture's own colours, in order of first appearance, row by row,
+// giving every pixel its table index on the way: the index that a lookup
+// filled from the finished table finds, as the table has no duplicates.
+class ColorTableBuilder
+{
+public:
+    // Throws std::bad_alloc when the hash cannot be had. Room for maxCount
+    // colours is taken at once, so adding one never runs out of memory.
+    explicit ColorTableBuilder(int maxCount);
+
+    // Fills indices (width entries) for row y, appending the colours met for
+    // the first time. False when the row brings colour maxCount + 1.
+    bool add_row(const RgbPicture& picture, int y, uint16_t* indices);
+
+    ColorTable table;
+
+private:
+    size_t maxCount;
+    ColorHash hash;
+    RecentColors recent;
 };
 
 // Fills indices (one per pixel, width entries) for row y of the picture.

@@ -23,33 +23,42 @@ void patch_be32(std::vector<uint8_t>& out, size_t at, uint32_t value)
     out[at + 3] = static_cast<uint8_t>(value);
 }
 
+// Transposes an 8 x 8 bit matrix held one row per byte: bit j of byte i
+// becomes bit i of byte j (rows and columns counted from the top).
+uint64_t transpose_bits(uint64_t x)
+{
+    x = (x & 0xAA55AA55AA55AA55ull) | ((x & 0x00AA00AA00AA00AAull) << 7) | ((x >> 7) & 0x00AA00AA00AA00AAull);
+    x = (x & 0xCCCC3333CCCC3333ull) | ((x & 0x0000CCCC0000CCCCull) << 14) | ((x >> 14) & 0x0000CCCC0000CCCCull);
+    x = (x & 0xF0F0F0F00F0F0F0Full) | ((x & 0x00000000F0F0F0F0ull) << 28) | ((x >> 28) & 0x00000000F0F0F0F0ull);
+    return x;
+}
+
 // Splits one row of colour indices into its 8 plane rows of rowBytes bytes
 // each, plane 0 (the lowest index bit) first, leftmost pixel in the top bit.
-// Eight pixels are handled at once: their indices sit one per byte in a
-// 64-bit word, and a multiply gathers one bit of every byte into one byte.
+// Eight pixels are handled at once as an 8 x 8 bit matrix whose transpose
+// holds the eight plane bytes.
 void split_planes(const uint16_t* indices, int width, size_t rowBytes, uint8_t* planes)
 {
     const size_t usedBytes = (static_cast<size_t>(width) + 7) / 8;
     for (size_t byte = 0; byte < usedBytes; ++byte)
     {
         const size_t first = byte * 8;
-        uint64_t packed = 0;
-        if (first + 8 <= static_cast<size_t>(width))
+        const size_t count = std::min<size_t>(8, static_cast<size_t>(width) - first);
+        // Pixel k in byte 7 - k; missing pixels at the row's end are 0.
+        uint64_t matrix = 0;
+        if (count == 8)
         {
             for (size_t k = 0; k < 8; ++k)
-                packed |= static_cast<uint64_t>(indices[first + k] & 0xFF) << (8 * k);
+                matrix |= static_cast<uint64_t>(indices[first + k] & 0xFF) << (8 * (7 - k));
         }
         else
         {
-            for (size_t k = 0; first + k < static_cast<size_t>(width); ++k)
-                packed |= static_cast<uint64_t>(indices[first + k] & 0xFF) << (8 * k);
+            for (size_t k = 0; k < count; ++k)
+                matrix |= static_cast<uint64_t>(indices[first + k] & 0xFF) << (8 * (7 - k));
         }
+        const uint64_t planeBytes = transpose_bits(matrix);
         for (size_t p = 0; p < 8; ++p)
-        {
-            const uint64_t bits = (packed >> p) & 0x0101010101010101ull;
-            // Bit p of pixel k (byte k) lands on bit 7 - k of the top byte.
-            planes[p * rowBytes + byte] = static_cast<uint8_t>((bits * 0x8040201008040201ull) >> 56);
-        }
+            planes[p * rowBytes + byte] = static_cast<uint8_t>(planeBytes >> (8 * p));
     }
     for (size_t p = 0; p < 8; ++p)
         for (size_t byte = usedBytes; byte < rowBytes; ++byte)
@@ -118,78 +127,63 @@ bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vect
 
     ColorTable table;
     std::unique_ptr<ColorLookup> lookup;
+    std::unique_ptr<ColorTableBuilder> builder;
     try
     {
-        if (!build_color_table(picture, palette, kMaxColors, table, messages))
-            return false;
-        // The BODY has 8 planes, so an index above 255 cannot be stored.
-        if (table.size() > static_cast<size_t>(kMaxColors))
-        {
-            messages.emplace_back("too many colors (maximum is 256)");
-            return false;
-        }
+        // With a palette the table is known before the first row; a
+        // picture's own colours are gathered while the rows are packed, so
+        // every pixel is looked at once. Either way a pixel gets the lowest
+        // table index of its colour.
         try
         {
-            lookup = std::make_unique<ColorLookup>(table, messages);
+            if (palette && palette->size() <= static_cast<size_t>(kMaxColors))
+            {
+                table = *palette;
+                lookup = std::make_unique<ColorLookup>(table, messages);
+            }
+            else if (!palette)
+                builder = std::make_unique<ColorTableBuilder>(kMaxColors);
         }
         catch (const std::bad_alloc&)
         {
             messages.emplace_back("out of memory allocating hash table");
             return false;
         }
+        // The BODY has 8 planes, so a palette with an index above 255
+        // cannot be stored.
+        if (!lookup && !builder)
+        {
+            messages.emplace_back("too many colors (maximum is 256)");
+            return false;
+        }
 
         const int width = picture.width;
         const int height = picture.height;
         const size_t rowBytes = 2 * ((static_cast<size_t>(width) + 15) / 16);
-        const uint32_t cmapSize = static_cast<uint32_t>(3 * table.size());
 
-        write_id(file, "FORM");
-        write_be32(file, 0); // FORM size, known once the BODY is packed
-        write_id(file, "ILBM");
-
-        write_id(file, "BMHD");
-        write_be32(file, 20);
-        write_be16(file, static_cast<uint32_t>(width));  // w
-        write_be16(file, static_cast<uint32_t>(height)); // h
-        write_be16(file, 0);                             // x
-        write_be16(file, 0);                             // y
-        file.push_back(8);                               // nPlanes
-        file.push_back(0);                               // masking: none
-        file.push_back(1);                               // compression: ByteRun1
-        file.push_back(0x80);                            // flags: CMAP holds full 8-bit values
-        write_be16(file, 0);                             // transparentColor
-        file.push_back(1);                               // xAspect
-        file.push_back(1);                               // yAspect
-        write_be16(file, static_cast<uint32_t>(width));  // pageWidth
-        write_be16(file, static_cast<uint32_t>(height)); // pageHeight
-
-        write_id(file, "CMAP");
-        write_be32(file, cmapSize);
-        for (const RgbColor& c : table)
-        {
-            file.push_back(c.r);
-            file.push_back(c.g);
-            file.push_back(c.b);
-        }
-        if (cmapSize % 2)
-            file.push_back(0);
-
-        write_id(file, "BODY");
-        const size_t bodySizeAt = file.size();
-        write_be32(file, 0);
-        const size_t bodyStart = file.size();
-
+        // The BODY is packed after room for the largest header; the header
+        // goes in front of it once the colour table is complete.
+        const size_t headerRoom = 56 + 3 * static_cast<size_t>(kMaxColors);
         // Room for the worst case up to a point, so a typical picture is
         // packed without the file being moved around as it grows.
         const uint64_t worstBody = uint64_t(height) * 8 * byterun1_bound(rowBytes);
-        file.reserve(file.size() + static_cast<size_t>(std::min<uint64_t>(worstBody + 1, uint64_t(1) << 26)));
+        file.reserve(headerRoom + static_cast<size_t>(std::min<uint64_t>(worstBody + 1, uint64_t(1) << 26)));
+        file.resize(headerRoom);
 
         std::vector<uint16_t> indices(static_cast<size_t>(width));
         std::vector<uint8_t> planes(8 * rowBytes);
         std::vector<uint8_t> packed(8 * byterun1_bound(rowBytes));
         for (int y = 0; y < height; ++y)
         {
-            map_row_to_indices(picture, y, *lookup, indices.data());
+            if (lookup)
+                map_row_to_indices(picture, y, *lookup, indices.data());
+            else if (!builder->add_row(picture, y, indices.data()))
+            {
+                file.clear();
+                file.shrink_to_fit();
+                messages.emplace_back("too many colors (maximum is 256)");
+                return false;
+            }
             split_planes(indices.data(), width, rowBytes, planes.data());
             size_t length = 0;
             for (size_t p = 0; p < 8; ++p)
@@ -197,21 +191,65 @@ bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vect
             file.insert(file.end(), packed.begin(), packed.begin() + static_cast<long>(length));
         }
         lookup.reset();
+        if (builder)
+        {
+            table = std::move(builder->table);
+            builder.reset();
+        }
 
-        const uint64_t bodySize = file.size() - bodyStart;
+        const uint64_t bodySize = file.size() - headerRoom;
         if (bodySize % 2)
             file.push_back(0);
+
+        const uint32_t cmapSize = static_cast<uint32_t>(3 * table.size());
+        std::vector<uint8_t> header;
+        write_id(header, "FORM");
+        write_be32(header, 0); // FORM size, set below
+        write_id(header, "ILBM");
+
+        write_id(header, "BMHD");
+        write_be32(header, 20);
+        write_be16(header, static_cast<uint32_t>(width));  // w
+        write_be16(header, static_cast<uint32_t>(height)); // h
+        write_be16(header, 0);                             // x
+        write_be16(header, 0);                             // y
+        header.push_back(8);                               // nPlanes
+        header.push_back(0);                               // masking: none
+        header.push_back(1);                               // compression: ByteRun1
+        header.push_back(0x80);                            // flags: CMAP holds full 8-bit values
+        write_be16(header, 0);                             // transparentColor
+        header.push_back(1);                               // xAspect
+        header.push_back(1);                               // yAspect
+        write_be16(header, static_cast<uint32_t>(width));  // pageWidth
+        write_be16(header, static_cast<uint32_t>(height)); // pageHeight
+
+        write_id(header, "CMAP");
+        write_be32(header, cmapSize);
+        for (const RgbColor& c : table)
+        {
+            header.push_back(c.r);
+            header.push_back(c.g);
+            header.push_back(c.b);
+        }
+        if (cmapSize % 2)
+            header.push_back(0);
+
+        write_id(header, "BODY");
+        write_be32(header, static_cast<uint32_t>(bodySize));
+
         // Everything after the FORM size field.
-        const uint64_t formSize = file.size() - 8;
-        if (formSize > UINT32_MAX)
+        const uint64_t formSize = header.size() + (file.size() - headerRoom) - 8;
+        if (bodySize > UINT32_MAX || formSize > UINT32_MAX)
         {
             file.clear();
             file.shrink_to_fit();
             messages.emplace_back(kTooLarge);
             return false;
         }
-        patch_be32(file, 4, static_cast<uint32_t>(formSize));
-        patch_be32(file, bodySizeAt, static_cast<uint32_t>(bodySize));
+        patch_be32(header, 4, static_cast<uint32_t>(formSize));
+        const size_t start = headerRoom - header.size();
+        std::copy(header.begin(), header.end(), file.begin() + static_cast<long>(start));
+        file.erase(file.begin(), file.begin() + static_cast<long>(start));
         return true;
     }
     catch (const std::bad_alloc&)
