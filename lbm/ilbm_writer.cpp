@@ -23,8 +23,9 @@ void patch_be32(std::vector<uint8_t>& out, size_t at, uint32_t value)
     out[at + 3] = static_cast<uint8_t>(value);
 }
 
-// Transposes an 8 x 8 bit matrix held one row per byte: bit j of byte i
-// becomes bit i of byte j (rows and columns counted from the top).
+// Transposes an 8 x 8 bit matrix held one row per byte. With the index of
+// pixel k in byte 7 - k (byte 0 the least significant), byte p of the result
+// holds bit p of the eight indices, pixel k in bit 7 - k: one plane byte.
 uint64_t transpose_bits(uint64_t x)
 {
     x = (x & 0xAA55AA55AA55AA55ull) | ((x & 0x00AA00AA00AA00AAull) << 7) | ((x >> 7) & 0x00AA00AA00AA00AAull);
@@ -35,8 +36,7 @@ uint64_t transpose_bits(uint64_t x)
 
 // Splits one row of colour indices into its 8 plane rows of rowBytes bytes
 // each, plane 0 (the lowest index bit) first, leftmost pixel in the top bit.
-// Eight pixels are handled at once as an 8 x 8 bit matrix whose transpose
-// holds the eight plane bytes.
+// Eight pixels are handled at once, as a bit matrix.
 void split_planes(const uint16_t* indices, int width, size_t rowBytes, uint8_t* planes)
 {
     const size_t usedBytes = (static_cast<size_t>(width) + 7) / 8;
@@ -124,6 +124,11 @@ bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vect
         messages.emplace_back(kTooLarge);
         return false;
     }
+
+    // An empty palette has no colour to map a pixel to: the picture's own
+    // colours serve instead.
+    if (palette && palette->empty())
+        palette = nullptr;
 
     ColorTable table;
     std::unique_ptr<ColorLookup> lookup;

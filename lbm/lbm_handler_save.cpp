@@ -1,5 +1,6 @@
 // Writing: the toolkit's side of the ILBM encoder. The whole file is built
 // in memory first, so a save that fails leaves the stream untouched.
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -42,12 +43,10 @@ bool LBMHandler::SaveFile(wxImage* image, wxOutputStream& stream, bool)
         lbm_writer::ColorTable palette;
         bool usePalette = false;
 #if wxUSE_PALETTE
-        // An empty palette has no colours to map to: the picture's own
-        // colours serve instead.
-        if (image->HasPalette() && image->GetPalette().GetColoursCount() > 0)
+        if (image->HasPalette())
         {
             const wxPalette& source = image->GetPalette();
-            palette.resize(static_cast<size_t>(source.GetColoursCount()));
+            palette.resize(static_cast<size_t>(std::max(0, source.GetColoursCount())));
             for (int i = 0; i < source.GetColoursCount(); ++i)
             {
                 lbm_writer::RgbColor& c = palette[static_cast<size_t>(i)];
