@@ -85,6 +85,15 @@ std::vector<Sample> Samples()
             mapped.expected.push_back(Nearest(game, c));
         samples.push_back(mapped);
     }
+    // The most colours a picture without palette may have; the second row
+    // repeats them backwards.
+    Sample full{"256 colours of its own", MakePicture(256, 2, [](int x, int y) {
+                    const uint8_t v = uint8_t(y ? 255 - x : x);
+                    return Rgb{v, uint8_t(v * 3), uint8_t(~v)};
+                }),
+                {}};
+    full.expected = Pixels(full.picture);
+    samples.push_back(full);
     return samples;
 }
 
