@@ -10,6 +10,20 @@ pictorn_install_missing $PICTORN_BUILD_PACKAGES $PICTORN_TEST_PACKAGES
 
 export GSETTINGS_BACKEND=memory
 export NO_AT_BRIDGE=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+passed=0
+
+# Runs ctest (through the given wrapper, if any) and adds up the tests it ran;
+# a failure stops the script.
+run_ctest() {
+    "$@" --output-on-failure | tee "$log"
+    local n
+    n=$(sed -n 's/.*tests failed out of \([0-9][0-9]*\).*/\1/p' "$log" | tail -1)
+    passed=$((passed + ${n:-0}))
+}
 
 run_suite() {
     local dir="$1"; shift
@@ -17,15 +31,14 @@ run_suite() {
     cmake -S . -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j2
     echo "=== unit tests ($dir)"
-    (cd "$dir" && ctest -L unit --output-on-failure -j2)
+    run_ctest ctest --test-dir "$dir" -L unit -j2
     echo "=== GUI tests ($dir)"
-    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -L gui --output-on-failure)
+    # GTK and fontconfig keep allocations until exit, so the GUI tests run
+    # without leak checking (set in their ctest entries).
+    run_ctest xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" -L gui
 }
 
 run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTORN_TESTS=ON -DPICTORN_BENCH=ON
-# GTK and fontconfig keep allocations until exit, so leak checking is off
-# only for the GUI tests (see the ASAN_OPTIONS set by their ctest entries).
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DPICTORN_SANITIZE=ON -DPICTORN_TESTS=ON -DPICTORN_BENCH=OFF
 
-echo "test.sh: all suites passed"
+echo "test.sh: $passed passed, 0 failed"
