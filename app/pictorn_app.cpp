@@ -22,10 +22,12 @@ wxIMPLEMENT_CLASS(PictornApp, wxApp);
 namespace {
 
 // The default GTK theme pads toolbar buttons so generously that the
-// fifteen 16-pixel tools do not fit a 480-pixel window; tighten them.
-void TightenToolbars()
+// fifteen 16-pixel tools do not fit a 480-pixel window; tighten them. It
+// also hides menu images, which our menus use to match the toolbar.
+void AdjustGtkLook()
 {
 #ifdef __WXGTK3__
+    g_object_set(gtk_settings_get_default(), "gtk-menu-images", TRUE, nullptr);
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css,
                                     "toolbar { padding: 1px; }"
@@ -50,7 +52,7 @@ bool PictornApp::OnInit()
     helpController = CreateHelpController();
     // Lets the Preferences dialog's context help show its texts.
     wxHelpProvider::Set(new wxSimpleHelpProvider);
-    TightenToolbars();
+    AdjustGtkLook();
 
     auto* frame = new Pictorn(nullptr, ID_MAIN_FRAME, _("Pictorn"), wxDefaultPosition, wxSize(480, 400),
                               wxDEFAULT_FRAME_STYLE);
