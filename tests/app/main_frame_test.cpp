@@ -22,6 +22,7 @@
 #include "app/main_frame.h"
 #include "app/pictorn_app.h"
 #include "lbm/lbm_handler.h"
+#include "test_support.h"
 
 namespace {
 
@@ -214,6 +215,21 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
     EXPECT_EQ(Status(2), "Zoom: 200%");
     EXPECT_TRUE(frame->IsModified());
     EXPECT_TRUE(ToolEnabled(ID_TOOL_UNDO));
+
+    // An LBM header claiming 60000 x 60000 pixels: refused before anything
+    // is allocated, with the reader's message in the log.
+    const unsigned char huge[] = {
+        'F', 'O', 'R', 'M', 0, 0, 0, 32, 'I', 'L', 'B', 'M', 'B', 'M', 'H', 'D', 0, 0, 0, 20,
+        0xEA, 0x60, 0xEA, 0x60, 0, 0, 0, 0, 8, 0, 1, 0, 0, 0, 1, 1, 1, 64, 0, 200};
+    WriteAll(PathOf("huge.lbm"), std::string(reinterpret_cast<const char*>(huge), sizeof huge));
+    {
+        pictorn_test::LogCapture log;
+        frame->LoadPicture(PathOf("huge.lbm"));
+        ASSERT_FALSE(log.errors.empty());
+        EXPECT_EQ(log.errors.front(), "picture too large: 60000 x 60000");
+    }
+    EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png");
+    EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
 
     // Something no handler reads: nothing at all happens, not even a message.
     WriteAll(PathOf("notes.txt"), "just some text\n");
