@@ -486,7 +486,8 @@ bool Pictorn::ZoomInFits() const
 
 void Pictorn::OnZoomIn(wxCommandEvent&)
 {
-    if (zoom >= 800 || !picture.IsOk() || !ZoomInFits())
+    // Also covers no picture and the 800 percent limit.
+    if (!ZoomInFits())
         return;
     ShowPictureAt(zoom * 2);
     SetStatusText(wxString::Format("Zoom: %d%%", zoom), 2);
@@ -591,10 +592,9 @@ void Pictorn::LoadPicture(const wxString& path)
     baseName = fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.');
     marginX = marginY = 0;
 
-    const int tools[] = {ID_TOOL_SAVE,          ID_TOOL_COPY,          ID_TOOL_ZOOM_IN,
-                         ID_TOOL_ZOOM_OUT,      ID_TOOL_FLIP_HORIZONTAL, ID_TOOL_FLIP_VERTICAL,
-                         ID_TOOL_REDUCE_COLORS, ID_TOOL_GRAYSCALE,     ID_TOOL_CONTRAST,
-                         ID_TOOL_HIGHLIGHT_INVALID};
+    const int tools[] = {ID_TOOL_SAVE,           ID_TOOL_COPY,          ID_TOOL_ZOOM_OUT,
+                         ID_TOOL_FLIP_HORIZONTAL, ID_TOOL_FLIP_VERTICAL, ID_TOOL_REDUCE_COLORS,
+                         ID_TOOL_GRAYSCALE,       ID_TOOL_CONTRAST,      ID_TOOL_HIGHLIGHT_INVALID};
     for (int id : tools)
         toolBar->EnableTool(id, true);
     toolBar->EnableTool(ID_TOOL_ZOOM_IN, ZoomInFits());

@@ -238,8 +238,7 @@ int Run(int argc, char** argv)
         }
         else if (op == "resize")
         {
-            if (picture.GetWidth() == kStandardWidth && picture.GetHeight() == kStandardHeight)
-                continue;
+            // A picture of the standard size comes back as it is, unbordered.
             ResizeResult result = ResizeToStandard(picture);
             picture = result.picture;
             if (result.bordered)

@@ -36,7 +36,9 @@ ResizeResult ResizeToStandard(const wxImage& picture)
     wxImage fitted;
     if (width <= kStandardWidth && height <= kStandardHeight)
     {
-        fitted = picture.Copy();  // a smaller picture is never enlarged
+        // A smaller picture is never enlarged. Sharing its pixels is safe:
+        // bordering below builds a new image rather than writing into it.
+        fitted = picture;
     }
     else
     {

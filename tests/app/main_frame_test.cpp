@@ -543,15 +543,14 @@ TEST_F(MainFrameTest, AcceleratorsReachTheirCommands)
     Command(ID_MENU_FLIP_HORIZONTAL);
     frame->GetView()->SetFocus();
     wxYield();
-    // Ctrl+X asks before it exits; No keeps the window.
-    bool asked = false;
+    // Ctrl+X asks before it exits; No keeps the window. The question is
+    // answered while the events are processed, within the wait.
     wxTEST_DIALOG(
         {
             sim.Char('x', wxMOD_CONTROL);
-            asked = waitFor([&] { return false; });
+            waitFor([] { return false; });
         },
         wxExpectModal<wxMessageDialog>(wxID_NO).Describe("Ctrl+X question"));
-    (void)asked;
     EXPECT_FALSE(wxPendingDelete.Member(frame));
 }
 
