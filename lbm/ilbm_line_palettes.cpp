@@ -21,13 +21,19 @@ LBMColorMap& ensure_colormap(Source& in, std::unique_ptr<LBMColorMap>& cmap)
     return *cmap;
 }
 
-void drop_line_palettes(LBMColorMap& map)
+// Line palettes of a higher kind replace those of a lower one; a chunk of the
+// same or a lower kind than those already read is ignored. Returns whether
+// the chunk of this kind takes over (with the earlier changes dropped).
+bool claim_line_palettes(LBMColorMap& map, int32_t kind)
 {
+    if (map.changeKind >= kind)
+        return false;
     map.initialChanges.clear();
     map.lineChanges.clear();
     map.lineChangeRows = 0;
-    map.changeKind = changeNone;
     map.changeFlags = 0;
+    map.changeKind = kind;
+    return true;
 }
 
 RegisterChange twelve_bit_change(int32_t reg, unsigned v)
@@ -195,15 +201,11 @@ std::unique_ptr<LBMColorMap> read_line_palettes(std::unique_ptr<LBMColorMap> cma
                                                 uint32_t size)
 {
     LBMColorMap& map = ensure_colormap(in, cmap);
-    const int32_t level = id == ID_SHAM ? changeSham : changeCtbl;
-    if (map.changeKind >= level)
+    if (!claim_line_palettes(map, id == ID_SHAM ? changeSham : changeCtbl))
     {
         skip_bytes(in, id, size);
         return cmap;
     }
-    if (map.changeKind != changeNone)
-        drop_line_palettes(map);
-    map.changeKind = level;
     int64_t budget = size;
     if (id == ID_SHAM)
     {
@@ -284,14 +286,11 @@ std::unique_ptr<LBMColorMap> read_palette_changes(std::unique_ptr<LBMColorMap> c
                                                   uint32_t size)
 {
     LBMColorMap& map = ensure_colormap(in, cmap);
-    if (map.changeKind == changePchg)
+    if (!claim_line_palettes(map, changePchg))
     {
         skip_bytes(in, id, size);
         return cmap;
     }
-    if (map.changeKind != changeNone)
-        drop_line_palettes(map);
-    map.changeKind = changePchg;
 
     int64_t budget = size;
     PCHGHeader hd;
