@@ -11,7 +11,11 @@ wxImage FlipPicture(const wxImage& picture, bool horizontally)
     if (!picture.IsOk())
         return wxImage();
     wxImage flipped = picture.Mirror(horizontally);
-    flipped.SetPalette(wxNullPalette);
+    // A flip moves pixels and changes no colour: a picture reduced to the
+    // game palette must keep it, or the LBM writer would write a colour map
+    // of the picture's own colours in some other order.
+    if (flipped.IsOk() && picture.HasPalette())
+        flipped.SetPalette(picture.GetPalette());
     return flipped;
 }
 
@@ -24,6 +28,18 @@ wxImage GrayscalePicture(const wxImage& picture)
     // would make the LBM writer map them onto it.
     gray.SetPalette(wxNullPalette);
     return gray;
+}
+
+wxImage CropPicture(const wxImage& picture, const wxRect& area)
+{
+    if (!picture.IsOk() || area.IsEmpty() || !wxRect(picture.GetSize()).Contains(area))
+        return wxImage();
+    wxImage part = picture.GetSubImage(area);
+    if (!part.IsOk())
+        return wxImage();
+    if (picture.HasPalette())
+        part.SetPalette(picture.GetPalette());
+    return part;
 }
 
 ResizeResult ResizeToStandard(const wxImage& picture)

@@ -7,6 +7,12 @@
 wxImage FlipPicture(const wxImage& picture, bool horizontally);
 wxImage GrayscalePicture(const wxImage& picture);
 
+// The part of the picture inside the rectangle, which must lie wholly within
+// it and be at least one pixel wide and high; an invalid image otherwise (or
+// when memory runs out). Cropping changes no colour, so an attached palette
+// is kept.
+wxImage CropPicture(const wxImage& picture, const wxRect& area);
+
 struct ResizeResult
 {
     wxImage picture;

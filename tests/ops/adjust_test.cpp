@@ -160,7 +160,10 @@ TEST(FlipAndGrayscale, Properties)
     const wxImage v = FlipPicture(picture, false);
     EXPECT_EQ(At(h, 0, 1), At(picture, 4, 1));
     EXPECT_EQ(At(v, 1, 0), At(picture, 1, 2));
-    EXPECT_FALSE(h.HasPalette());
+    // Flips change no colour: the attached palette stays.
+    ASSERT_TRUE(h.HasPalette());
+    ASSERT_TRUE(v.HasPalette());
+    EXPECT_EQ(h.GetPalette().GetColoursCount(), 1);
     for (bool horizontally : {true, false})
     {
         const wxImage twice = FlipPicture(FlipPicture(picture, horizontally), horizontally);
@@ -178,6 +181,35 @@ TEST(FlipAndGrayscale, Properties)
             const double luma = 0.299 * x * 50 + 0.587 * y * 100 + 0.114 * 7;
             EXPECT_NEAR(c.r, luma, 1.0);
         }
+}
+
+TEST(Crop, TakesExactlyTheRectangleAndKeepsThePalette)
+{
+    wxImage picture(6, 4, false);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            picture.SetRGB(x, y, x * 40, y * 60, 9);
+    picture.SetPalette(MakePalette({{1, 2, 3}, {4, 5, 6}}));
+
+    const wxImage part = CropPicture(picture, wxRect(2, 1, 3, 2));
+    ASSERT_TRUE(part.IsOk());
+    EXPECT_EQ(part.GetSize(), wxSize(3, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(At(part, x, y), At(picture, x + 2, y + 1)) << x << "," << y;
+    ASSERT_TRUE(part.HasPalette());
+    EXPECT_EQ(part.GetPalette().GetColoursCount(), 2);
+    // The crop is a copy: changing it leaves the source alone.
+    wxImage copy = part;
+    copy.SetRGB(0, 0, 255, 255, 255);
+    EXPECT_EQ(At(picture, 2, 1), (Rgb{80, 60, 9}));
+
+    EXPECT_EQ(CropPicture(picture, wxRect(0, 0, 6, 4)).GetSize(), wxSize(6, 4));
+    // Outside, partly outside, empty or negative: no picture.
+    for (const wxRect& bad : {wxRect(5, 0, 2, 1), wxRect(-1, 0, 2, 2), wxRect(0, 3, 1, 2), wxRect(0, 0, 0, 2),
+                              wxRect(1, 1, 2, -1), wxRect(6, 4, 1, 1)})
+        EXPECT_FALSE(CropPicture(picture, bad).IsOk()) << bad.x << "," << bad.y << " " << bad.width << "x" << bad.height;
+    EXPECT_FALSE(CropPicture(wxImage(), wxRect(0, 0, 1, 1)).IsOk());
 }
 
 TEST(HighlightInvalid, MarksExactlyThePixelsNotInThePalette)
