@@ -55,10 +55,6 @@
 
 namespace {
 
-// Zooming in stops before the display bitmap would pass this many pixels:
-// beyond it a large photograph would need gigabytes for its bitmap.
-constexpr long long kMaxDisplayPixels = 1LL << 26;
-
 bool IsStandardSize(const wxImage& image)
 {
     return image.GetWidth() == kStandardWidth && image.GetHeight() == kStandardHeight;
@@ -140,22 +136,15 @@ Pictorn::Pictorn(wxWindow* parent, wxWindowID id, const wxString& caption, const
     Create(parent, id, caption, pos, size, style);
 }
 
-Pictorn::~Pictorn()
-{
-    delete displayBitmap;
-}
+Pictorn::~Pictorn() = default;
 
 void Pictorn::Init()
 {
     view = nullptr;
     statusBar = nullptr;
     toolBar = nullptr;
-    displayBitmap = nullptr;
 
     RegisterAllImageHandlers();
-
-    picture.Destroy();
-    zoom = 100;
 
     wxAcceleratorEntry entries[5];
     entries[0].Set(wxACCEL_CTRL, 'C', wxID_COPY);
@@ -168,13 +157,10 @@ void Pictorn::Init()
     jpegQuality = kDefaultJpegQuality;
     colorMatching = kDefaultColorMatching;
     ditherMethod = kDefaultDitherMethod;
-    marginX = marginY = 0;
-    undoMarginX = undoMarginY = redoMarginX = redoMarginY = 0;
     paletteLuvCount = 0;
 
     LocateGameFolder();
     LoadGamePalette();
-    ClearUndo();
 }
 
 bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
@@ -253,11 +239,7 @@ void Pictorn::CreateControls()
                     _("Help"));
     SetMenuBar(menuBar);
 
-    view = new wxScrolledWindow(this, ID_PICTURE_VIEW, wxDefaultPosition, wxDefaultSize,
-                                wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL |
-                                    wxFULL_REPAINT_ON_RESIZE,
-                                "panel");
-    view->SetScrollbars(1, 1, 0, 0);
+    view = new PictureView(this);
 
     statusBar = new wxStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER, "statusBar");
     statusBar->SetFieldsCount(3);
@@ -319,15 +301,6 @@ void Pictorn::CreateControls()
             toolBar->EnableTool(t.id, false);
     }
     toolBar->Realize();
-
-    const wxEventType scrollEvents[] = {
-        wxEVT_SCROLLWIN_TOP,      wxEVT_SCROLLWIN_BOTTOM,   wxEVT_SCROLLWIN_LINEUP,
-        wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,   wxEVT_SCROLLWIN_PAGEDOWN,
-        wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE,
-    };
-    for (wxEventType type : scrollEvents)
-        view->Connect(ID_PICTURE_VIEW, type, wxEventHandler(Pictorn::OnSkipEvent), nullptr, this);
-    view->Connect(ID_PICTURE_VIEW, wxEVT_PAINT, wxPaintEventHandler(Pictorn::OnPaintView), nullptr, this);
 }
 
 wxBitmap Pictorn::GetBitmapResource(const wxString& name)
@@ -382,155 +355,63 @@ wxIcon Pictorn::GetIconResource(const wxString& name)
 }
 
 // ---------------------------------------------------------------------------
-// Picture state, undo and redo
+// Picture state, undo and redo, view and zoom
 
-void Pictorn::ClearUndo()
+void Pictorn::ShowHistory()
 {
-    undoPicture.Destroy();
-    redoPicture.Destroy();
-    modified = undoModified = olderModified = false;
-    if (toolBar)
-    {
-        toolBar->EnableTool(ID_TOOL_UNDO, false);
-        toolBar->EnableTool(ID_TOOL_REDO, false);
-    }
+    toolBar->EnableTool(ID_TOOL_UNDO, state.CanUndo());
+    toolBar->EnableTool(ID_TOOL_REDO, state.CanRedo());
 }
 
-void Pictorn::SaveUndo()
+void Pictorn::ShowZoom()
 {
-    undoPicture = picture.Copy();
-    undoMarginX = marginX;
-    undoMarginY = marginY;
-    redoPicture.Destroy();
-    olderModified = undoModified;
-    undoModified = modified;
-    modified = true;
+    SetStatusText(wxString::Format("Zoom: %d%%", view->GetZoom()), 2);
+    toolBar->EnableTool(ID_TOOL_ZOOM_IN, view->CanZoomIn());
+    toolBar->EnableTool(ID_TOOL_ZOOM_OUT, view->CanZoomOut());
 }
 
 void Pictorn::OnUndo(wxCommandEvent&)
 {
-    if (!undoPicture.IsOk())
+    if (!state.Undo())
         return;
-    redoPicture = picture;
-    redoMarginX = marginX;
-    redoMarginY = marginY;
-    picture = undoPicture;
-    marginX = undoMarginX;
-    marginY = undoMarginY;
-    undoPicture.Destroy();
-    modified = undoModified;
-    undoModified = olderModified;
-    toolBar->EnableTool(ID_TOOL_REDO, true);
-    toolBar->EnableTool(ID_TOOL_UNDO, false);
+    ShowHistory();
     RefreshDisplay();
 }
 
 void Pictorn::OnRedo(wxCommandEvent&)
 {
-    if (!redoPicture.IsOk())
+    if (!state.Redo())
         return;
-    undoPicture = picture;
-    undoMarginX = marginX;
-    undoMarginY = marginY;
-    picture = redoPicture;
-    marginX = redoMarginX;
-    marginY = redoMarginY;
-    redoPicture.Destroy();
-    olderModified = undoModified;
-    undoModified = modified;
-    modified = true;
-    toolBar->EnableTool(ID_TOOL_UNDO, true);
-    toolBar->EnableTool(ID_TOOL_REDO, false);
+    ShowHistory();
     RefreshDisplay();
-}
-
-void Pictorn::ShowPictureAt(int newZoom)
-{
-    delete displayBitmap;
-    displayBitmap = nullptr;
-    const int w = picture.GetWidth() * newZoom / 100;
-    const int h = picture.GetHeight() * newZoom / 100;
-    zoom = newZoom;
-    // A picture too small for the zoom has no bitmap; the view then shows
-    // only its background.
-    if (w > 0 && h > 0)
-        displayBitmap = new wxBitmap(picture.Scale(w, h, wxIMAGE_QUALITY_NORMAL));
-    else
-        displayBitmap = new wxBitmap;
-
-    const int bw = displayBitmap->IsOk() ? displayBitmap->GetWidth() : 0;
-    const int bh = displayBitmap->IsOk() ? displayBitmap->GetHeight() : 0;
-    view->SetVirtualSize(bw, bh);
-    view->SetScrollbars(10, 10, bw / 10, bh / 10, (bw / 10) / 4, (bh / 10) / 4);
-    view->Refresh(true);
 }
 
 void Pictorn::RefreshDisplay()
 {
+    const wxImage& picture = state.GetPicture();
     if (!picture.IsOk())
         return;
-    ShowPictureAt(zoom);
+    view->ShowPicture(picture);
     SetStatusText(wxString::Format("Size: %d x %d", picture.GetWidth(), picture.GetHeight()), 1);
     toolBar->EnableTool(ID_TOOL_RESIZE, !IsStandardSize(picture));
-    toolBar->EnableTool(ID_TOOL_ZOOM_IN, ZoomInFits());
-}
-
-bool Pictorn::ZoomInFits() const
-{
-    if (zoom >= 800 || !picture.IsOk())
-        return false;
-    const long long w = static_cast<long long>(picture.GetWidth()) * zoom / 50;
-    const long long h = static_cast<long long>(picture.GetHeight()) * zoom / 50;
-    return w * h <= kMaxDisplayPixels;
+    toolBar->EnableTool(ID_TOOL_ZOOM_IN, view->CanZoomIn());
 }
 
 void Pictorn::OnZoomIn(wxCommandEvent&)
 {
-    // Also covers no picture and the 800 percent limit.
-    if (!ZoomInFits())
-        return;
-    ShowPictureAt(zoom * 2);
-    SetStatusText(wxString::Format("Zoom: %d%%", zoom), 2);
-    toolBar->EnableTool(ID_TOOL_ZOOM_IN, ZoomInFits());
-    toolBar->EnableTool(ID_TOOL_ZOOM_OUT, true);
+    if (view->ZoomIn())
+        ShowZoom();
 }
 
 void Pictorn::OnZoomOut(wxCommandEvent&)
 {
-    if (zoom <= 25 || !picture.IsOk())
-        return;
-    ShowPictureAt(zoom / 2);
-    SetStatusText(wxString::Format("Zoom: %d%%", zoom), 2);
-    toolBar->EnableTool(ID_TOOL_ZOOM_OUT, zoom != 25);
-    toolBar->EnableTool(ID_TOOL_ZOOM_IN, ZoomInFits());
-}
-
-void Pictorn::OnSkipEvent(wxEvent& event)
-{
-    event.Skip();
-}
-
-void Pictorn::OnPaintView(wxPaintEvent& event)
-{
-    if (!displayBitmap || !displayBitmap->IsOk())
-    {
-        event.Skip();
-        return;
-    }
-    wxPaintDC dc(view);
-    view->DoPrepareDC(dc);
-    const wxSize client = view->GetClientSize();
-    // Centred where the bitmap fits; where it is larger than the view it
-    // starts at the origin so that scrolling reaches all of it.
-    const int x = std::max(0, (client.x - displayBitmap->GetWidth()) / 2);
-    const int y = std::max(0, (client.y - displayBitmap->GetHeight()) / 2);
-    dc.DrawBitmap(*displayBitmap, x, y, false);
+    if (view->ZoomOut())
+        ShowZoom();
 }
 
 void Pictorn::FinishChange()
 {
-    toolBar->EnableTool(ID_TOOL_UNDO, true);
-    toolBar->EnableTool(ID_TOOL_REDO, false);
+    ShowHistory();
     RefreshDisplay();
 }
 
@@ -546,7 +427,7 @@ bool Pictorn::AskDiscardChanges()
 
 void Pictorn::OnOpen(wxCommandEvent&)
 {
-    if (modified && !AskDiscardChanges())
+    if (state.IsModified() && !AskDiscardChanges())
         return;
     wxFileDialog dialog(this, "Choose a picture", pictureFolder, wxEmptyString,
                         "LBM files (*.lbm)|*.lbm|All files (*.*)|*.*", wxFD_OPEN, wxDefaultPosition,
@@ -581,29 +462,27 @@ void Pictorn::LoadPicture(const wxString& path)
     wxImage loaded;
     if (!loaded.LoadFile(path, wxBITMAP_TYPE_ANY, -1))
         return;
-    picture = loaded;
+    state.Load(loaded);
 
     const wxString fileName = wxFileName(path).GetFullName();
     SetTitle(wxString::Format("Pictorn: %s", fileName));
-    SetStatusText(wxString::Format("Size: %d x %d", picture.GetWidth(), picture.GetHeight()), 1);
-    SetStatusText(wxString::Format("Zoom: %d%%", 100), 2);
-    ClearUndo();
-    ShowPictureAt(100);
     baseName = fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.');
-    marginX = marginY = 0;
+    view->ShowPicture(loaded, 100);
+    SetStatusText(wxString::Format("Size: %d x %d", loaded.GetWidth(), loaded.GetHeight()), 1);
+    ShowZoom();
+    ShowHistory();
 
-    const int tools[] = {ID_TOOL_SAVE,           ID_TOOL_COPY,          ID_TOOL_ZOOM_OUT,
-                         ID_TOOL_FLIP_HORIZONTAL, ID_TOOL_FLIP_VERTICAL, ID_TOOL_REDUCE_COLORS,
-                         ID_TOOL_GRAYSCALE,       ID_TOOL_CONTRAST,      ID_TOOL_HIGHLIGHT_INVALID};
+    const int tools[] = {ID_TOOL_SAVE,          ID_TOOL_COPY,      ID_TOOL_FLIP_HORIZONTAL,
+                         ID_TOOL_FLIP_VERTICAL, ID_TOOL_REDUCE_COLORS, ID_TOOL_GRAYSCALE,
+                         ID_TOOL_CONTRAST,      ID_TOOL_HIGHLIGHT_INVALID};
     for (int id : tools)
         toolBar->EnableTool(id, true);
-    toolBar->EnableTool(ID_TOOL_ZOOM_IN, ZoomInFits());
-    toolBar->EnableTool(ID_TOOL_RESIZE, !IsStandardSize(picture));
+    toolBar->EnableTool(ID_TOOL_RESIZE, !IsStandardSize(loaded));
 }
 
 void Pictorn::OnSaveAs(wxCommandEvent&)
 {
-    if (!picture.IsOk())
+    if (!state.HasPicture())
         return;
     wxFileDialog dialog(this, "Enter name for saved image", wxEmptyString, baseName,
                         "LBM file (*.lbm)|*.lbm|BMP files (*.bmp)|*.bmp|PNG files (*.png)|*.png|"
@@ -616,7 +495,7 @@ void Pictorn::OnSaveAs(wxCommandEvent&)
 
 void Pictorn::SaveChosenFile(const wxString& chosenPath, int filterIndex)
 {
-    if (!picture.IsOk())
+    if (!state.HasPicture())
         return;
     if (filterIndex < 0 || filterIndex >= static_cast<int>(WXSIZEOF(kSaveFormats)))
     {
@@ -628,7 +507,7 @@ void Pictorn::SaveChosenFile(const wxString& chosenPath, int filterIndex)
     if (!HasThreeLetterExtension(path))
         path += format.extension;
 
-    if (format.type == wxBITMAP_TYPE_IFF && !IsStandardSize(picture))
+    if (format.type == wxBITMAP_TYPE_IFF && !IsStandardSize(state.GetPicture()))
     {
         wxMessageDialog question(this,
                                  "Image size does not match standard Warbrace unit illustration.\n"
@@ -638,19 +517,20 @@ void Pictorn::SaveChosenFile(const wxString& chosenPath, int filterIndex)
             return;
     }
     if (format.type == wxBITMAP_TYPE_JPEG)
-        picture.SetOption(wxIMAGE_OPTION_QUALITY, jpegQuality);
+        state.SetPictureOption(wxIMAGE_OPTION_QUALITY, jpegQuality);
 
-    if (!SafeSaveImage(picture, path, format.type))
+    if (!SafeSaveImage(state.GetPicture(), path, format.type))
     {
         wxMessageBox("Unable to save file!", "Pictorn Error", wxOK | wxICON_ERROR, nullptr);
         return;
     }
-    ClearUndo();
+    state.ClearUndo();
+    ShowHistory();
 }
 
 void Pictorn::OnExitCommand(wxCommandEvent&)
 {
-    if (modified && !AskDiscardChanges())
+    if (state.IsModified() && !AskDiscardChanges())
         return;
     Destroy();
 }
@@ -658,7 +538,7 @@ void Pictorn::OnExitCommand(wxCommandEvent&)
 void Pictorn::OnCloseWindow(wxCloseEvent& event)
 {
     // The close box must not throw away unsaved work without asking.
-    if (event.CanVeto() && modified && !AskDiscardChanges())
+    if (event.CanVeto() && state.IsModified() && !AskDiscardChanges())
     {
         event.Veto();
         return;
@@ -698,85 +578,80 @@ void Pictorn::OnReduceColors(wxCommandEvent&)
 
 void Pictorn::ReduceColors()
 {
+    const wxImage& picture = state.GetPicture();
     if (!palette.IsOk() || !picture.IsOk())
         return;
     wxBusyCursor busy(wxHOURGLASS_CURSOR);
     wxImage reduced = ::ReduceColors(picture, palette, paletteLuv, paletteLuvCount, colorMatching,
-                                     ditherMethod, marginX, marginY);
+                                     ditherMethod, state.GetMarginX(), state.GetMarginY());
     // Nothing inside the margins: nothing to reduce, and nothing to undo.
     if (!reduced.IsOk())
         return;
-    SaveUndo();
-    picture = reduced;
+    state.Change(reduced);
     FinishChange();
 }
 
 void Pictorn::OnFlipHorizontal(wxCommandEvent&)
 {
-    if (!picture.IsOk())
+    if (!state.HasPicture())
         return;
-    SaveUndo();
-    picture = FlipPicture(picture, true);
+    state.Change(FlipPicture(state.GetPicture(), true));
     FinishChange();
 }
 
 void Pictorn::OnFlipVertical(wxCommandEvent&)
 {
-    if (!picture.IsOk())
+    if (!state.HasPicture())
         return;
-    SaveUndo();
-    picture = FlipPicture(picture, false);
+    state.Change(FlipPicture(state.GetPicture(), false));
     FinishChange();
 }
 
 void Pictorn::OnGrayscale(wxCommandEvent&)
 {
-    if (!picture.IsOk())
+    if (!state.HasPicture())
         return;
-    SaveUndo();
-    picture = GrayscalePicture(picture);
+    state.Change(GrayscalePicture(state.GetPicture()));
     FinishChange();
 }
 
 void Pictorn::OnResize(wxCommandEvent&)
 {
-    if (!picture.IsOk() || IsStandardSize(picture))
+    if (!state.HasPicture() || IsStandardSize(state.GetPicture()))
         return;
     wxBusyCursor busy(wxHOURGLASS_CURSOR);
-    SaveUndo();
-    ResizeResult result = ResizeToStandard(picture);
+    const ResizeResult result = ResizeToStandard(state.GetPicture());
+    // A picture scaled to exactly the standard size has no border and keeps
+    // the margins it had.
     if (result.bordered)
-    {
-        marginX = result.marginX;
-        marginY = result.marginY;
-    }
-    picture = result.picture;
-    SetStatusText(wxString::Format("Size: %d x %d", picture.GetWidth(), picture.GetHeight()), 1);
+        state.Change(result.picture, result.marginX, result.marginY);
+    else
+        state.Change(result.picture);
     FinishChange();
 }
 
 void Pictorn::OnIncreaseContrast(wxCommandEvent&)
 {
-    if (!picture.IsOk())
+    if (!state.HasPicture())
         return;
     // Work on a copy so that running out of memory changes nothing at all.
-    wxImage stretched = picture.Copy();
+    wxImage stretched = state.GetPicture().Copy();
     if (!stretched.IsOk())
         return;
     wxBusyCursor busy(wxHOURGLASS_CURSOR);
     if (!IncreaseContrast(stretched))
         return;
-    SaveUndo();
-    picture = stretched;
+    state.Change(stretched);
     FinishChange();
 }
 
 void Pictorn::OnHighlightInvalid(wxCommandEvent&)
 {
-    if (!picture.IsOk() || !palette.IsOk())
+    if (!state.HasPicture() || !palette.IsOk())
         return;
-    SaveUndo();
-    HighlightInvalid(picture, palette);
+    wxImage marked = state.GetPicture().Copy();
+    HighlightInvalid(marked, palette);
+    state.Change(marked);
     FinishChange();
 }
 
@@ -790,7 +665,8 @@ void Pictorn::OnPreferences(wxCommandEvent&)
 
 void Pictorn::OnCopy(wxCommandEvent&)
 {
-    if (!displayBitmap || !displayBitmap->IsOk())
+    const wxBitmap& displayBitmap = view->GetDisplayBitmap();
+    if (!displayBitmap.IsOk())
     {
         SetStatusText("Image not copied", 0);
         return;
@@ -798,7 +674,7 @@ void Pictorn::OnCopy(wxCommandEvent&)
     if (!wxTheClipboard->Open())
         return;
     wxTheClipboard->Clear();
-    const bool copied = wxTheClipboard->SetData(new wxBitmapDataObject(*displayBitmap));
+    const bool copied = wxTheClipboard->SetData(new wxBitmapDataObject(displayBitmap));
     SetStatusText(copied ? "Image copied to clipboard" : "Image not copied", 0);
     wxTheClipboard->Close();
 }

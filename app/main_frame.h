@@ -1,5 +1,5 @@
-// The main window: owns the picture, its undo history, the view, the game
-// palette and the settings.
+// The main window: owns the picture state, the view, the game palette and
+// the settings, and wires the commands to them.
 #pragma once
 
 #include <wx/aboutdlg.h>
@@ -8,11 +8,12 @@
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/palette.h>
-#include <wx/scrolwin.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
 #include "app/ids.h"
+#include "app/picture_state.h"
+#include "app/picture_view.h"
 #include "ops/color_space.h"
 #include "ops/game_palette.h"
 
@@ -56,8 +57,6 @@ public:
     void OnHighlightInvalid(wxCommandEvent& event);
     void OnHelp(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
-    void OnSkipEvent(wxEvent& event);
-    void OnPaintView(wxPaintEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
 
     // The file commands after their dialogs, so that they can be driven
@@ -67,19 +66,18 @@ public:
     void LoadPicture(const wxString& path);
 
     void ReduceColors();
-    void SaveUndo();
-    void ClearUndo();
     void RefreshDisplay();
     void LocateGameFolder();
     void LoadGamePalette();
 
     // Read-only access for tests and the About box.
-    const wxImage& GetPicture() const { return picture; }
-    const wxBitmap* GetDisplayBitmap() const { return displayBitmap; }
-    int GetZoom() const { return zoom; }
-    bool IsModified() const { return modified; }
-    int GetMarginX() const { return marginX; }
-    int GetMarginY() const { return marginY; }
+    const PictureState& GetState() const { return state; }
+    const wxImage& GetPicture() const { return state.GetPicture(); }
+    const wxBitmap& GetDisplayBitmap() const { return view->GetDisplayBitmap(); }
+    int GetZoom() const { return view->GetZoom(); }
+    bool IsModified() const { return state.IsModified(); }
+    int GetMarginX() const { return state.GetMarginX(); }
+    int GetMarginY() const { return state.GetMarginY(); }
     const wxPalette& GetGamePalette() const { return palette; }
     const wxString& GetGameFolder() const { return gameFolder; }
     const wxString& GetPictureFolder() const { return pictureFolder; }
@@ -87,24 +85,22 @@ public:
     int GetJpegQuality() const { return jpegQuality; }
     int GetColorMatching() const { return colorMatching; }
     int GetDitherMethod() const { return ditherMethod; }
-    wxScrolledWindow* GetView() const { return view; }
+    PictureView* GetView() const { return view; }
 
 private:
     void Init();
     bool AskDiscardChanges();
-    // Builds the display bitmap of the picture at the given zoom and fits the
-    // view's scroll range to it.
-    void ShowPictureAt(int newZoom);
-    bool ZoomInFits() const;
+    // The tools and status fields that follow the picture state and zoom.
+    void ShowHistory();
+    void ShowZoom();
+    // Ends every picture change: history tools and display.
     void FinishChange();
 
-    wxScrolledWindow* view;
+    PictureView* view;
     wxStatusBar* statusBar;
     wxToolBar* toolBar;
-    wxImage picture;
-    wxImage undoPicture;
-    wxImage redoPicture;
-    wxBitmap* displayBitmap;
+    // The picture with its undo and redo copies, modified flags and margins.
+    PictureState state;
     wxString baseName;
     wxString gameFolder;
     wxPalette palette;
@@ -114,14 +110,4 @@ private:
     int ditherMethod;
     LuvColor paletteLuv[kMaxPaletteEntries];
     int paletteLuvCount;
-    int zoom;
-    bool modified;
-    bool undoModified;
-    bool olderModified;
-    int marginX;
-    int marginY;
-    // The margins belong to the picture they describe, so they travel with
-    // the undo and redo copies.
-    int undoMarginX, undoMarginY;
-    int redoMarginX, redoMarginY;
 };

@@ -168,7 +168,7 @@ TEST_F(MainFrameTest, LoadShowsThePictureAndEnablesTools)
     EXPECT_EQ(Status(1), "Size: 200 x 100");
     EXPECT_EQ(Status(2), "Zoom: 100%");
     EXPECT_EQ(frame->GetBaseName(), "tank.unit");
-    EXPECT_EQ(frame->GetDisplayBitmap()->GetSize(), wxSize(200, 100));
+    EXPECT_EQ(frame->GetDisplayBitmap().GetSize(), wxSize(200, 100));
     for (int id : kPictureTools)
         EXPECT_TRUE(ToolEnabled(id)) << id;
     EXPECT_TRUE(ToolEnabled(ID_TOOL_RESIZE));
@@ -247,7 +247,7 @@ TEST_F(MainFrameTest, ZoomStepsAndLimits)
     EXPECT_EQ(frame->GetZoom(), 800);
     EXPECT_EQ(Status(2), "Zoom: 800%");
     EXPECT_EQ(Status(1), "Size: 160 x 80");
-    EXPECT_EQ(frame->GetDisplayBitmap()->GetSize(), wxSize(1280, 640));
+    EXPECT_EQ(frame->GetDisplayBitmap().GetSize(), wxSize(1280, 640));
     EXPECT_FALSE(ToolEnabled(ID_TOOL_ZOOM_IN));
     EXPECT_TRUE(ToolEnabled(ID_TOOL_ZOOM_OUT));
     Command(ID_MENU_ZOOM_IN);
@@ -256,13 +256,13 @@ TEST_F(MainFrameTest, ZoomStepsAndLimits)
     for (int i = 0; i < 6; ++i)
         Command(ID_MENU_ZOOM_OUT);
     EXPECT_EQ(frame->GetZoom(), 25);
-    EXPECT_EQ(frame->GetDisplayBitmap()->GetSize(), wxSize(40, 20));
+    EXPECT_EQ(frame->GetDisplayBitmap().GetSize(), wxSize(40, 20));
     EXPECT_FALSE(ToolEnabled(ID_TOOL_ZOOM_OUT));
     EXPECT_TRUE(ToolEnabled(ID_TOOL_ZOOM_IN));
 
     // A change keeps the zoom; a new load goes back to 100 percent.
     Command(ID_MENU_FLIP_VERTICAL);
-    EXPECT_EQ(frame->GetDisplayBitmap()->GetSize(), wxSize(40, 20));
+    EXPECT_EQ(frame->GetDisplayBitmap().GetSize(), wxSize(40, 20));
     frame->LoadPicture(PathOf("picture.png"));
     EXPECT_EQ(frame->GetZoom(), 100);
 }
