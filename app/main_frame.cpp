@@ -372,18 +372,14 @@ void Pictorn::ShowZoom()
 
 void Pictorn::OnUndo(wxCommandEvent&)
 {
-    if (!state.Undo())
-        return;
-    ShowHistory();
-    RefreshDisplay();
+    if (state.Undo())
+        FinishChange();
 }
 
 void Pictorn::OnRedo(wxCommandEvent&)
 {
-    if (!state.Redo())
-        return;
-    ShowHistory();
-    RefreshDisplay();
+    if (state.Redo())
+        FinishChange();
 }
 
 void Pictorn::RefreshDisplay()

@@ -93,7 +93,8 @@ private:
     // The tools and status fields that follow the picture state and zoom.
     void ShowHistory();
     void ShowZoom();
-    // Ends every picture change: history tools and display.
+    // Ends every picture change, undo and redo included: history tools and
+    // display.
     void FinishChange();
 
     PictureView* view;
