@@ -33,6 +33,8 @@
 #include "icons/color_wheel_disabled.xpm"
 #include "icons/contrast_increase.xpm"
 #include "icons/contrast_increase_disabled.xpm"
+#include "icons/crop.xpm"
+#include "icons/crop_disabled.xpm"
 #include "icons/door_out.xpm"
 #include "icons/folder_image.xpm"
 #include "icons/gray_wheel.xpm"
@@ -120,6 +122,11 @@ wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
     EVT_MENU(ID_MENU_HELP, Pictorn::OnHelp)
     EVT_MENU(ID_TOOL_HELP, Pictorn::OnHelp)
     EVT_MENU(wxID_ABOUT, Pictorn::OnAbout)
+    EVT_MENU(ID_MENU_SELECT_ALL, Pictorn::OnSelectAll)
+    EVT_MENU(ID_MENU_CROP, Pictorn::OnCropToSelection)
+    EVT_MENU(ID_TOOL_CROP, Pictorn::OnCropToSelection)
+    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_SELECTION, Pictorn::OnSelectionChanged)
+    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_POINTER, Pictorn::OnPointerMoved)
     EVT_CLOSE(Pictorn::OnCloseWindow)
 wxEND_EVENT_TABLE()
 // clang-format on
@@ -212,6 +219,7 @@ void Pictorn::CreateControls()
                         {ID_MENU_UNDO, "Undo", "Undo last image modification", "arrow_undo.xpm"},
                         {ID_MENU_REDO, "Redo", "Redo last image modification", "arrow_redo.xpm"},
                         {wxID_COPY, "Copy\tCtrl+C", nullptr, "page_copy.xpm"},
+                        {ID_MENU_SELECT_ALL, "Select all", "Select the whole image", nullptr},
                         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
                         {ID_MENU_PREFERENCES, "Preferences...", "Set or change program preferences", nullptr},
                     }),
@@ -223,6 +231,8 @@ void Pictorn::CreateControls()
             {ID_MENU_FLIP_HORIZONTAL, "Flip horizontal", "Flip the image horizontally",
              "shape_flip_horizontal.xpm"},
             {ID_MENU_FLIP_VERTICAL, "Flip vertical", "Flip the image vertically", "shape_flip_vertical.xpm"},
+            {ID_MENU_CROP, "Crop to selection\tCtrl+Shift+X", "Cut the image down to the selected rectangle",
+             "crop.xpm"},
             {ID_MENU_RESIZE, "Resize", "Resize image to match Warbrace standard size", "arrow_inout.xpm"},
             {ID_MENU_CONTRAST, "Increase contrast", "Increase image contrast", "contrast_increase.xpm"},
             {ID_MENU_REDUCE_COLORS, "Reduce colors", "Limit colors to Warbrace palette", "color_wheel.xpm"},
@@ -238,6 +248,8 @@ void Pictorn::CreateControls()
                     }),
                     _("Help"));
     SetMenuBar(menuBar);
+    // Cropping needs a selection, and there is none yet.
+    menuBar->Enable(ID_MENU_CROP, false);
 
     view = new PictureView(this);
 
@@ -277,6 +289,7 @@ void Pictorn::CreateControls()
         {ID_TOOL_FLIP_VERTICAL, "Flip image vertically", "shape_flip_vertical.xpm",
          "shape_flip_vertical_disabled.xpm", false},
         {wxID_SEPARATOR, nullptr, nullptr, nullptr, false},
+        {ID_TOOL_CROP, "Crop to selection", "crop.xpm", "crop_disabled.xpm", false},
         {ID_TOOL_RESIZE, "Resize to standard size", "arrow_inout.xpm", "arrow_inout_disabled.xpm", false},
         {ID_TOOL_CONTRAST, "Increase image contrast", "contrast_increase.xpm", "contrast_increase_disabled.xpm",
          false},
@@ -340,6 +353,8 @@ wxBitmap Pictorn::GetBitmapResource(const wxString& name)
         {"color_wheel_disabled.xpm", color_wheel_disabled_xpm},
         {"gray_wheel_disabled.xpm", gray_wheel_disabled_xpm},
         {"monitor_error_disabled.xpm", monitor_error_disabled_xpm},
+        {"crop.xpm", crop_xpm},
+        {"crop_disabled.xpm", crop_disabled_xpm},
     };
     for (const Resource& r : resources)
         if (name == r.name)
@@ -412,6 +427,62 @@ void Pictorn::FinishChange()
 }
 
 // ---------------------------------------------------------------------------
+// Selection, crop and the pixel readout
+
+void Pictorn::OnSelectAll(wxCommandEvent&)
+{
+    view->SelectAll();
+}
+
+void Pictorn::OnSelectionChanged(wxCommandEvent&)
+{
+    const bool selected = view->HasSelection();
+    GetMenuBar()->Enable(ID_MENU_CROP, selected);
+    toolBar->EnableTool(ID_TOOL_CROP, selected);
+    const wxRect& area = view->GetSelection();
+    SetStatusText(selected ? wxString::Format("Selection: %d, %d, %d x %d", area.x, area.y, area.width, area.height)
+                           : wxString(),
+                  0);
+}
+
+void Pictorn::OnPointerMoved(wxCommandEvent&)
+{
+    // While a selection is dragged the status bar shows the selection.
+    if (view->IsSelecting())
+        return;
+    wxPoint pixel;
+    const wxImage& picture = state.GetPicture();
+    if (!view->GetPointerPixel(pixel) || !picture.IsOk() || !wxRect(picture.GetSize()).Contains(pixel))
+    {
+        SetStatusText(wxEmptyString, 0);
+        return;
+    }
+    const int r = picture.GetRed(pixel.x, pixel.y);
+    const int g = picture.GetGreen(pixel.x, pixel.y);
+    const int b = picture.GetBlue(pixel.x, pixel.y);
+    wxString text = wxString::Format("%d, %d: %d %d %d", pixel.x, pixel.y, r, g, b);
+    if (palette.IsOk())
+    {
+        const int index = ExactPaletteIndex(palette, r, g, b);
+        text += index >= 0 ? wxString::Format(" index %d", index) : wxString(" not in palette");
+    }
+    SetStatusText(text, 0);
+}
+
+void Pictorn::OnCropToSelection(wxCommandEvent&)
+{
+    if (!state.HasPicture() || !view->HasSelection())
+        return;
+    const wxImage cropped = CropPicture(state.GetPicture(), view->GetSelection());
+    if (!cropped.IsOk())
+        return;
+    // The crop takes away any border that Resize added.
+    state.Change(cropped, 0, 0);
+    view->ClearSelection();
+    FinishChange();
+}
+
+// ---------------------------------------------------------------------------
 // Files
 
 bool Pictorn::AskDiscardChanges()
@@ -459,6 +530,7 @@ void Pictorn::LoadPicture(const wxString& path)
     if (!loaded.LoadFile(path, wxBITMAP_TYPE_ANY, -1))
         return;
     state.Load(loaded);
+    view->ClearSelection();
 
     const wxString fileName = wxFileName(path).GetFullName();
     SetTitle(wxString::Format("Pictorn: %s", fileName));

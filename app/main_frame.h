@@ -57,6 +57,10 @@ public:
     void OnHighlightInvalid(wxCommandEvent& event);
     void OnHelp(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    void OnSelectAll(wxCommandEvent& event);
+    void OnCropToSelection(wxCommandEvent& event);
+    void OnSelectionChanged(wxCommandEvent& event);
+    void OnPointerMoved(wxCommandEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
 
     // The file commands after their dialogs, so that they can be driven

@@ -1,10 +1,15 @@
 #include "app/picture_view.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include <wx/dcclient.h>
 
 #include "app/ids.h"
+
+wxDEFINE_EVENT(EVT_PICTURE_SELECTION, wxCommandEvent);
+wxDEFINE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
 
 namespace {
 
@@ -15,11 +20,24 @@ constexpr long long kMaxDisplayPixels = 1LL << 26;
 constexpr int kMinZoom = 25;
 constexpr int kMaxZoom = 800;
 
+// How far, in window pixels, the pointer may be from a corner of the
+// selection to take hold of it, and the size of the handles drawn there.
+constexpr int kCornerReach = 5;
+constexpr int kHandleSize = 5;
+
 } // namespace
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(PictureView, wxScrolledWindow)
     EVT_PAINT(PictureView::OnPaintView)
+    EVT_LEFT_DOWN(PictureView::OnLeftDown)
+    // A quick second press arrives as a double click instead.
+    EVT_LEFT_DCLICK(PictureView::OnLeftDown)
+    EVT_LEFT_UP(PictureView::OnLeftUp)
+    EVT_MOTION(PictureView::OnMotion)
+    EVT_LEAVE_WINDOW(PictureView::OnLeave)
+    EVT_MOUSE_CAPTURE_LOST(PictureView::OnCaptureLost)
+    EVT_KEY_DOWN(PictureView::OnKeyDown)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -34,6 +52,11 @@ PictureView::PictureView(wxWindow* parent)
 
 void PictureView::ShowPicture(const wxImage& picture, int newZoom)
 {
+    // A selection belongs to the pixels it was made on: a picture of
+    // another size (cropped, resized, undone, or another file) starts
+    // without one.
+    if (!shown.IsOk() || !picture.IsOk() || picture.GetSize() != shown.GetSize())
+        ClearSelection();
     shown = picture;
     zoom = newZoom;
     const int w = picture.GetWidth() * zoom / 100;
@@ -79,6 +102,247 @@ bool PictureView::ZoomOut()
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Coordinates
+
+wxPoint PictureView::BitmapOrigin() const
+{
+    if (!displayBitmap.IsOk())
+        return wxPoint(0, 0);
+    const wxSize client = GetClientSize();
+    // Centred where the bitmap fits; where it is larger than the view it
+    // starts at the origin so that scrolling reaches all of it.
+    return wxPoint(std::max(0, (client.x - displayBitmap.GetWidth()) / 2),
+                   std::max(0, (client.y - displayBitmap.GetHeight()) / 2));
+}
+
+wxPoint PictureView::PixelAt(const wxPoint& position) const
+{
+    const wxPoint p = CalcUnscrolledPosition(position) - BitmapOrigin();
+    return wxPoint(static_cast<int>(std::floor(p.x * 100.0 / zoom)),
+                   static_cast<int>(std::floor(p.y * 100.0 / zoom)));
+}
+
+wxPoint PictureView::CornerNearest(const wxPoint& position) const
+{
+    const wxPoint p = CalcUnscrolledPosition(position) - BitmapOrigin();
+    return wxPoint(static_cast<int>(std::lround(p.x * 100.0 / zoom)),
+                   static_cast<int>(std::lround(p.y * 100.0 / zoom)));
+}
+
+wxPoint PictureView::PictureToWindow(const wxPoint& corner) const
+{
+    const wxPoint origin = BitmapOrigin();
+    return CalcScrolledPosition(wxPoint(origin.x + corner.x * zoom / 100, origin.y + corner.y * zoom / 100));
+}
+
+bool PictureView::GetPointerPixel(wxPoint& pixel) const
+{
+    if (pointerOver)
+        pixel = pointerPixel;
+    return pointerOver;
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+void PictureView::SetSelection(const wxRect& area)
+{
+    wxRect inside = area;
+    if (shown.IsOk())
+        inside.Intersect(wxRect(shown.GetSize()));
+    if (inside.IsEmpty())
+        inside = wxRect();
+    if (inside == selection)
+        return;
+    selection = inside;
+    Refresh(false);
+    Notify(EVT_PICTURE_SELECTION);
+}
+
+void PictureView::SelectAll()
+{
+    if (shown.IsOk())
+        SetSelection(wxRect(shown.GetSize()));
+}
+
+int PictureView::CornerAt(const wxPoint& position) const
+{
+    if (!HasSelection())
+        return -1;
+    const wxPoint corners[4] = {selection.GetTopLeft(), wxPoint(selection.GetRight() + 1, selection.y),
+                                selection.GetBottomRight() + wxPoint(1, 1),
+                                wxPoint(selection.x, selection.GetBottom() + 1)};
+    for (int i = 0; i < 4; ++i)
+    {
+        const wxPoint d = position - PictureToWindow(corners[i]);
+        if (std::abs(d.x) <= kCornerReach && std::abs(d.y) <= kCornerReach)
+            return i;
+    }
+    return -1;
+}
+
+wxRect PictureView::SpanFromAnchor(const wxPoint& point, bool free) const
+{
+    const int dx = point.x - anchor.x;
+    const int dy = point.y - anchor.y;
+    // The room the picture leaves from the anchor in the pointer's direction.
+    const int roomX = dx < 0 ? anchor.x : shown.GetWidth() - anchor.x;
+    const int roomY = dy < 0 ? anchor.y : shown.GetHeight() - anchor.y;
+    int w, h;
+    if (free)
+    {
+        w = std::min(std::abs(dx), roomX);
+        h = std::min(std::abs(dy), roomY);
+    }
+    else
+    {
+        // Large enough to reach the pointer, small enough to fit.
+        h = std::min({std::max((std::abs(dx) + 1) / 2, std::abs(dy)), roomY, roomX / 2});
+        w = 2 * h;
+    }
+    return wxRect(dx < 0 ? anchor.x - w : anchor.x, dy < 0 ? anchor.y - h : anchor.y, w, h);
+}
+
+void PictureView::Notify(const wxEventType& type)
+{
+    wxCommandEvent event(type, GetId());
+    event.SetEventObject(this);
+    ProcessWindowEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse and keys
+
+void PictureView::OnLeftDown(wxMouseEvent& event)
+{
+    SetFocus();
+    if (!displayBitmap.IsOk() || drag != Drag::None)
+        return;
+    const wxPoint position = event.GetPosition();
+    const int corner = CornerAt(position);
+    if (corner >= 0)
+    {
+        // The opposite corner stays where it is.
+        drag = Drag::Resize;
+        anchor = wxPoint(corner == 1 || corner == 2 ? selection.x : selection.GetRight() + 1,
+                         corner >= 2 ? selection.y : selection.GetBottom() + 1);
+    }
+    else if (selection.Contains(PixelAt(position)))
+    {
+        drag = Drag::Move;
+        moveStart = CornerNearest(position);
+        moveFrom = selection;
+    }
+    else
+    {
+        // A press outside the selection clears it; dragging on draws a new one.
+        drag = Drag::Create;
+        const wxPoint corner0 = CornerNearest(position);
+        anchor = wxPoint(std::clamp(corner0.x, 0, shown.GetWidth()), std::clamp(corner0.y, 0, shown.GetHeight()));
+        ClearSelection();
+    }
+    CaptureMouse();
+    Notify(EVT_PICTURE_SELECTION);
+}
+
+void PictureView::OnMotion(wxMouseEvent& event)
+{
+    const wxPoint position = event.GetPosition();
+    switch (drag)
+    {
+    case Drag::Create:
+    case Drag::Resize:
+        SetSelection(SpanFromAnchor(CornerNearest(position), event.ShiftDown()));
+        return;
+    case Drag::Move:
+    {
+        const wxPoint delta = CornerNearest(position) - moveStart;
+        wxRect moved = moveFrom;
+        moved.x = std::clamp(moveFrom.x + delta.x, 0, shown.GetWidth() - moveFrom.width);
+        moved.y = std::clamp(moveFrom.y + delta.y, 0, shown.GetHeight() - moveFrom.height);
+        SetSelection(moved);
+        return;
+    }
+    case Drag::None:
+        break;
+    }
+
+    const wxPoint pixel = PixelAt(position);
+    const bool over = displayBitmap.IsOk() && wxRect(shown.GetSize()).Contains(pixel);
+    SetPointer(over, pixel);
+
+    const int corner = CornerAt(position);
+    if (corner >= 0)
+        ShowCursor(corner % 2 == 0 ? wxCURSOR_SIZENWSE : wxCURSOR_SIZENESW);
+    else if (over && selection.Contains(pixel))
+        ShowCursor(wxCURSOR_SIZING);
+    else if (over)
+        ShowCursor(wxCURSOR_CROSS);
+    else
+        ShowCursor(wxCURSOR_ARROW);
+}
+
+void PictureView::OnLeftUp(wxMouseEvent&)
+{
+    if (drag != Drag::None)
+        EndDrag();
+}
+
+void PictureView::OnLeave(wxMouseEvent& event)
+{
+    if (drag == Drag::None)
+        SetPointer(false, pointerPixel);
+    event.Skip();
+}
+
+void PictureView::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    // The capture is already gone: end the drag with what it has made.
+    drag = Drag::None;
+    Notify(EVT_PICTURE_SELECTION);
+}
+
+void PictureView::EndDrag()
+{
+    drag = Drag::None;
+    if (HasCapture())
+        ReleaseMouse();
+    Notify(EVT_PICTURE_SELECTION);
+}
+
+void PictureView::OnKeyDown(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() != WXK_ESCAPE || (!HasSelection() && drag == Drag::None))
+    {
+        event.Skip();
+        return;
+    }
+    if (drag != Drag::None)
+        EndDrag();
+    ClearSelection();
+}
+
+void PictureView::SetPointer(bool over, const wxPoint& pixel)
+{
+    if (over == pointerOver && (!over || pixel == pointerPixel))
+        return;
+    pointerOver = over;
+    pointerPixel = pixel;
+    Notify(EVT_PICTURE_POINTER);
+}
+
+void PictureView::ShowCursor(wxStockCursor cursor)
+{
+    if (cursor == cursorShown)
+        return;
+    cursorShown = cursor;
+    SetCursor(wxCursor(cursor));
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
 void PictureView::OnPaintView(wxPaintEvent& event)
 {
     if (!displayBitmap.IsOk())
@@ -88,10 +352,30 @@ void PictureView::OnPaintView(wxPaintEvent& event)
     }
     wxPaintDC dc(this);
     DoPrepareDC(dc);
-    const wxSize client = GetClientSize();
-    // Centred where the bitmap fits; where it is larger than the view it
-    // starts at the origin so that scrolling reaches all of it.
-    const int x = std::max(0, (client.x - displayBitmap.GetWidth()) / 2);
-    const int y = std::max(0, (client.y - displayBitmap.GetHeight()) / 2);
-    dc.DrawBitmap(displayBitmap, x, y, false);
+    const wxPoint origin = BitmapOrigin();
+    dc.DrawBitmap(displayBitmap, origin.x, origin.y, false);
+    if (!HasSelection())
+        return;
+
+    // The outline lies on the selection's outermost display pixels, at
+    // least one pixel wide however far the view is zoomed out.
+    const int left = origin.x + selection.x * zoom / 100;
+    const int top = origin.y + selection.y * zoom / 100;
+    const int right = std::max(left, origin.x + (selection.GetRight() + 1) * zoom / 100 - 1);
+    const int bottom = std::max(top, origin.y + (selection.GetBottom() + 1) * zoom / 100 - 1);
+    const wxRect outline(wxPoint(left, top), wxPoint(right, bottom));
+    // White under black dashes: visible on light and dark pictures alike.
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(*wxWHITE, 1, wxPENSTYLE_SOLID));
+    dc.DrawRectangle(outline);
+    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SHORT_DASH));
+    dc.DrawRectangle(outline);
+
+    // Handles at the corners, where a drag resizes the selection.
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    const int half = kHandleSize / 2;
+    for (const wxPoint& corner : {outline.GetTopLeft(), outline.GetTopRight(), outline.GetBottomRight(),
+                                  outline.GetBottomLeft()})
+        dc.DrawRectangle(corner.x - half, corner.y - half, kHandleSize, kHandleSize);
 }

@@ -1,9 +1,17 @@
-// The scrolled view that shows the picture at the chosen zoom.
+// The scrolled view that shows the picture at the chosen zoom, and the
+// rectangle the user selects on it.
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/event.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
+
+// Sent (as command events, so they reach the main window) when the selection
+// changes, also at every step of a drag, and when the pointer moves onto,
+// over or off the picture.
+wxDECLARE_EVENT(EVT_PICTURE_SELECTION, wxCommandEvent);
+wxDECLARE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
 
 class PictureView : public wxScrolledWindow
 {
@@ -14,6 +22,7 @@ public:
 
     // Shows the picture at the given zoom in percent. The display bitmap is
     // always scaled from the picture itself, never from the previous bitmap.
+    // A picture of another size clears the selection.
     void ShowPicture(const wxImage& picture, int newZoom);
     void ShowPicture(const wxImage& picture) { ShowPicture(picture, zoom); }
 
@@ -27,13 +36,74 @@ public:
     int GetZoom() const { return zoom; }
     const wxBitmap& GetDisplayBitmap() const { return displayBitmap; }
 
+    // The selection in picture pixels; empty when there is none.
+    const wxRect& GetSelection() const { return selection; }
+    bool HasSelection() const { return !selection.IsEmpty(); }
+    bool IsSelecting() const { return drag != Drag::None; }
+    void SetSelection(const wxRect& area);
+    void SelectAll();
+    void ClearSelection() { SetSelection(wxRect()); }
+
+    // The picture pixel under the pointer; false when the pointer is not
+    // over the picture.
+    bool GetPointerPixel(wxPoint& pixel) const;
+
+    // The window position (client coordinates) of a corner of picture
+    // pixels: (0, 0) is the picture's top-left corner, (w, h) its
+    // bottom-right one.
+    wxPoint PictureToWindow(const wxPoint& corner) const;
+
     void OnPaintView(wxPaintEvent& event);
 
 private:
+    enum class Drag
+    {
+        None,
+        Create, // a new rectangle from the anchor to the pointer
+        Resize, // a corner follows the pointer, the opposite corner stays
+        Move,
+    };
+
+    // Top-left corner of the display bitmap in the unscrolled window.
+    wxPoint BitmapOrigin() const;
+    // The picture pixel under a window position, and the corner between
+    // pixels nearest to it; neither is limited to the picture.
+    wxPoint PixelAt(const wxPoint& position) const;
+    wxPoint CornerNearest(const wxPoint& position) const;
+    void ShowCursor(wxStockCursor cursor);
+    // Which corner of the selection is near the window position: 0 to 3
+    // (top-left, top-right, bottom-right, bottom-left), or -1.
+    int CornerAt(const wxPoint& position) const;
+    // The rectangle from the anchor to the point, kept inside the picture,
+    // with the unit's 2:1 proportion unless free.
+    wxRect SpanFromAnchor(const wxPoint& point, bool free) const;
+    void SetPointer(bool over, const wxPoint& pixel);
+    void Notify(const wxEventType& type);
+
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnLeave(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void EndDrag();
+
     // The picture on show: a shared, never altered reference to the pixels.
     wxImage shown;
     // The picture scaled to the zoom; not valid before the first picture or
     // when the zoom would make it empty.
     wxBitmap displayBitmap;
     int zoom = 100;
+
+    wxRect selection;
+    Drag drag = Drag::None;
+    // The fixed corner of a new or resized rectangle, in picture pixels.
+    wxPoint anchor;
+    // Where a move started, and the selection at that moment.
+    wxPoint moveStart;
+    wxRect moveFrom;
+    // The picture pixel under the pointer, for the readout.
+    bool pointerOver = false;
+    wxPoint pointerPixel;
+    wxStockCursor cursorShown = wxCURSOR_NONE;
 };

@@ -195,3 +195,15 @@ int CountInvalid(const wxImage& picture, const wxPalette& palette)
 {
     return ForEachInvalid(picture, palette, [](size_t) {});
 }
+
+int ExactPaletteIndex(const wxPalette& palette, unsigned char r, unsigned char g, unsigned char b)
+{
+    if (!palette.IsOk())
+        return -1;
+    // The palette's own lookup finds the nearest entry; only an exact match counts.
+    const int index = palette.GetPixel(r, g, b);
+    unsigned char pr = 0, pg = 0, pb = 0;
+    if (!palette.GetRGB(index, &pr, &pg, &pb) || pr != r || pg != g || pb != b)
+        return -1;
+    return index;
+}

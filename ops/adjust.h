@@ -31,3 +31,6 @@ bool IncreaseContrast(wxImage& picture);
 int HighlightInvalid(wxImage& picture, const wxPalette& palette);
 // Counts those pixels without changing anything.
 int CountInvalid(const wxImage& picture, const wxPalette& palette);
+// The index of the palette entry with exactly this colour (the first, should
+// two entries share it), or -1 when no entry has it or there is no palette.
+int ExactPaletteIndex(const wxPalette& palette, unsigned char r, unsigned char g, unsigned char b);

@@ -234,4 +234,27 @@ TEST(HighlightInvalid, MarksExactlyThePixelsNotInThePalette)
     EXPECT_EQ(HighlightInvalid(picture, wxPalette()), 0);
 }
 
+TEST(ExactPaletteIndex, FindsOnlyAnEntryOfExactlyThatColour)
+{
+    const wxPalette palette = MakePalette({{0, 0, 0}, {255, 255, 255}, {12, 200, 99}, {12, 200, 99}, {7, 7, 7}});
+    struct Case
+    {
+        Rgb colour;
+        int index;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 0},
+        {{255, 255, 255}, 1},
+        {{12, 200, 99}, 2},  // two entries share it: the first
+        {{7, 7, 7}, 4},
+        {{12, 200, 98}, -1}, // nearest is entry 2, but not exactly
+        {{1, 0, 0}, -1},
+        {{255, 63, 255}, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExactPaletteIndex(palette, c.colour.r, c.colour.g, c.colour.b), c.index)
+            << c.colour.r << "," << c.colour.g << "," << c.colour.b;
+    EXPECT_EQ(ExactPaletteIndex(wxPalette(), 0, 0, 0), -1);
+}
+
 } // namespace
