@@ -50,6 +50,13 @@ PictureView::PictureView(wxWindow* parent)
     SetScrollbars(1, 1, 0, 0);
 }
 
+PictureView::~PictureView()
+{
+    // A window must not go while it holds the mouse.
+    if (HasCapture())
+        ReleaseMouse();
+}
+
 void PictureView::ShowPicture(const wxImage& picture, int newZoom)
 {
     // A selection belongs to the pixels it was made on: a picture of
@@ -371,7 +378,10 @@ void PictureView::OnPaintView(wxPaintEvent& event)
     dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SHORT_DASH));
     dc.DrawRectangle(outline);
 
-    // Handles at the corners, where a drag resizes the selection.
+    // Handles at the corners, where a drag resizes the selection, unless
+    // they would hide a small one.
+    if (outline.width < 3 * kHandleSize || outline.height < 3 * kHandleSize)
+        return;
     dc.SetPen(*wxBLACK_PEN);
     dc.SetBrush(*wxWHITE_BRUSH);
     const int half = kHandleSize / 2;

@@ -19,6 +19,7 @@ class PictureView : public wxScrolledWindow
 
 public:
     explicit PictureView(wxWindow* parent);
+    ~PictureView() override;
 
     // Shows the picture at the given zoom in percent. The display bitmap is
     // always scaled from the picture itself, never from the previous bitmap.
