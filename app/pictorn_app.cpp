@@ -9,6 +9,8 @@
 #include <wx/msw/helpchm.h>
 #else
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
 #endif
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>
@@ -40,12 +42,45 @@ void AdjustGtkLook()
 #endif
 }
 
+#ifndef __WXMSW__
+// The help window builds its Index page at a 20 by 20 pixel size and first
+// shows it hidden behind the Contents page; GTK then lays out the page's
+// list in a negative height and complains on standard error. Giving the page
+// its real size before the window shows keeps GTK quiet.
+class HelpController : public wxHtmlHelpController
+{
+public:
+    HelpController() : wxHtmlHelpController(wxHF_DEFAULT_STYLE) {}
+
+protected:
+    wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override
+    {
+        wxHtmlHelpFrame* frame = wxHtmlHelpController::CreateHelpFrame(data);
+        if (wxWindow* list = frame->FindWindow(wxID_HTML_INDEXLIST))
+        {
+            wxWindow* page = list->GetParent();
+            page->SetSize(page->GetBestSize());
+            page->Layout();
+        }
+        return frame;
+    }
+};
+#endif
+
 } // namespace
 
 PictornApp::PictornApp() : helpController(nullptr) {}
 
 bool PictornApp::OnInit()
 {
+    // The settings a user changes in the window (the game folder, the recent
+    // files) live where the desktop keeps settings: ~/.config/pictorn.conf.
+    SetAppName("pictorn");
+    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    // Reads the command line; a wrong one has been answered with the usage.
+    if (!wxApp::OnInit())
+        return false;
+
     AddStartupImageHandlers();
     // The help book is a zip archive read through the virtual file system.
     wxFileSystem::AddHandler(new wxZipFSHandler);
@@ -57,7 +92,29 @@ bool PictornApp::OnInit()
     auto* frame = new Pictorn(nullptr, ID_MAIN_FRAME, _("Pictorn"), wxDefaultPosition, wxSize(480, 400),
                               wxDEFAULT_FRAME_STYLE);
     frame->Show(true);
+    if (!startFile.empty())
+        frame->LoadPicture(startFile);
     return true;
+}
+
+void PictornApp::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    wxApp::OnInitCmdLine(parser);
+    // The desktop passes every file the user chose; the window holds one
+    // picture, so the first is opened.
+    parser.AddParam("picture", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE);
+}
+
+bool PictornApp::OnCmdLineParsed(wxCmdLineParser& parser)
+{
+    startFile.clear();
+    if (parser.GetParamCount() > 0)
+    {
+        wxFileName file(parser.GetParam(0));
+        file.MakeAbsolute();
+        startFile = file.GetFullPath();
+    }
+    return wxApp::OnCmdLineParsed(parser);
 }
 
 int PictornApp::OnExit()
@@ -91,7 +148,7 @@ wxHelpControllerBase* PictornApp::CreateHelpController()
 #ifdef __WXMSW__
     auto* controller = new wxCHMHelpController;
 #else
-    auto* controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE);
+    auto* controller = new HelpController;
 #endif
     controller->Initialize(GetHelpFileName());
     return controller;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/cmdline.h>
 #include <wx/help.h>
 
 class PictornApp : public wxApp
@@ -14,14 +15,20 @@ public:
 
     bool OnInit() override;
     int OnExit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
     wxString GetHelpFileName() const;
     wxHelpControllerBase* CreateHelpController();
     bool ShowHelp(const wxString& topic);
     wxHelpControllerBase* GetHelpController() const { return helpController; }
 
+    // The picture named on the command line, as a full path; empty when none.
+    const wxString& GetStartFile() const { return startFile; }
+
 private:
     wxHelpControllerBase* helpController;
+    wxString startFile;
 };
 
 wxDECLARE_APP(PictornApp);

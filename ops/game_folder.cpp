@@ -20,12 +20,13 @@ const char* const kInstalledTo = "Installed to";
 
 #ifdef __WXMSW__
 
-wxString FindGameFolder()
+wxString FindGameFolder(const wxString& chosenFolder)
 {
     wxString configured;
     if (wxGetEnv("PICTORN_GAME_FOLDER", &configured) && !configured.empty())
         return configured;
 
+    bool named = false;
     char buffer[256] = "";
     HKEY key = nullptr;
     const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_READ, &key);
@@ -39,13 +40,18 @@ wxString FindGameFolder()
         else if (read != ERROR_SUCCESS)
             buffer[0] = '\0';
         else
+        {
             buffer[size < sizeof buffer ? size : sizeof buffer - 1] = '\0';  // not always terminated
+            named = true;
+        }
         RegCloseKey(key);
     }
     else if (opened == ERROR_FILE_NOT_FOUND)
     {
         std::strcpy(buffer, kDefaultGameFolder);
     }
+    if (!named && !chosenFolder.empty())
+        return chosenFolder;
     return wxString(buffer);
 }
 
@@ -59,7 +65,7 @@ wxString GameFolderEntry(const wxString& gameFolder, const wxString& name)
 
 #else
 
-wxString FindGameFolderInWinePrefix(const wxString& prefix)
+wxString FindGameFolderInWinePrefix(const wxString& prefix, const wxString& chosenFolder)
 {
     WineRegistryKey key;
     RegistryStatus opened = WineRegOpenKey(prefix, kGameKey, key);
@@ -68,9 +74,11 @@ wxString FindGameFolderInWinePrefix(const wxString& prefix)
         opened = WineRegOpenKey(prefix, "SOFTWARE\\Wow6432Node\\Velmora\\Warbrace", key);
 
     wxString folder;
+    bool named = false;
     if (opened == RegistryStatus::Ok)
     {
         const RegistryStatus read = WineRegQueryString(key, kInstalledTo, folder);
+        named = read == RegistryStatus::Ok;
         if (read == RegistryStatus::NotFound)
             folder = kDefaultGameFolder;
         else if (read != RegistryStatus::Ok)
@@ -81,17 +89,19 @@ wxString FindGameFolderInWinePrefix(const wxString& prefix)
     {
         folder = kDefaultGameFolder;
     }
-    if (folder.empty())
-        return wxString();
-    return WinePathToLocal(prefix, folder);
+    const wxString local = folder.empty() ? wxString() : WinePathToLocal(prefix, folder);
+    // A value that names no folder here names no game either.
+    if ((!named || local.empty()) && !chosenFolder.empty())
+        return chosenFolder;
+    return local;
 }
 
-wxString FindGameFolder()
+wxString FindGameFolder(const wxString& chosenFolder)
 {
     wxString configured;
     if (wxGetEnv("PICTORN_GAME_FOLDER", &configured) && !configured.empty())
         return configured;
-    return FindGameFolderInWinePrefix(WinePrefix());
+    return FindGameFolderInWinePrefix(WinePrefix(), chosenFolder);
 }
 
 wxString GameFolderEntry(const wxString& gameFolder, const wxString& name)

@@ -7,6 +7,7 @@
 
 #include "app/main_frame.h"
 #include "app/pictorn_app.h"
+#include "gui_test_support.h"
 
 namespace {
 
@@ -18,14 +19,23 @@ TEST(ZApplication, StartsWithItsWindowAndShowsTheHelpContents)
     const wxString book = app.GetHelpFileName();
     EXPECT_TRUE(wxFileName(book).FileExists()) << book;
 
+    // A picture named on the command line, as the desktop passes it, opens
+    // at start.
+    char program[] = "pictorn";
+    char photo[] = PICTORN_SOURCE_DIR "/examples/warbrace/PIC/tank-photo.jpg";
+    char* args[] = {program, photo, nullptr};
+    app.argc = 2;
+    app.argv.Init(2, args);
     ASSERT_TRUE(app.OnInit());
+    EXPECT_EQ(app.GetStartFile(), photo);
     Pictorn* frame = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
         if (w->IsKindOf(wxCLASSINFO(Pictorn)))
             frame = static_cast<Pictorn*>(w);
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->IsShown());
-    EXPECT_EQ(frame->GetTitle(), "Pictorn");
+    EXPECT_EQ(frame->GetTitle(), "Pictorn: tank-photo.jpg");
+    EXPECT_TRUE(frame->GetPicture().IsOk());
     EXPECT_EQ(frame->GetSize(), wxSize(480, 400));
     EXPECT_EQ(frame->GetId(), ID_MAIN_FRAME);
     // The settings start from their defaults.
@@ -33,10 +43,13 @@ TEST(ZApplication, StartsWithItsWindowAndShowsTheHelpContents)
     EXPECT_EQ(frame->GetColorMatching(), 1);
     EXPECT_EQ(frame->GetDitherMethod(), 3);
 
-    // The Help command opens the book at its contents.
+    // The Help command opens the book at its contents, without a word from
+    // GTK on standard error.
+    const int warningsBefore = pictorn_test::GtkWarningCount();
     wxCommandEvent help(wxEVT_MENU, ID_TOOL_HELP);
     frame->ProcessWindowEvent(help);
     wxYield();
+    EXPECT_EQ(pictorn_test::GtkWarningCount(), warningsBefore);
     bool helpShown = false;
     for (wxWindow* w : wxTopLevelWindows)
         if (w->IsKindOf(wxCLASSINFO(wxHtmlHelpFrame)) && w->IsShown())

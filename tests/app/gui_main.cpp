@@ -3,11 +3,16 @@
 
 #include <cstdlib>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/init.h>
 
 #include "app/pictorn_app.h"
+#include "gui_test_support.h"
 #include "lbm/handlers.h"
 
 wxIMPLEMENT_APP_NO_MAIN(PictornApp);
@@ -30,7 +35,29 @@ class Watchdog : public ::testing::EmptyTestEventListener
     void OnTestEnd(const ::testing::TestInfo&) override { alarm(0); }
 };
 
+int gtkWarnings = 0;
+wxString configFile;
+
+// Counts GTK's warnings (the help window once wrote some) and writes them
+// as GLib would.
+GLogWriterOutput CountWarnings(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data)
+{
+    if (level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL))
+        ++gtkWarnings;
+    return g_log_writer_default(level, fields, count, data);
+}
+
 } // namespace
+
+int pictorn_test::GtkWarningCount()
+{
+    return gtkWarnings;
+}
+
+wxString pictorn_test::ConfigFile()
+{
+    return configFile;
+}
 
 int main(int argc, char** argv)
 {
@@ -44,10 +71,18 @@ int main(int argc, char** argv)
         return 1;
     }
     wxSetAssertHandler(FailOnAssert);
+    g_log_set_writer_func(CountWarnings, nullptr, nullptr);
+    // The tests never touch the settings of whoever runs them: a settings
+    // file of their own, and none made up behind their back.
+    configFile = wxFileName::CreateTempFileName("pictorn-test-config");
+    wxConfigBase::Set(new wxFileConfig("pictorn", wxEmptyString, configFile, wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
+    wxConfigBase::DontCreateOnDemand();
     // Start-up as the application does it, but without its main window:
     // every test makes its own.
     AddStartupImageHandlers();
     const int result = RUN_ALL_TESTS();
+    delete wxConfigBase::Set(nullptr);
+    wxRemoveFile(configFile);
     wxEntryCleanup();
     return result;
 }

@@ -170,6 +170,35 @@ TEST_F(WinePrefixTest, EscapedValueEndToEnd)
     EXPECT_EQ(Lookup(), wxString::FromUTF8(ViaC("/Spiele/W\xC3\xA4rbrace \"Gold\"")));
 }
 
+TEST_F(WinePrefixTest, ChosenFolderStandsInWhenTheRegistryNamesNoGame)
+{
+    const wxString chosen = "/home/artist/Warbrace";
+    const struct
+    {
+        const char* name;
+        const char* registry;
+        bool named;
+    } cases[] = {
+        {"no key", "[Software\\\\Other] 1700000000\n", false},
+        {"key without the value", "[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Version\"=\"1\"\n", false},
+        {"malformed value", "[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=dword:00000001\n", false},
+        {"value without drive", "[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"\\\\WB\"\n", false},
+        {"value naming the game", "[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"C:\\\\WB\"\n", true},
+    };
+    for (const auto& c : cases)
+    {
+        Registry(c.registry);
+        EXPECT_EQ(FindGameFolderInWinePrefix(prefix.path, chosen), c.named ? wxString(ViaC("/WB")) : chosen) << c.name;
+    }
+    // Nothing chosen: as before.
+    EXPECT_EQ(FindGameFolderInWinePrefix(prefix.path, wxString()), ViaC("/WB"));
+
+    // The environment still comes first.
+    ::setenv("PICTORN_GAME_FOLDER", "/from/environment", 1);
+    EXPECT_EQ(FindGameFolder(chosen), "/from/environment");
+    ::unsetenv("PICTORN_GAME_FOLDER");
+}
+
 TEST_F(WinePrefixTest, EnvironmentChoosesTheFolderOrThePrefix)
 {
     Registry("[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"C:\\\\FromWine\"\n");

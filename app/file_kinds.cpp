@@ -1,0 +1,89 @@
+#include "app/file_kinds.h"
+
+#include <wx/arrstr.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+const SaveFormat kSaveFormats[] = {
+    {".lbm", wxBITMAP_TYPE_IFF},
+    {".bmp", wxBITMAP_TYPE_BMP},
+    {".png", wxBITMAP_TYPE_PNG},
+    {".jpg", wxBITMAP_TYPE_JPEG},
+    {".tif", wxBITMAP_TYPE_TIF},
+};
+const size_t kSaveFormatCount = WXSIZEOF(kSaveFormats);
+
+const char* const kSaveWildcard = "LBM file (*.lbm)|*.lbm|BMP files (*.bmp)|*.bmp|PNG files (*.png)|*.png|"
+                                  "JPEG files (*.jpg)|*.jpg|TIFF files (*.tif)|*.tif";
+
+namespace {
+
+// "*.png;*.PNG": old game folders and cameras write upper-case names, and
+// the file chooser matches patterns case by case.
+wxString PatternsFor(const wxArrayString& extensions)
+{
+    wxString patterns;
+    for (const wxString& ext : extensions)
+        for (const wxString& cased : {ext.Lower(), ext.Upper()})
+            patterns += (patterns.empty() ? "*." : ";*.") + cased;
+    return patterns;
+}
+
+wxString DescriptionFor(const wxString& kind, const wxArrayString& extensions)
+{
+    wxString shown;
+    for (const wxString& ext : extensions)
+        shown += (shown.empty() ? "*." : ";*.") + ext.Lower();
+    return kind + " (" + shown + ")";
+}
+
+} // namespace
+
+wxString OpenDialogWildcard()
+{
+    wxArrayString all;
+    wxString kinds;
+    for (auto node = wxImage::GetHandlers().GetFirst(); node; node = node->GetNext())
+    {
+        const auto* handler = static_cast<const wxImageHandler*>(node->GetData());
+        // The LBM filter is written out below: it must stay first, and its
+        // text is the program's own.
+        if (handler->GetType() == wxBITMAP_TYPE_IFF)
+            continue;
+        wxArrayString extensions;
+        extensions.push_back(handler->GetExtension());
+        for (const wxString& alt : handler->GetAltExtensions())
+            extensions.push_back(alt);
+        for (const wxString& ext : extensions)
+            all.push_back(ext);
+        kinds += "|" + DescriptionFor(handler->GetName() + "s", extensions) + "|" + PatternsFor(extensions);
+    }
+    const wxArrayString lbm(1, "lbm");
+    all.insert(all.begin(), "lbm");
+    return "LBM files (*.lbm)|" + PatternsFor(lbm) + "|All pictures|" + PatternsFor(all) + kinds +
+           "|All files (*.*)|*.*";
+}
+
+wxString LbmFileFor(const wxString& path)
+{
+    const wxString lower = path + ".lbm";
+    const wxString upper = path + ".LBM";
+    if (!wxFileExists(lower) && wxFileExists(upper))
+        return upper;
+    return lower;
+}
+
+wxString NameForSaveFilter(const wxString& name, int filterIndex)
+{
+    if (filterIndex < 0 || filterIndex >= static_cast<int>(kSaveFormatCount))
+        return name;
+    wxString stem;
+    wxString ext;
+    wxFileName::SplitPath(name, nullptr, &stem, &ext);
+    if (stem.empty() || ext.empty())
+        return name;
+    for (const SaveFormat& format : kSaveFormats)
+        if (ext.IsSameAs(format.extension + 1, false))
+            return name.Left(name.length() - ext.length()) + (kSaveFormats[filterIndex].extension + 1);
+    return name;
+}

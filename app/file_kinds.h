@@ -1,0 +1,38 @@
+// The kinds of picture files the Open and Save As dialogs offer, and the
+// names they propose. No window is needed for any of this.
+#pragma once
+
+#include <cstddef>
+
+#include <wx/image.h>
+#include <wx/string.h>
+
+// One filter of the Save As dialog: the extension a name without one gets,
+// and the bitmap type the picture is saved with.
+struct SaveFormat
+{
+    const char* extension;
+    wxBitmapType type;
+};
+
+// The Save As dialog's filters, in the order of its wildcard: LBM, BMP, PNG,
+// JPEG, TIFF.
+extern const SaveFormat kSaveFormats[];
+extern const size_t kSaveFormatCount;
+extern const char* const kSaveWildcard;
+
+// The Open dialog's wildcard: LBM files first (the filter a name without
+// extension gets ".lbm" under), then every kind of picture the registered
+// image handlers read together, then each kind alone, then all files.
+// Every pattern matches upper-case names too ("TANK.LBM").
+wxString OpenDialogWildcard();
+
+// The file an Open of a name without extension under the LBM filter means:
+// NAME.lbm, or NAME.LBM when only that one exists.
+wxString LbmFileFor(const wxString& path);
+
+// The name the Save As dialog shows after the user picked filter
+// filterIndex: a name ending in one of the dialog's own extensions gets the
+// filter's extension instead; any other name is left as the user typed it,
+// and the format still follows the filter.
+wxString NameForSaveFilter(const wxString& name, int filterIndex);

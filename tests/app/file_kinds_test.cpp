@@ -1,0 +1,109 @@
+// The file dialogs' filters and proposed names, without a window.
+#include <gtest/gtest.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+
+#include "../ops/temp_dir.h"
+#include "app/file_kinds.h"
+
+namespace {
+
+struct Filters
+{
+    wxArrayString descriptions;
+    wxArrayString patterns;
+
+    explicit Filters(const wxString& wildcard) { wxParseCommonDialogsFilter(wildcard, descriptions, patterns); }
+
+    // Whether a file name shows under filter i, as the file chooser matches.
+    bool Shows(size_t i, const wxString& name) const
+    {
+        for (const wxString& pattern : wxSplit(patterns[i], ';'))
+            if (wxMatchWild(pattern, name))
+                return true;
+        return false;
+    }
+};
+
+TEST(OpenDialogWildcard, LbmFirstThenEveryPictureKindThenAllFiles)
+{
+    const Filters filters(OpenDialogWildcard());
+    // LBM, all pictures, one per registered handler but LBM, all files.
+    const size_t handlers = wxImage::GetHandlers().GetCount();
+    ASSERT_EQ(filters.descriptions.size(), handlers + 2);
+    EXPECT_EQ(filters.descriptions[0], "LBM files (*.lbm)");
+    EXPECT_EQ(filters.descriptions[1], "All pictures");
+    EXPECT_EQ(filters.descriptions.back(), "All files (*.*)");
+    EXPECT_EQ(filters.patterns.back(), "*.*");
+
+    for (const char* name : {"tank.lbm", "TANK.LBM"})
+        EXPECT_TRUE(filters.Shows(0, name)) << name;
+    EXPECT_FALSE(filters.Shows(0, "photo.jpg"));
+
+    // Photographs show without switching to all files, whatever the case.
+    for (const char* name : {"tank.lbm", "TANK.LBM", "photo.jpg", "PHOTO.JPG", "photo.jpeg", "scan.tiff",
+                             "shot.png", "old.bmp", "frame.gif", "icon.ico", "x.pcx", "y.tga", "z.pnm"})
+        EXPECT_TRUE(filters.Shows(1, name)) << name;
+    EXPECT_FALSE(filters.Shows(1, "notes.txt"));
+
+    // Every handler has a filter of its own that shows its files.
+    for (auto node = wxImage::GetHandlers().GetFirst(); node; node = node->GetNext())
+    {
+        const auto* handler = static_cast<const wxImageHandler*>(node->GetData());
+        const wxString file = "picture." + handler->GetExtension();
+        bool shown = false;
+        for (size_t i = 0; i + 1 < filters.patterns.size(); ++i)
+            if (i != 1 && filters.Shows(i, file) && filters.Shows(i, file.Upper()))
+                shown = true;
+        EXPECT_TRUE(shown) << handler->GetName();
+    }
+}
+
+TEST(LbmFileFor, PrefersLowerCaseAndFindsUpperCase)
+{
+    pictorn_test::TempDir dir;
+    const wxString base = dir.path + "/tank";
+    EXPECT_EQ(LbmFileFor(base), base + ".lbm") << "neither exists: the name the not-found message shows";
+    dir.Write("TANK.LBM", "x");
+    dir.Write("tank.LBM", "x");
+    EXPECT_EQ(LbmFileFor(base), base + ".LBM");
+    dir.Write("tank.lbm", "x");
+    EXPECT_EQ(LbmFileFor(base), base + ".lbm");
+}
+
+struct NameCase
+{
+    const char* name;
+    int filter;
+    const char* shown;
+};
+
+TEST(NameForSaveFilter, TheDialogsOwnExtensionFollowsTheFilter)
+{
+    const NameCase cases[] = {
+        {"tank.lbm", 2, "tank.png"},          // the proposal GTK makes, then PNG picked
+        {"tank.png", 0, "tank.lbm"},
+        {"tank.lbm", 3, "tank.jpg"},
+        {"tank.PNG", 4, "tank.tif"},          // any case of the dialog's own extensions
+        {"my.unit.bmp", 1, "my.unit.bmp"},
+        {"my.unit.bmp", 0, "my.unit.lbm"},
+        {"tank", 2, "tank"},                  // no extension: saving adds the filter's
+        {"tank.jpeg", 2, "tank.jpeg"},        // typed by the user: kept, the format follows the filter
+        {"notes.txt", 0, "notes.txt"},
+        {".lbm", 2, ".lbm"},                  // a hidden file's name, not an extension
+        {"tank.lbm", 5, "tank.lbm"},          // no such filter
+        {"tank.lbm", -1, "tank.lbm"},
+    };
+    for (const NameCase& c : cases)
+        EXPECT_EQ(NameForSaveFilter(c.name, c.filter), c.shown) << c.name << " filter " << c.filter;
+}
+
+TEST(SaveFormats, MatchTheSaveWildcard)
+{
+    const Filters filters(kSaveWildcard);
+    ASSERT_EQ(filters.patterns.size(), kSaveFormatCount);
+    for (size_t i = 0; i < kSaveFormatCount; ++i)
+        EXPECT_EQ(filters.patterns[i], wxString("*") + kSaveFormats[i].extension);
+}
+
+} // namespace
