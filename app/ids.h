@@ -40,4 +40,7 @@ enum
     ID_MENU_SELECT_ALL = 10050,
     ID_MENU_CROP = 10051,
     ID_TOOL_CROP = 10052,
+
+    // Commands beyond the original table, kept clear of its numbers.
+    ID_MENU_GAME_FOLDER = 10100,
 };

@@ -1,11 +1,15 @@
 #include "app/main_frame.h"
 
 #include <algorithm>
+#include <new>
 
 #include <wx/aboutdlg.h>
 #include <wx/accel.h>
 #include <wx/clipbrd.h>
+#include <wx/config.h>
 #include <wx/dcclient.h>
+#include <wx/dirdlg.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -13,7 +17,9 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include "app/file_kinds.h"
 #include "app/pictorn_app.h"
+#include "app/save_dialog.h"
 #include "lbm/handlers.h"
 #include "lbm/image_files.h"
 #include "ops/adjust.h"
@@ -40,6 +46,7 @@
 #include "icons/gray_wheel.xpm"
 #include "icons/gray_wheel_disabled.xpm"
 #include "icons/help.xpm"
+#include "icons/pictorn_icon.h"
 #include "icons/monitor_error.xpm"
 #include "icons/monitor_error_disabled.xpm"
 #include "icons/page_copy.xpm"
@@ -69,18 +76,40 @@ bool HasThreeLetterExtension(const wxString& path)
     return path.length() >= 4 && path[path.length() - 4] == '.';
 }
 
-struct SaveFormat
+// Where the window's own settings live in the toolkit's config.
+const char* const kGameFolderKey = "GameFolder";
+const char* const kRecentFilesGroup = "RecentFiles";
+
+// A menu item that shows only the help text it is given: for an empty one
+// of a stock command the toolkit would put in its own ("Quit this program").
+class MenuItem : public wxMenuItem
 {
-    const char* extension;
-    wxBitmapType type;
+public:
+    MenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help)
+        : wxMenuItem(menu, id, label, help, wxITEM_NORMAL)
+    {
+        m_help = help;
+    }
 };
 
-const SaveFormat kSaveFormats[] = {
-    {".lbm", wxBITMAP_TYPE_IFF},
-    {".bmp", wxBITMAP_TYPE_BMP},
-    {".png", wxBITMAP_TYPE_PNG},
-    {".jpg", wxBITMAP_TYPE_JPEG},
-    {".tif", wxBITMAP_TYPE_TIF},
+// Files dropped on the window open as if chosen in the Open dialog. The
+// opening waits until the drop is over, since it may ask a question.
+class FileDropTarget : public wxFileDropTarget
+{
+public:
+    explicit FileDropTarget(Pictorn* frame) : frame(frame) {}
+
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override
+    {
+        if (files.empty())
+            return false;
+        const wxString path = files[0];
+        frame->CallAfter([frame = frame, path] { frame->OpenFile(path); });
+        return true;
+    }
+
+private:
+    Pictorn* frame;
 };
 
 } // namespace
@@ -127,6 +156,8 @@ wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
     EVT_MENU(ID_TOOL_CROP, Pictorn::OnCropToSelection)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_SELECTION, Pictorn::OnSelectionChanged)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_POINTER, Pictorn::OnPointerMoved)
+    EVT_MENU(ID_MENU_GAME_FOLDER, Pictorn::OnChooseGameFolder)
+    EVT_MENU_RANGE(wxID_FILE1, wxID_FILE9, Pictorn::OnRecentFile)
     EVT_CLOSE(Pictorn::OnCloseWindow)
 wxEND_EVENT_TABLE()
 // clang-format on
@@ -153,13 +184,26 @@ void Pictorn::Init()
 
     RegisterAllImageHandlers();
 
-    wxAcceleratorEntry entries[5];
-    entries[0].Set(wxACCEL_CTRL, 'C', wxID_COPY);
-    entries[1].Set(wxACCEL_CTRL, 'X', wxID_EXIT);
-    entries[2].Set(wxACCEL_CTRL, 'O', wxID_OPEN);
-    entries[3].Set(wxACCEL_CTRL, 'A', wxID_SAVEAS);
-    entries[4].Set(wxACCEL_SHIFT, 'A', wxID_ABOUT);
-    SetAcceleratorTable(wxAcceleratorTable(5, entries));
+    // The first five are the program's own; the rest are the keys other
+    // picture programs have taught people (plus and minus with or without
+    // Shift and on the number pad).
+    wxAcceleratorEntry entries[] = {
+        {wxACCEL_CTRL, 'C', wxID_COPY},
+        {wxACCEL_CTRL, 'X', wxID_EXIT},
+        {wxACCEL_CTRL, 'O', wxID_OPEN},
+        {wxACCEL_CTRL, 'A', wxID_SAVEAS},
+        {wxACCEL_SHIFT, 'A', wxID_ABOUT},
+        {wxACCEL_CTRL, 'Z', ID_MENU_UNDO},
+        {wxACCEL_CTRL, 'Y', ID_MENU_REDO},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', ID_MENU_REDO},
+        {wxACCEL_CTRL, '+', ID_MENU_ZOOM_IN},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, '+', ID_MENU_ZOOM_IN},
+        {wxACCEL_CTRL, '=', ID_MENU_ZOOM_IN},
+        {wxACCEL_CTRL, WXK_NUMPAD_ADD, ID_MENU_ZOOM_IN},
+        {wxACCEL_CTRL, '-', ID_MENU_ZOOM_OUT},
+        {wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_MENU_ZOOM_OUT},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(entries), entries));
 
     jpegQuality = kDefaultJpegQuality;
     colorMatching = kDefaultColorMatching;
@@ -177,6 +221,10 @@ bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, c
     CreateControls();
     SetIcon(GetIconResource("cog.xpm"));
     Centre(wxBOTH);
+    SetDropTarget(new FileDropTarget(this));
+    // Told once the window is up, so that the message has it behind it.
+    if (!palette.IsOk())
+        CallAfter(&Pictorn::ShowGameNotFound);
     return true;
 }
 
@@ -198,8 +246,8 @@ void Pictorn::CreateControls()
                 menu->AppendSeparator();
                 continue;
             }
-            auto* item = new wxMenuItem(menu, e.id, wxGetTranslation(e.label),
-                                        e.help ? wxGetTranslation(e.help) : wxString(), wxITEM_NORMAL);
+            auto* item = new MenuItem(menu, e.id, wxGetTranslation(e.label),
+                                      e.help ? wxGetTranslation(e.help) : wxString());
             if (e.icon)
                 item->SetBitmap(GetBitmapResource(e.icon));
             menu->Append(item);
@@ -208,26 +256,38 @@ void Pictorn::CreateControls()
     };
 
     auto* menuBar = new wxMenuBar;
+    wxMenu* fileMenu = makeMenu({
+        {wxID_OPEN, "Open...\tCtrl+O", "Open an image file", "folder_image.xpm"},
+        {wxID_SAVEAS, "Save as...\tCtrl+A", nullptr, "picture_save.xpm"},
+        {wxID_SEPARATOR, nullptr, nullptr, nullptr},
+        {ID_MENU_GAME_FOLDER, "Game folder...", "Choose the Warbrace folder whose palette is used", nullptr},
+        {wxID_SEPARATOR, nullptr, nullptr, nullptr},
+        {wxID_EXIT, "Exit\tCtrl+X", nullptr, "door_out.xpm"},
+    });
+    // The recently opened files go between Game folder and Exit, and are
+    // remembered between runs.
+    fileHistory = std::make_unique<wxFileHistory>();
+    fileHistory->UseMenu(fileMenu);
+    if (wxConfigBase* config = wxConfigBase::Get())
+    {
+        config->SetPath(kRecentFilesGroup);
+        fileHistory->Load(*config);
+        config->SetPath("/");
+    }
+    menuBar->Append(fileMenu, _("&File"));
     menuBar->Append(makeMenu({
-                        {wxID_OPEN, "Open...\tCtrl+O", "Open an image file", "folder_image.xpm"},
-                        {wxID_SAVEAS, "Save as...\tCtrl+A", nullptr, "picture_save.xpm"},
-                        {wxID_SEPARATOR, nullptr, nullptr, nullptr},
-                        {wxID_EXIT, "Exit\tCtrl+X", nullptr, "door_out.xpm"},
-                    }),
-                    _("File"));
-    menuBar->Append(makeMenu({
-                        {ID_MENU_UNDO, "Undo", "Undo last image modification", "arrow_undo.xpm"},
-                        {ID_MENU_REDO, "Redo", "Redo last image modification", "arrow_redo.xpm"},
+                        {ID_MENU_UNDO, "Undo\tCtrl+Z", "Undo last image modification", "arrow_undo.xpm"},
+                        {ID_MENU_REDO, "Redo\tCtrl+Y", "Redo last image modification", "arrow_redo.xpm"},
                         {wxID_COPY, "Copy\tCtrl+C", nullptr, "page_copy.xpm"},
                         {ID_MENU_SELECT_ALL, "Select all", "Select the whole image", nullptr},
                         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
                         {ID_MENU_PREFERENCES, "Preferences...", "Set or change program preferences", nullptr},
                     }),
-                    _("Edit"));
+                    _("&Edit"));
     menuBar->Append(
         makeMenu({
-            {ID_MENU_ZOOM_IN, "Zoom in", "Magnify image", "zoom_in.xpm"},
-            {ID_MENU_ZOOM_OUT, "Zoom out", "Reduce displayed image size", "zoom_out.xpm"},
+            {ID_MENU_ZOOM_IN, "Zoom in\tCtrl++", "Magnify image", "zoom_in.xpm"},
+            {ID_MENU_ZOOM_OUT, "Zoom out\tCtrl+-", "Reduce displayed image size", "zoom_out.xpm"},
             {ID_MENU_FLIP_HORIZONTAL, "Flip horizontal", "Flip the image horizontally",
              "shape_flip_horizontal.xpm"},
             {ID_MENU_FLIP_VERTICAL, "Flip vertical", "Flip the image vertically", "shape_flip_vertical.xpm"},
@@ -241,26 +301,28 @@ void Pictorn::CreateControls()
             {ID_MENU_HIGHLIGHT_INVALID, "Highlight invalid",
              "Highlight areas of the image which contain invalid colors", "monitor_error.xpm"},
         }),
-        _("Tools"));
+        _("&Tools"));
     menuBar->Append(makeMenu({
                         {ID_MENU_HELP, "Help", "Display program help", "help.xpm"},
                         {wxID_ABOUT, "About...\tShift+A", nullptr, nullptr},
                     }),
-                    _("Help"));
+                    _("&Help"));
     SetMenuBar(menuBar);
     // Cropping needs a selection, and there is none yet.
     menuBar->Enable(ID_MENU_CROP, false);
 
     view = new PictureView(this);
+    view->SetHint("Open a picture with File > Open (Ctrl+O)");
+    view->Bind(wxEVT_MOUSEWHEEL, &Pictorn::OnViewWheel, this);
 
-    statusBar = new wxStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER, "statusBar");
+    // Long paths lose their middle, not their end ("... not found"), and
+    // show whole in the field's tooltip.
+    statusBar = new wxStatusBar(this, ID_STATUSBAR,
+                                wxST_SIZEGRIP | wxNO_BORDER | wxSTB_ELLIPSIZE_MIDDLE | wxSTB_SHOW_TIPS,
+                                "statusBar");
     statusBar->SetFieldsCount(3);
-    // 100 pixels, or wider where the font needs it for the largest size and zoom.
-    const int margin = 16;
-    const int widths[3] = {-1, std::max(100, statusBar->GetTextExtent("Size: 65535 x 65535").x + margin),
-                           std::max(100, statusBar->GetTextExtent("Zoom: 800%").x + margin)};
-    statusBar->SetStatusWidths(3, widths);
     SetStatusBar(statusBar);
+    FitStatusFields();
 
     toolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, ID_TOOLBAR, "toolbar");
     toolBar->SetToolBitmapSize(wxSize(16, 16));
@@ -378,9 +440,24 @@ void Pictorn::ShowHistory()
     toolBar->EnableTool(ID_TOOL_REDO, state.CanRedo());
 }
 
+void Pictorn::FitStatusFields()
+{
+    // Field 0 carries paths and messages: it gets all the room the size and
+    // zoom texts leave, which is most of a 480-pixel window.
+    const int margin = 16;
+    int widths[3] = {-1, 0, 0};
+    for (int field = 1; field < 3; ++field)
+    {
+        const wxString text = statusBar->GetStatusText(field);
+        widths[field] = text.empty() ? 1 : statusBar->GetTextExtent(text).x + margin;
+    }
+    statusBar->SetStatusWidths(3, widths);
+}
+
 void Pictorn::ShowZoom()
 {
     SetStatusText(wxString::Format("Zoom: %d%%", view->GetZoom()), 2);
+    FitStatusFields();
     toolBar->EnableTool(ID_TOOL_ZOOM_IN, view->CanZoomIn());
     toolBar->EnableTool(ID_TOOL_ZOOM_OUT, view->CanZoomOut());
 }
@@ -404,20 +481,33 @@ void Pictorn::RefreshDisplay()
         return;
     view->ShowPicture(picture);
     SetStatusText(wxString::Format("Size: %d x %d", picture.GetWidth(), picture.GetHeight()), 1);
+    FitStatusFields();
     toolBar->EnableTool(ID_TOOL_RESIZE, !IsStandardSize(picture));
     toolBar->EnableTool(ID_TOOL_ZOOM_IN, view->CanZoomIn());
 }
 
 void Pictorn::OnZoomIn(wxCommandEvent&)
 {
-    if (view->ZoomIn())
+    if (WithinMemory("zoom in", [&] { return view->ZoomIn(); }))
         ShowZoom();
 }
 
 void Pictorn::OnZoomOut(wxCommandEvent&)
 {
-    if (view->ZoomOut())
+    if (WithinMemory("zoom out", [&] { return view->ZoomOut(); }))
         ShowZoom();
+}
+
+void Pictorn::OnViewWheel(wxMouseEvent& event)
+{
+    // Ctrl with the wheel zooms, one step a notch; the plain wheel scrolls.
+    if (!event.ControlDown() || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL)
+    {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent zoom(wxEVT_MENU, event.GetWheelRotation() > 0 ? ID_MENU_ZOOM_IN : ID_MENU_ZOOM_OUT);
+    ProcessWindowEvent(zoom);
 }
 
 void Pictorn::FinishChange()
@@ -489,16 +579,31 @@ bool Pictorn::AskDiscardChanges()
 {
     wxMessageDialog dialog(this, "Discard changes to current image?", "Modified image",
                            wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
-    return dialog.ShowModal() != wxID_NO;
+    // Only Yes discards: Escape or closing the question keeps the picture.
+    return dialog.ShowModal() == wxID_YES;
+}
+
+template <class Step>
+bool Pictorn::WithinMemory(const char* what, Step&& step)
+{
+    try
+    {
+        return step();
+    }
+    catch (const std::bad_alloc&)
+    {
+        wxMessageBox(wxString::Format("There is not enough memory to %s.\nThe picture is as it was.", what),
+                     "Pictorn Error", wxOK | wxICON_ERROR, nullptr);
+        return false;
+    }
 }
 
 void Pictorn::OnOpen(wxCommandEvent&)
 {
     if (state.IsModified() && !AskDiscardChanges())
         return;
-    wxFileDialog dialog(this, "Choose a picture", pictureFolder, wxEmptyString,
-                        "LBM files (*.lbm)|*.lbm|All files (*.*)|*.*", wxFD_OPEN, wxDefaultPosition,
-                        wxDefaultSize, "filedlg");
+    wxFileDialog dialog(this, "Choose a picture", pictureFolder, wxEmptyString, OpenDialogWildcard(), wxFD_OPEN,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
     OpenChosenFile(dialog.GetPath(), dialog.GetFilterIndex());
@@ -509,9 +614,23 @@ void Pictorn::OpenChosenFile(const wxString& chosenPath, int filterIndex)
     wxString path = chosenPath;
     pictureFolder = wxFileName(path).GetPath(wxPATH_GET_VOLUME);
     if (filterIndex == 0 && !HasThreeLetterExtension(path))
-        path += ".lbm";
+        path = LbmFileFor(path);
     wxBusyCursor busy(wxHOURGLASS_CURSOR);
     LoadPicture(path);
+}
+
+void Pictorn::OpenFile(const wxString& path)
+{
+    if (state.IsModified() && !AskDiscardChanges())
+        return;
+    OpenChosenFile(path, -1);
+}
+
+void Pictorn::OnRecentFile(wxCommandEvent& event)
+{
+    const size_t index = static_cast<size_t>(event.GetId() - wxID_FILE1);
+    if (index < fileHistory->GetCount())
+        OpenFile(fileHistory->GetHistoryFile(index));
 }
 
 void Pictorn::LoadPicture(const wxString& path)
@@ -527,15 +646,25 @@ void Pictorn::LoadPicture(const wxString& path)
     // Load into a picture of its own, so that a failed load leaves the
     // current picture, view and history as they were.
     wxImage loaded;
-    if (!loaded.LoadFile(path, wxBITMAP_TYPE_ANY, -1))
+    if (!WithinMemory("open the picture", [&] { return loaded.LoadFile(path, wxBITMAP_TYPE_ANY, -1); }))
+        return;
+    if (!WithinMemory("show the picture", [&] { return view->ShowPicture(loaded, 100), true; }))
         return;
     state.Load(loaded);
     view->ClearSelection();
 
+    picturePath = path;
+    fileHistory->AddFileToHistory(path);
+    if (wxConfigBase* config = wxConfigBase::Get())
+    {
+        config->SetPath(kRecentFilesGroup);
+        fileHistory->Save(*config);
+        config->SetPath("/");
+        config->Flush();
+    }
     const wxString fileName = wxFileName(path).GetFullName();
     SetTitle(wxString::Format("Pictorn: %s", fileName));
     baseName = fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.');
-    view->ShowPicture(loaded, 100);
     SetStatusText(wxString::Format("Size: %d x %d", loaded.GetWidth(), loaded.GetHeight()), 1);
     ShowZoom();
     ShowHistory();
@@ -552,10 +681,7 @@ void Pictorn::OnSaveAs(wxCommandEvent&)
 {
     if (!state.HasPicture())
         return;
-    wxFileDialog dialog(this, "Enter name for saved image", wxEmptyString, baseName,
-                        "LBM file (*.lbm)|*.lbm|BMP files (*.bmp)|*.bmp|PNG files (*.png)|*.png|"
-                        "JPEG files (*.jpg)|*.jpg|TIFF files (*.tif)|*.tif",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
+    SaveAsDialog dialog(this, wxFileName(picturePath).GetPath(wxPATH_GET_VOLUME), baseName);
     if (dialog.ShowModal() != wxID_OK)
         return;
     SaveChosenFile(dialog.GetPath(), dialog.GetFilterIndex());
@@ -565,7 +691,7 @@ void Pictorn::SaveChosenFile(const wxString& chosenPath, int filterIndex)
 {
     if (!state.HasPicture())
         return;
-    if (filterIndex < 0 || filterIndex >= static_cast<int>(WXSIZEOF(kSaveFormats)))
+    if (filterIndex < 0 || filterIndex >= static_cast<int>(kSaveFormatCount))
     {
         wxMessageBox("Unknown file type!", "Display LBM Error", wxOK | wxICON_ERROR, nullptr);
         return;
@@ -587,13 +713,21 @@ void Pictorn::SaveChosenFile(const wxString& chosenPath, int filterIndex)
     if (format.type == wxBITMAP_TYPE_JPEG)
         state.SetPictureOption(wxIMAGE_OPTION_QUALITY, jpegQuality);
 
-    if (!SafeSaveImage(state.GetPicture(), path, format.type))
+    bool saved = false;
+    if (!WithinMemory("save the picture", [&] { return saved = SafeSaveImage(state.GetPicture(), path, format.type), true; }))
+        return;
+    if (!saved)
     {
         wxMessageBox("Unable to save file!", "Pictorn Error", wxOK | wxICON_ERROR, nullptr);
+        // The most common reason, and what to do about it.
+        const wxImage& picture = state.GetPicture();
+        if (format.type == wxBITMAP_TYPE_IFF && !picture.HasPalette() && picture.CountColours(256) > 256)
+            SetStatusText("An LBM file holds at most 256 colors: use Tools > Reduce colors first", 0);
         return;
     }
     state.ClearUndo();
     ShowHistory();
+    SetStatusText("Saved as " + path, 0);
 }
 
 void Pictorn::OnExitCommand(wxCommandEvent&)
@@ -619,7 +753,10 @@ void Pictorn::OnCloseWindow(wxCloseEvent& event)
 
 void Pictorn::LocateGameFolder()
 {
-    gameFolder = FindGameFolder();
+    wxString chosen;
+    if (wxConfigBase* config = wxConfigBase::Get())
+        chosen = config->Read(kGameFolderKey, wxString());
+    gameFolder = FindGameFolder(chosen);
     // With no game on this machine at all, an installed copy of the program
     // offers its sample game folder, so that a newcomer can try everything.
     if (!gameFolder.empty() && !wxDirExists(gameFolder) && !wxGetEnv("PICTORN_GAME_FOLDER", nullptr))
@@ -633,11 +770,101 @@ void Pictorn::LocateGameFolder()
 
 void Pictorn::LoadGamePalette()
 {
+    // No palette file at all is told once, in words, when the window is up
+    // (ShowGameNotFound); any other trouble with it the palette reader tells.
+    const wxString file = GameFolderEntry(gameFolder, "warbrace.pal");
+    std::unique_ptr<wxLogNull> quiet;
+    if (file.empty() || !wxFileExists(file))
+        quiet = std::make_unique<wxLogNull>();
     ::LoadGamePalette(gameFolder, palette, paletteLuv, paletteLuvCount);
+}
+
+void Pictorn::ShowGameNotFound()
+{
+    const wxString file = GameFolderEntry(gameFolder, "warbrace.pal");
+    if (palette.IsOk() || (!file.empty() && wxFileExists(file)))
+        return;
+    const wxString where = gameFolder.empty()
+                               ? wxString("The registry names no game folder that could be read.")
+                               : "Pictorn looked for its palette file, warbrace.pal, in\n" + gameFolder;
+    wxMessageBox("Warbrace was not found, so Reduce colors and Highlight invalid have no game palette to "
+                 "work with.\n\n" +
+                     where +
+                     "\n\nTo point Pictorn at the game, choose its folder with File > Game folder..., or start "
+                     "Pictorn with the environment variable PICTORN_GAME_FOLDER set to it.",
+                 "Game not found", wxOK | wxICON_INFORMATION, this);
+}
+
+bool Pictorn::NeedPalette()
+{
+    if (palette.IsOk())
+        return true;
+    SetStatusText("No game palette: choose the game folder with File > Game folder...", 0);
+    return false;
+}
+
+void Pictorn::OnChooseGameFolder(wxCommandEvent&)
+{
+    wxDirDialog dialog(this, "Choose the Warbrace folder (the one holding warbrace.pal)", gameFolder,
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    UseGameFolder(dialog.GetPath());
+}
+
+bool Pictorn::UseGameFolder(const wxString& folder)
+{
+    wxPalette chosenPalette;
+    LuvColor chosenLuv[kMaxPaletteEntries];
+    int chosenLuvCount = 0;
+    if (!::LoadGamePalette(folder, chosenPalette, chosenLuv, chosenLuvCount))
+    {
+        SetStatusText("No usable warbrace.pal in " + folder + ": the game folder is unchanged", 0);
+        return false;
+    }
+    gameFolder = folder;
+    palette = chosenPalette;
+    std::copy(chosenLuv, chosenLuv + kMaxPaletteEntries, paletteLuv);
+    paletteLuvCount = chosenLuvCount;
+    pictureFolder = GameFolderEntry(gameFolder, "PIC");
+    if (wxConfigBase* config = wxConfigBase::Get())
+    {
+        config->Write(kGameFolderKey, folder);
+        config->Flush();
+    }
+    SetStatusText("Game palette loaded from " + folder, 0);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
 // Picture operations
+
+template <class Compute>
+bool Pictorn::ChangePicture(const char* what, Compute&& compute)
+{
+    if (!state.HasPicture())
+        return false;
+    wxBusyCursor busy(wxHOURGLASS_CURSOR);
+    const bool changed = WithinMemory(what, [&] {
+        // The toolkit's image functions give an empty picture when they
+        // cannot allocate one; the undo copy can fail the same way.
+        if (!compute())
+            throw std::bad_alloc();
+        return true;
+    });
+    if (changed)
+        FinishChange();
+    return changed;
+}
+
+template <class Compute>
+bool Pictorn::ReplacePicture(const char* what, Compute&& compute)
+{
+    return ChangePicture(what, [&] {
+        const wxImage result = compute();
+        return result.IsOk() && state.Change(result);
+    });
+}
 
 void Pictorn::OnReduceColors(wxCommandEvent&)
 {
@@ -646,81 +873,76 @@ void Pictorn::OnReduceColors(wxCommandEvent&)
 
 void Pictorn::ReduceColors()
 {
+    if (!state.HasPicture() || !NeedPalette())
+        return;
     const wxImage& picture = state.GetPicture();
-    if (!palette.IsOk() || !picture.IsOk())
+    // Margins that leave nothing inside: nothing to reduce, nothing to undo.
+    if (2 * state.GetMarginX() >= picture.GetWidth() || 2 * state.GetMarginY() >= picture.GetHeight())
         return;
-    wxBusyCursor busy(wxHOURGLASS_CURSOR);
-    wxImage reduced = ::ReduceColors(picture, palette, paletteLuv, paletteLuvCount, colorMatching,
-                                     ditherMethod, state.GetMarginX(), state.GetMarginY());
-    // Nothing inside the margins: nothing to reduce, and nothing to undo.
-    if (!reduced.IsOk())
-        return;
-    state.Change(reduced);
-    FinishChange();
+    ReplacePicture("reduce the colors", [&] {
+        return ::ReduceColors(picture, palette, paletteLuv, paletteLuvCount, colorMatching, ditherMethod,
+                              state.GetMarginX(), state.GetMarginY());
+    });
 }
 
 void Pictorn::OnFlipHorizontal(wxCommandEvent&)
 {
-    if (!state.HasPicture())
-        return;
-    state.Change(FlipPicture(state.GetPicture(), true));
-    FinishChange();
+    ReplacePicture("flip the picture", [&] { return FlipPicture(state.GetPicture(), true); });
 }
 
 void Pictorn::OnFlipVertical(wxCommandEvent&)
 {
-    if (!state.HasPicture())
-        return;
-    state.Change(FlipPicture(state.GetPicture(), false));
-    FinishChange();
+    ReplacePicture("flip the picture", [&] { return FlipPicture(state.GetPicture(), false); });
 }
 
 void Pictorn::OnGrayscale(wxCommandEvent&)
 {
-    if (!state.HasPicture())
-        return;
-    state.Change(GrayscalePicture(state.GetPicture()));
-    FinishChange();
+    ReplacePicture("convert the picture to grayscale", [&] { return GrayscalePicture(state.GetPicture()); });
 }
 
 void Pictorn::OnResize(wxCommandEvent&)
 {
     if (!state.HasPicture() || IsStandardSize(state.GetPicture()))
         return;
-    wxBusyCursor busy(wxHOURGLASS_CURSOR);
-    const ResizeResult result = ResizeToStandard(state.GetPicture());
-    // A picture scaled to exactly the standard size has no border and keeps
-    // the margins it had.
-    if (result.bordered)
-        state.Change(result.picture, result.marginX, result.marginY);
-    else
-        state.Change(result.picture);
-    FinishChange();
+    ChangePicture("resize the picture", [&] {
+        const ResizeResult result = ResizeToStandard(state.GetPicture());
+        // A picture scaled to exactly the standard size has no border and
+        // keeps the margins it had.
+        return result.picture.IsOk() && (result.bordered ? state.Change(result.picture, result.marginX, result.marginY)
+                                                          : state.Change(result.picture));
+    });
 }
 
 void Pictorn::OnIncreaseContrast(wxCommandEvent&)
 {
-    if (!state.HasPicture())
-        return;
-    // Work on a copy so that running out of memory changes nothing at all.
-    wxImage stretched = state.GetPicture().Copy();
-    if (!stretched.IsOk())
-        return;
-    wxBusyCursor busy(wxHOURGLASS_CURSOR);
-    if (!IncreaseContrast(stretched))
-        return;
-    state.Change(stretched);
-    FinishChange();
+    ReplacePicture("increase the contrast", [&] {
+        wxImage stretched = state.GetPicture().Copy();
+        if (stretched.IsOk() && !IncreaseContrast(stretched))
+            stretched.Destroy();
+        return stretched;
+    });
 }
 
 void Pictorn::OnHighlightInvalid(wxCommandEvent&)
 {
-    if (!state.HasPicture() || !palette.IsOk())
+    if (!state.HasPicture() || !NeedPalette())
         return;
-    wxImage marked = state.GetPicture().Copy();
-    HighlightInvalid(marked, palette);
-    state.Change(marked);
-    FinishChange();
+    int invalid = 0;
+    const bool marked = ReplacePicture("highlight the invalid colors", [&] {
+        wxImage copy = state.GetPicture().Copy();
+        if (copy.IsOk())
+            invalid = HighlightInvalid(copy, palette);
+        return copy;
+    });
+    if (!marked)
+        return;
+    if (invalid == 0)
+        SetStatusText("All pixels are in the game palette", 0);
+    else
+        SetStatusText(wxString::Format(invalid == 1 ? "%d pixel is not in the game palette"
+                                                    : "%d pixels are not in the game palette",
+                                       invalid),
+                      0);
 }
 
 // ---------------------------------------------------------------------------
@@ -742,24 +964,30 @@ void Pictorn::OnCopy(wxCommandEvent&)
     if (!wxTheClipboard->Open())
         return;
     wxTheClipboard->Clear();
-    const bool copied = wxTheClipboard->SetData(new wxBitmapDataObject(displayBitmap));
+    bool copied = false;
+    WithinMemory("copy the picture", [&] {
+        return copied = wxTheClipboard->SetData(new wxBitmapDataObject(displayBitmap));
+    });
     SetStatusText(copied ? "Image copied to clipboard" : "Image not copied", 0);
     wxTheClipboard->Close();
 }
 
 void Pictorn::OnAbout(wxCommandEvent&)
 {
-    wxAboutBox(GetAboutInfo(), this);
+    wxAboutBox(GetAboutInfo(gameFolder), this);
 }
 
-wxAboutDialogInfo Pictorn::GetAboutInfo()
+wxAboutDialogInfo Pictorn::GetAboutInfo(const wxString& gameFolder)
 {
     wxAboutDialogInfo info;
     info.SetName("Pictorn");
     info.SetVersion("0.5 beta");
     info.SetDescription("This program handles Warbrace unit illustrations.\n\n"
-                        "This program comes with ABSOLUTELY NO WARRANTY.");
+                        "This program comes with ABSOLUTELY NO WARRANTY.\n\n"
+                        "Game folder: " +
+                        (gameFolder.empty() ? wxString("none") : gameFolder));
     info.SetCopyright("Copyright (C) 2026 the Pictorn developers");
+    info.SetIcon(ProgramIcon());
     return info;
 }
 

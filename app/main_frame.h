@@ -2,8 +2,11 @@
 // the settings, and wires the commands to them.
 #pragma once
 
+#include <memory>
+
 #include <wx/aboutdlg.h>
 #include <wx/bitmap.h>
+#include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/icon.h>
 #include <wx/image.h>
@@ -36,7 +39,8 @@ public:
     void CreateControls();
     static wxBitmap GetBitmapResource(const wxString& name);
     static wxIcon GetIconResource(const wxString& name);
-    static wxAboutDialogInfo GetAboutInfo();
+    // The About box's fields; it also names the game folder in use.
+    static wxAboutDialogInfo GetAboutInfo(const wxString& gameFolder);
 
     // Command handlers.
     void OnOpen(wxCommandEvent& event);
@@ -62,12 +66,21 @@ public:
     void OnSelectionChanged(wxCommandEvent& event);
     void OnPointerMoved(wxCommandEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
+    void OnRecentFile(wxCommandEvent& event);
+    void OnChooseGameFolder(wxCommandEvent& event);
+    void OnViewWheel(wxMouseEvent& event);
 
     // The file commands after their dialogs, so that they can be driven
     // without one: the chosen path and the index of the chosen filter.
     void OpenChosenFile(const wxString& chosenPath, int filterIndex);
     void SaveChosenFile(const wxString& chosenPath, int filterIndex);
     void LoadPicture(const wxString& path);
+    // Opens a file named outside the Open dialog (the command line, a drop,
+    // the recent files), asking first when that would discard changes.
+    void OpenFile(const wxString& path);
+    // The game folder chosen after the folder dialog: its palette is loaded
+    // at once, and the choice is remembered when it holds one.
+    bool UseGameFolder(const wxString& folder);
 
     void ReduceColors();
     void RefreshDisplay();
@@ -90,10 +103,25 @@ public:
     int GetColorMatching() const { return colorMatching; }
     int GetDitherMethod() const { return ditherMethod; }
     PictureView* GetView() const { return view; }
+    wxFileHistory& GetFileHistory() const { return *fileHistory; }
 
 private:
     void Init();
     bool AskDiscardChanges();
+    // Runs one step of a command; running out of memory in it is told in a
+    // message naming the step. Returns false when it ran out.
+    template <class Step> bool WithinMemory(const char* what, Step&& step);
+    // A picture operation: compute makes the change to the picture state and
+    // returns false when it could not (no memory for a picture); then
+    // nothing has changed. Refreshes the window after a change.
+    template <class Compute> bool ChangePicture(const char* what, Compute&& compute);
+    // The common case: compute returns the changed picture.
+    template <class Compute> bool ReplacePicture(const char* what, Compute&& compute);
+    // Whether there is a game palette; says how to get one when not.
+    bool NeedPalette();
+    // Widens the size and zoom fields to their texts; the rest is field 0's.
+    void FitStatusFields();
+    void ShowGameNotFound();
     // The tools and status fields that follow the picture state and zoom.
     void ShowHistory();
     void ShowZoom();
@@ -107,6 +135,9 @@ private:
     // The picture with its undo and redo copies, modified flags and margins.
     PictureState state;
     wxString baseName;
+    // The file the picture was loaded from; Save As starts in its folder.
+    wxString picturePath;
+    std::unique_ptr<wxFileHistory> fileHistory;
     wxString gameFolder;
     wxPalette palette;
     wxString pictureFolder;

@@ -14,29 +14,35 @@ void PictureState::ClearUndo()
     modified = undoModified = olderModified = false;
 }
 
-void PictureState::SaveUndo()
+bool PictureState::SaveUndo()
 {
     // A deep copy: a change may alter the picture's pixels in place.
-    undoPicture = picture.Copy();
+    const wxImage snapshot = picture.Copy();
+    if (picture.IsOk() && !snapshot.IsOk())
+        return false;
+    undoPicture = snapshot;
     undoMarginX = marginX;
     undoMarginY = marginY;
     redoPicture.Destroy();
     olderModified = undoModified;
     undoModified = modified;
     modified = true;
+    return true;
 }
 
-void PictureState::Change(const wxImage& changed)
+bool PictureState::Change(const wxImage& changed)
 {
-    Change(changed, marginX, marginY);
+    return Change(changed, marginX, marginY);
 }
 
-void PictureState::Change(const wxImage& changed, int newMarginX, int newMarginY)
+bool PictureState::Change(const wxImage& changed, int newMarginX, int newMarginY)
 {
-    SaveUndo();
+    if (!SaveUndo())
+        return false;
     picture = changed;
     marginX = newMarginX;
     marginY = newMarginY;
+    return true;
 }
 
 bool PictureState::Undo()

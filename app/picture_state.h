@@ -14,12 +14,14 @@ public:
     void Load(const wxImage& loaded);
     // Drops the undo and redo copies; the picture counts as not modified.
     void ClearUndo();
-    // The snapshot every change takes before it alters the picture.
-    void SaveUndo();
+    // The snapshot every change takes before it alters the picture. Returns
+    // false, changing nothing, when there is no memory for the copy.
+    bool SaveUndo();
     // One undoable step: snapshot, then the new picture. The second form also
-    // gives the margins that describe the new picture.
-    void Change(const wxImage& changed);
-    void Change(const wxImage& changed, int newMarginX, int newMarginY);
+    // gives the margins that describe the new picture. Returns false, changing
+    // nothing, when the snapshot cannot be taken.
+    bool Change(const wxImage& changed);
+    bool Change(const wxImage& changed, int newMarginX, int newMarginY);
     // Each returns false, changing nothing, when there is no copy to swap in.
     bool Undo();
     bool Redo();

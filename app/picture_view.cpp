@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <wx/dcclient.h>
+#include <wx/settings.h>
 
 #include "app/ids.h"
 
@@ -354,7 +355,15 @@ void PictureView::OnPaintView(wxPaintEvent& event)
 {
     if (!displayBitmap.IsOk())
     {
-        event.Skip();
+        // The empty window tells a newcomer where to start.
+        if (shown.IsOk() || hint.empty())
+        {
+            event.Skip();
+            return;
+        }
+        wxPaintDC dc(this);
+        dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+        dc.DrawLabel(hint, wxRect(GetClientSize()), wxALIGN_CENTRE);
         return;
     }
     wxPaintDC dc(this);

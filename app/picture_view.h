@@ -34,6 +34,9 @@ public:
     bool CanZoomIn() const;
     bool CanZoomOut() const;
 
+    // A line shown in the middle of the view while it has no picture.
+    void SetHint(const wxString& text) { hint = text; }
+
     int GetZoom() const { return zoom; }
     const wxBitmap& GetDisplayBitmap() const { return displayBitmap; }
 
@@ -107,4 +110,5 @@ private:
     bool pointerOver = false;
     wxPoint pointerPixel;
     wxStockCursor cursorShown = wxCURSOR_NONE;
+    wxString hint;
 };

@@ -554,15 +554,19 @@ TEST_F(MainFrameTest, AcceleratorsReachTheirCommands)
     EXPECT_FALSE(wxPendingDelete.Member(frame));
 }
 
-TEST(AboutBox, HasTheProgramsFields)
+TEST(AboutBox, HasTheProgramsFieldsIconAndGameFolder)
 {
-    const wxAboutDialogInfo info = Pictorn::GetAboutInfo();
+    const wxAboutDialogInfo info = Pictorn::GetAboutInfo("/games/Warbrace");
     EXPECT_EQ(info.GetName(), "Pictorn");
     EXPECT_EQ(info.GetVersion(), "0.5 beta");
     EXPECT_EQ(info.GetDescription(), "This program handles Warbrace unit illustrations.\n\n"
-                                     "This program comes with ABSOLUTELY NO WARRANTY.");
+                                     "This program comes with ABSOLUTELY NO WARRANTY.\n\n"
+                                     "Game folder: /games/Warbrace");
+    EXPECT_TRUE(Pictorn::GetAboutInfo("").GetDescription().EndsWith("Game folder: none"));
     EXPECT_TRUE(info.HasCopyright());
-    EXPECT_FALSE(info.HasIcon());
+    // The program's own icon, not the toolkit's "missing image".
+    ASSERT_TRUE(info.HasIcon());
+    EXPECT_EQ(info.GetIcon().GetWidth(), 64);
     EXPECT_FALSE(info.HasLicence());
     EXPECT_FALSE(info.HasWebSite());
 }
