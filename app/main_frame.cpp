@@ -449,7 +449,7 @@ void Pictorn::FitStatusFields()
     for (int field = 1; field < 3; ++field)
     {
         const wxString text = statusBar->GetStatusText(field);
-        widths[field] = text.empty() ? 1 : statusBar->GetTextExtent(text).x + margin;
+        widths[field] = text.empty() ? margin : statusBar->GetTextExtent(text).x + margin;
     }
     statusBar->SetStatusWidths(3, widths);
 }
@@ -768,21 +768,35 @@ void Pictorn::LocateGameFolder()
     pictureFolder = gameFolder.empty() ? wxString() : GameFolderEntry(gameFolder, "PIC");
 }
 
+namespace {
+
+bool HasPaletteFile(const wxString& folder)
+{
+    const wxString file = GameFolderEntry(folder, "warbrace.pal");
+    return !file.empty() && wxFileExists(file);
+}
+
+// A folder without a palette file is told about in words of our own (the
+// reader would say "can't open file"); any other trouble the reader tells.
+bool ReadGamePalette(const wxString& folder, wxPalette& palette, LuvColor (&paletteLuv)[kMaxPaletteEntries],
+                     int& paletteLuvCount)
+{
+    std::unique_ptr<wxLogNull> quiet;
+    if (!HasPaletteFile(folder))
+        quiet = std::make_unique<wxLogNull>();
+    return ::LoadGamePalette(folder, palette, paletteLuv, paletteLuvCount);
+}
+
+} // namespace
+
 void Pictorn::LoadGamePalette()
 {
-    // No palette file at all is told once, in words, when the window is up
-    // (ShowGameNotFound); any other trouble with it the palette reader tells.
-    const wxString file = GameFolderEntry(gameFolder, "warbrace.pal");
-    std::unique_ptr<wxLogNull> quiet;
-    if (file.empty() || !wxFileExists(file))
-        quiet = std::make_unique<wxLogNull>();
-    ::LoadGamePalette(gameFolder, palette, paletteLuv, paletteLuvCount);
+    ReadGamePalette(gameFolder, palette, paletteLuv, paletteLuvCount);
 }
 
 void Pictorn::ShowGameNotFound()
 {
-    const wxString file = GameFolderEntry(gameFolder, "warbrace.pal");
-    if (palette.IsOk() || (!file.empty() && wxFileExists(file)))
+    if (palette.IsOk() || HasPaletteFile(gameFolder))
         return;
     const wxString where = gameFolder.empty()
                                ? wxString("The registry names no game folder that could be read.")
@@ -805,7 +819,10 @@ bool Pictorn::NeedPalette()
 
 void Pictorn::OnChooseGameFolder(wxCommandEvent&)
 {
-    wxDirDialog dialog(this, "Choose the Warbrace folder (the one holding warbrace.pal)", gameFolder,
+    // A folder that is not there would leave the chooser in its list of
+    // recent files; start at home then.
+    const wxString start = wxDirExists(gameFolder) ? gameFolder : wxGetHomeDir();
+    wxDirDialog dialog(this, "Choose the Warbrace folder (the one holding warbrace.pal)", start,
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
@@ -817,7 +834,7 @@ bool Pictorn::UseGameFolder(const wxString& folder)
     wxPalette chosenPalette;
     LuvColor chosenLuv[kMaxPaletteEntries];
     int chosenLuvCount = 0;
-    if (!::LoadGamePalette(folder, chosenPalette, chosenLuv, chosenLuvCount))
+    if (!ReadGamePalette(folder, chosenPalette, chosenLuv, chosenLuvCount))
     {
         SetStatusText("No usable warbrace.pal in " + folder + ": the game folder is unchanged", 0);
         return false;

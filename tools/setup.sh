@@ -3,7 +3,7 @@
 # need the network.
 
 PICTORN_BUILD_PACKAGES="cmake g++ make libwxgtk3.2-dev libgtk-3-dev pkg-config zip"
-PICTORN_TEST_PACKAGES="libgtest-dev libbenchmark-dev xvfb xauth ffmpeg imagemagick desktop-file-utils dpkg-dev"
+PICTORN_TEST_PACKAGES="libxtst-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg imagemagick desktop-file-utils dpkg-dev"
 
 pictorn_install_missing() {
     local missing=()

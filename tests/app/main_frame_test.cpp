@@ -22,83 +22,15 @@
 #include "app/main_frame.h"
 #include "app/pictorn_app.h"
 #include "lbm/lbm_handler.h"
+#include "main_frame_fixture.h"
 #include "test_support.h"
 
 namespace {
 
-std::string ReadAll(const wxString& path)
-{
-    std::ifstream in(path.fn_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const wxString& path, const std::string& bytes)
-{
-    std::ofstream out(path.fn_str(), std::ios::binary);
-    out << bytes;
-}
-
-// A picture with a gradient, so that flips and zooms show.
-wxImage MakePicture(int w, int h)
-{
-    wxImage image(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.SetRGB(x, y, (x * 7) & 255, (y * 13) & 255, (x + y) & 255);
-    return image;
-}
-
-class MainFrameTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char templ[] = "/tmp/pictorn-gui-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        frame = new Pictorn(nullptr);
-        frame->Show();
-        wxYield();
-    }
-
-    void TearDown() override
-    {
-        if (frame)
-        {
-            frame->Destroy();
-            wxTheApp->ProcessIdle();
-        }
-        wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
-    }
-
-    wxString PathOf(const wxString& name) const { return dir + "/" + name; }
-
-    wxString WritePicture(const wxString& name, int w, int h)
-    {
-        const wxString path = PathOf(name);
-        EXPECT_TRUE(MakePicture(w, h).SaveFile(path, wxBITMAP_TYPE_PNG));
-        return path;
-    }
-
-    void Command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
-    }
-
-    bool ToolEnabled(int id) const { return frame->GetToolBar()->GetToolEnabled(id); }
-    wxString Status(int field) const { return frame->GetStatusBar()->GetStatusText(field); }
-
-    void Open(int w, int h, const wxString& name = "picture.png")
-    {
-        frame->LoadPicture(WritePicture(name, w, h));
-        ASSERT_TRUE(frame->GetPicture().IsOk());
-    }
-
-    wxString dir;
-    Pictorn* frame = nullptr;
-};
+using pictorn_test::MainFrameTest;
+using pictorn_test::MakePicture;
+using pictorn_test::ReadAll;
+using pictorn_test::WriteAll;
 
 const int kPictureTools[] = {ID_TOOL_SAVE,           ID_TOOL_COPY,          ID_TOOL_ZOOM_IN,
                              ID_TOOL_ZOOM_OUT,       ID_TOOL_FLIP_HORIZONTAL, ID_TOOL_FLIP_VERTICAL,
