@@ -1,9 +1,15 @@
 #include "ops/adjust.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <vector>
+
+#include <wx/colour.h>
 
 #include "ops/color_space.h"
-#include "ops/nearest_color.h"
 #include "ops/reduce.h"
 
 wxImage FlipPicture(const wxImage& picture, bool horizontally)
@@ -23,10 +29,39 @@ wxImage GrayscalePicture(const wxImage& picture)
 {
     if (!picture.IsOk())
         return wxImage();
-    wxImage gray = picture.ConvertToGreyscale(0.299, 0.587, 0.114);
+    // The toolkit's ConvertToGreyscale writes into its new image without
+    // checking that it got the memory; this is the same conversion, pixel by
+    // pixel through the same wxColour::MakeGrey, on memory that was checked.
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+    wxImage gray(w, h, false);
+    if (!gray.IsOk())
+        return wxImage();
+    if (picture.HasAlpha())
+    {
+        unsigned char* alpha = static_cast<unsigned char*>(malloc(size));
+        if (!alpha)
+            return wxImage();
+        memcpy(alpha, picture.GetAlpha(), size);
+        gray.SetAlpha(alpha);  // the image frees it
+    }
+    const bool hasMask = picture.HasMask();
+    const unsigned char maskR = picture.GetMaskRed(), maskG = picture.GetMaskGreen(), maskB = picture.GetMaskBlue();
+    if (hasMask)
+        gray.SetMaskColour(maskR, maskG, maskB);
+    const unsigned char* src = picture.GetData();
+    unsigned char* dst = gray.GetData();
+    for (size_t k = 0; k < size; ++k, src += 3, dst += 3)
+    {
+        unsigned char r = src[0], g = src[1], b = src[2];
+        if (!hasMask || r != maskR || g != maskG || b != maskB)
+            wxColour::MakeGrey(&r, &g, &b, 0.299, 0.587, 0.114);
+        dst[0] = r;
+        dst[1] = g;
+        dst[2] = b;
+    }
     // The greys are not the game palette's colours: a palette carried over
     // would make the LBM writer map them onto it.
-    gray.SetPalette(wxNullPalette);
     return gray;
 }
 
@@ -151,23 +186,34 @@ bool IncreaseContrast(wxImage& picture)
 namespace {
 
 // Runs visit(pixel) for every pixel whose colour is not exactly a palette
-// colour, judged by the palette's own RGB lookup.
+// colour. The palette's own lookup gives an entry of exactly the colour when
+// there is one (its distance is 0 only then), so a pixel is invalid exactly
+// when its colour is not among the entries: a search of the sorted colours.
 template <typename Visit>
 int ForEachInvalid(const wxImage& picture, const wxPalette& palette, Visit visit)
 {
     if (!picture.IsOk() || !palette.IsOk())
         return 0;
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < palette.GetColoursCount(); ++i)
+    {
+        unsigned char r = 0, g = 0, b = 0;
+        if (palette.GetRGB(i, &r, &g, &b))
+            colours.push_back(uint32_t{r} << 16 | uint32_t{g} << 8 | b);
+    }
+    std::sort(colours.begin(), colours.end());
     const unsigned char* data = picture.GetData();
     const size_t count = static_cast<size_t>(picture.GetWidth()) * static_cast<size_t>(picture.GetHeight());
-    ColorIndexMemo memo(count >= 65536);
     int invalid = 0;
+    uint32_t lastValid = 0xFFFFFFFF;  // runs of one colour are common
     for (size_t k = 0; k < count; ++k)
     {
-        const unsigned char r = data[k * 3], g = data[k * 3 + 1], b = data[k * 3 + 2];
-        const int index = memo.Get(r, g, b, [&]() { return palette.GetPixel(r, g, b); });
-        unsigned char pr = 0, pg = 0, pb = 0;
-        const bool known = palette.GetRGB(index, &pr, &pg, &pb);
-        if (!known || pr != r || pg != g || pb != b)
+        const uint32_t key = uint32_t{data[k * 3]} << 16 | uint32_t{data[k * 3 + 1]} << 8 | data[k * 3 + 2];
+        if (key == lastValid)
+            continue;
+        if (std::binary_search(colours.begin(), colours.end(), key))
+            lastValid = key;
+        else
         {
             ++invalid;
             visit(k);

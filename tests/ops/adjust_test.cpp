@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <climits>
 
 #include "ops/adjust.h"
@@ -255,6 +257,72 @@ TEST(ExactPaletteIndex, FindsOnlyAnEntryOfExactlyThatColour)
         EXPECT_EQ(ExactPaletteIndex(palette, c.colour.r, c.colour.g, c.colour.b), c.index)
             << c.colour.r << "," << c.colour.g << "," << c.colour.b;
     EXPECT_EQ(ExactPaletteIndex(wxPalette(), 0, 0, 0), -1);
+}
+
+// The conversion is done here on checked memory; it must give the toolkit's
+// own greys, mask and alpha included.
+TEST(FlipAndGrayscale, GrayscaleIsTheToolkitsConversion)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (const bool masked : {false, true})
+        for (const bool alpha : {false, true})
+        {
+            wxImage picture(37, 11, false);
+            for (int y = 0; y < 11; ++y)
+                for (int x = 0; x < 37; ++x)
+                    picture.SetRGB(x, y, byte(random), byte(random), byte(random));
+            picture.SetRGB(3, 4, 10, 20, 30);
+            if (masked)
+                picture.SetMaskColour(10, 20, 30);
+            if (alpha)
+            {
+                picture.SetAlpha();
+                for (int y = 0; y < 11; ++y)
+                    for (int x = 0; x < 37; ++x)
+                        picture.SetAlpha(x, y, byte(random));
+            }
+            const wxImage ours = GrayscalePicture(picture);
+            const wxImage toolkit = picture.ConvertToGreyscale(0.299, 0.587, 0.114);
+            ASSERT_TRUE(ours.IsOk());
+            EXPECT_TRUE(std::equal(ours.GetData(), ours.GetData() + 37 * 11 * 3, toolkit.GetData()));
+            EXPECT_EQ(ours.HasMask(), masked);
+            // The mask colour itself stays as it is.
+            EXPECT_EQ(At(ours, 3, 4) == (Rgb{10, 20, 30}), masked);
+            ASSERT_EQ(ours.HasAlpha(), alpha);
+            if (alpha)
+            {
+                EXPECT_TRUE(std::equal(ours.GetAlpha(), ours.GetAlpha() + 37 * 11, picture.GetAlpha()));
+            }
+        }
+}
+
+// The count against the palette's own nearest-colour lookup, on pictures
+// and palettes of random colours with some palette colours among them.
+TEST(HighlightInvalid, CountAgreesWithThePalettesOwnLookup)
+{
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 6; ++round)
+    {
+        std::vector<Rgb> colors(static_cast<size_t>(1 + byte(random)));
+        for (Rgb& c : colors)
+            c = {byte(random) & 0xF0, byte(random) & 0xF0, byte(random) & 0xF0};
+        const wxPalette palette = MakePalette(colors);
+        wxImage picture(50, 40, false);
+        int expected = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 50; ++x)
+            {
+                const Rgb c = byte(random) % 2 ? colors[static_cast<size_t>(byte(random)) % colors.size()]
+                                               : Rgb{byte(random) & 0xF0, byte(random) & 0xF0, byte(random) & 0xF0};
+                picture.SetRGB(x, y, c.r, c.g, c.b);
+                unsigned char r, g, b;
+                palette.GetRGB(palette.GetPixel(c.r, c.g, c.b), &r, &g, &b);
+                expected += r != c.r || g != c.g || b != c.b;
+            }
+        EXPECT_EQ(CountInvalid(picture, palette), expected) << round;
+    }
 }
 
 } // namespace

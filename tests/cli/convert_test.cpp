@@ -1,0 +1,461 @@
+// pictorn-convert as a user runs it: exit statuses, messages, the order of
+// operations, batch mode against single runs, and what is left on disk.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+using pictorn_test::TempDir;
+
+namespace {
+
+struct Outcome
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Single quotes for the shell, so any byte of a name passes unchanged.
+std::string Quote(const std::string& arg)
+{
+    std::string quoted = "'";
+    for (char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+class ConvertTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path.empty());
+        // Four colours; the game folder holds nothing else.
+        gameFolder = dir.Mkdir("game");
+        dir.Write("game/warbrace.pal", "JASC-PAL\n0100\n4\n0 0 0\n255 255 255\n200 30 40\n20 140 60\n");
+    }
+
+    // Runs pictorn-convert in the test's folder, with a UTF-8 locale unless
+    // another environment is given.
+    Outcome Run(const std::vector<std::string>& args, const std::string& env = "LC_ALL=C.UTF-8") const
+    {
+        std::string command = "cd " + Quote(dir.path) + " && env " + env + " " + Quote(PICTORN_CONVERT);
+        for (const std::string& arg : args)
+            command += " " + Quote(arg);
+        const std::string out = dir.path + "/.stdout", err = dir.path + "/.stderr";
+        command += " >" + Quote(out) + " 2>" + Quote(err);
+        const int raw = std::system(command.c_str());
+        Outcome o;
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.out = ReadFile(out);
+        o.err = ReadFile(err);
+        fs::remove(out);
+        fs::remove(err);
+        return o;
+    }
+    Outcome RunWithPalette(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"--game-folder", gameFolder});
+        return Run(args);
+    }
+
+    // A picture of the given size whose pixels tell their position apart
+    // (as LBM, where 256 colours are all there is room for, within 16 by 16).
+    // In PNG only its top left pixel is a palette colour, black.
+    std::string Picture(const std::string& name, int w, int h, wxBitmapType type = wxBITMAP_TYPE_PNG) const
+    {
+        wxImage image(w, h, false);
+        const bool lbm = type == wxBITMAP_TYPE_IFF;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (lbm)
+                    image.SetRGB(x, y, static_cast<unsigned char>(x % 16 * 16), static_cast<unsigned char>(y % 16 * 16),
+                                 0);
+                else
+                    image.SetRGB(x, y, static_cast<unsigned char>(x * 7 + y), static_cast<unsigned char>(y * 13 + x),
+                                 static_cast<unsigned char>((x ^ y) * 5));
+        const std::string path = dir.path + "/" + name;
+        EXPECT_TRUE(image.SaveFile(path, type));
+        return path;
+    }
+
+    static wxImage Load(const std::string& path)
+    {
+        wxImage image;
+        image.LoadFile(path);
+        return image;
+    }
+
+    static bool SamePixels(const wxImage& a, const wxImage& b)
+    {
+        return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+               std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+    }
+
+    // Files in a folder, hidden ones (temporary files) included.
+    static std::vector<std::string> Listing(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+    std::string gameFolder;
+};
+
+TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
+{
+    Picture("photo.png", 40, 30);
+    std::ofstream(dir.path + "/junk.png") << "not a picture";
+    const struct
+    {
+        std::vector<std::string> args;
+        int status;
+        const char* says;  // a part of standard error
+    } cases[] = {
+        {{"photo.png", "out.bmp"}, 0, ""},
+        {{"--check", "photo.png"}, 3, ""},
+        {{"--reduce", "--check", "photo.png"}, 0, ""},
+        {{"missing.png", "out.bmp"}, 1, "missing.png not found"},
+        {{"junk.png", "out.bmp"}, 1, "junk.png: not a picture format I can read"},
+        {{"photo.png", "out.gif"}, 2, "OUTPUT must end in"},
+        {{"photo.png"}, 2, "an OUTPUT file is needed"},
+        {{"photo.png", "a.png", "b.png"}, 2, "--output-dir"},
+        {{"--crop", "0,0,41,30", "photo.png", "out.png"}, 2, "--crop 0,0,41,30 lies outside the 40 x 30 picture"},
+        {{"--crop", "40,0,1,1", "photo.png", "out.png"}, 2, "lies outside"},
+        {{"--crop", "1,2,3", "photo.png", "out.png"}, 2, "--crop takes X,Y,W,H"},
+        {{"--crop", "1,2,0,3", "photo.png", "out.png"}, 2, "--crop takes X,Y,W,H"},
+        {{"--crop", "-1,2,3,3", "photo.png", "out.png"}, 2, "--crop takes X,Y,W,H"},
+        {{"--format", "png", "photo.png", "out.png"}, 2, "--format needs --output-dir"},
+        {{"--jobs", "0", "--output-dir", "o", "photo.png"}, 2, "--jobs takes"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string line;
+        for (const std::string& a : c.args)
+            line += a + " ";
+        const Outcome o = RunWithPalette(c.args);
+        EXPECT_EQ(o.status, c.status) << line << "\n" << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << line << "\n" << o.err;
+    }
+    // A usage error or a failure writes nothing.
+    for (const std::string& name : Listing(dir.path))
+        EXPECT_TRUE(name == "game" || name == "photo.png" || name == "junk.png" || name == "out.bmp") << name;
+}
+
+TEST_F(ConvertTest, CheckCountsThePixelsOffThePalette)
+{
+    wxImage image(3, 2, false);
+    image.SetRGB(wxRect(0, 0, 3, 2), 255, 255, 255);
+    image.SetRGB(1, 0, 1, 2, 3);
+    image.SetRGB(2, 1, 200, 30, 41);
+    ASSERT_TRUE(image.SaveFile(dir.path + "/two-off.png"));
+    const Outcome o = RunWithPalette({"--check", "two-off.png"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.out, "2 pixels not in the game palette\n");
+}
+
+// The value of an option is never read again as an operation.
+TEST_F(ConvertTest, AnOptionValueIsNotAnOperation)
+{
+    const std::string in = Picture("in.png", 20, 10);
+    const Outcome o = Run({"--game-folder", "--flip-horizontal", "in.png", "out.png"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(SamePixels(Load(dir.path + "/out.png"), Load(in)));
+}
+
+TEST_F(ConvertTest, OperationsRunInTheOrderGivenCropIncluded)
+{
+    const std::string in = Picture("in.png", 30, 20);
+    const wxImage source = Load(in);
+    ASSERT_EQ(Run({"--crop", "2,3,10,5", "--flip-horizontal", "in.png", "a.png"}).status, 0);
+    ASSERT_EQ(Run({"--flip-horizontal", "--crop", "2,3,10,5", "in.png", "b.png"}).status, 0);
+    ASSERT_EQ(Run({"--flip-horizontal", "--flip-horizontal", "--crop", "2,3,10,5", "in.png", "c.png"}).status, 0);
+    const wxImage a = Load(dir.path + "/a.png"), b = Load(dir.path + "/b.png"), c = Load(dir.path + "/c.png");
+    ASSERT_EQ(a.GetSize(), wxSize(10, 5));
+    ASSERT_EQ(b.GetSize(), wxSize(10, 5));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 10; ++x)
+        {
+            // Crop then flip: the rectangle's own pixels mirrored.
+            EXPECT_EQ(a.GetRed(x, y), source.GetRed(2 + 9 - x, 3 + y));
+            // Flip then crop: the rectangle taken from the mirrored picture.
+            EXPECT_EQ(b.GetRed(x, y), source.GetRed(29 - (2 + x), 3 + y));
+            // A switch given twice runs twice.
+            EXPECT_EQ(c.GetRed(x, y), source.GetRed(2 + x, 3 + y));
+        }
+}
+
+TEST_F(ConvertTest, ADamagedPictureIsNotACleanSuccess)
+{
+    Picture("whole.lbm", 64, 40, wxBITMAP_TYPE_IFF);
+    const std::string bytes = ReadFile(dir.path + "/whole.lbm");
+    dir.Write("cut.lbm", bytes.substr(0, bytes.size() - 200));
+    const Outcome o = Run({"cut.lbm", "cut.png"});
+    EXPECT_EQ(o.status, 4);
+    EXPECT_NE(o.err.find("premature EOF"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("cut.lbm: loaded with errors"), std::string::npos) << o.err;
+    // What could be read is still written, as the window shows it.
+    EXPECT_EQ(Load(dir.path + "/cut.png").GetSize(), wxSize(64, 40));
+    EXPECT_EQ(Run({"whole.lbm", "whole.png"}).status, 0);
+}
+
+TEST_F(ConvertTest, ANameTheEncodingCannotSpellIsRefusedNotReplaced)
+{
+    const std::string in = Picture("in.png", 8, 8);
+    const std::string latin1 = "caf\xe9.png";  // Latin-1 bytes, not UTF-8
+    fs::copy_file(in, dir.path + "/" + latin1);
+    const std::vector<std::string> before = Listing(dir.path);
+    for (const auto& args : {std::vector<std::string>{latin1, "out.png"}, std::vector<std::string>{"in.png", latin1},
+                             std::vector<std::string>{"--output-dir", "o", latin1}})
+    {
+        const Outcome o = Run(args, "LC_ALL=C.UTF-8");
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find("caf\\xE9.png"), std::string::npos) << o.err;
+        EXPECT_EQ(Listing(dir.path), before);
+    }
+    // A name valid in the encoding is used as given.
+    const std::string utf8 = "caf\xc3\xa9.png";
+    EXPECT_EQ(Run({"in.png", utf8}, "LC_ALL=C.UTF-8").status, 0);
+    EXPECT_TRUE(fs::exists(dir.path + "/" + utf8));
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Under a memory limit that lets a large picture be loaded and saved but
+// leaves no room for a second copy, every operation fails cleanly and says
+// which step ran out: no crash, no exit 0 with the picture unchanged, no
+// output. (AddressSanitizer reserves more address space than any such limit.)
+TEST_F(ConvertTest, RunningOutOfMemoryIsAFailureThatNamesTheStep)
+{
+    const int w = 3000, h = 3000;
+    wxImage big(w, h, false);
+    unsigned char* p = big.GetData();
+    for (size_t k = 0; k < size_t{w} * h * 3; ++k)
+        p[k] = static_cast<unsigned char>(k * 2654435761u >> 24);
+    ASSERT_TRUE(big.SaveFile(dir.path + "/big.bmp", wxBITMAP_TYPE_BMP));
+    big = wxImage();
+
+    auto limited = [&](long kilobytes, const std::string& op) {
+        std::vector<std::string> args = {"--game-folder", gameFolder, "big.bmp", "out.bmp"};
+        if (!op.empty())
+            args.insert(args.begin(), op);
+        std::string command = "ulimit -v " + std::to_string(kilobytes) + "; cd " + Quote(dir.path) + " && " +
+                              Quote(PICTORN_CONVERT);
+        for (const std::string& a : args)
+            command += " " + Quote(a);
+        command += " >/dev/null 2>" + Quote(dir.path + "/.err");
+        const int raw = std::system(("sh -c " + Quote(command)).c_str());
+        Outcome o;
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.err = ReadFile(dir.path + "/.err");
+        return o;
+    };
+    // The smallest limit, in steps of 8 MB, at which loading and saving work.
+    long limit = 0;
+    for (long kb = 40000; kb < 800000 && limit == 0; kb += 8000)
+    {
+        fs::remove(dir.path + "/out.bmp");
+        if (limited(kb, "").status == 0)
+            limit = kb;
+    }
+    ASSERT_NE(limit, 0) << "no limit let the picture through";
+    const struct
+    {
+        const char* op;
+        const char* step;
+    } cases[] = {
+        {"--flip-horizontal", "flipping"},
+        {"--grayscale", "converting to grayscale"},
+        {"--contrast", "increasing the contrast"},
+        {"--reduce", "reducing the colours"},
+    };
+    for (const auto& c : cases)
+    {
+        fs::remove(dir.path + "/out.bmp");
+        const Outcome o = limited(limit, c.op);
+        EXPECT_EQ(o.status, 1) << c.op << " at " << limit << " KB\n" << o.err;
+        EXPECT_NE(o.err.find(std::string("big.bmp: out of memory while ") + c.step), std::string::npos)
+            << c.op << "\n" << o.err;
+        EXPECT_FALSE(fs::exists(dir.path + "/out.bmp")) << c.op;
+    }
+}
+#endif
+
+// A folder of pictures with broken ones among them, converted in one run.
+class BatchTest : public ConvertTest
+{
+protected:
+    void SetUp() override
+    {
+        ConvertTest::SetUp();
+        for (int i = 0; i < 12; ++i)
+        {
+            const std::string name = "in/p" + std::to_string(10 + i) + (i % 3 ? ".png" : ".lbm");
+            dir.Mkdir("in");
+            Picture(name, 30 + i * 7, 20 + i * 3, i % 3 ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_IFF);
+            inputs.push_back(name);
+        }
+        dir.Write("in/p14.png", "broken");               // not a picture
+        inputs.insert(inputs.begin() + 7, "in/missing.png"); // not there
+        const std::string whole = ReadFile(dir.path + "/in/p19.lbm");
+        dir.Write("in/p19.lbm", whole.substr(0, whole.size() / 2));  // damaged
+    }
+    std::vector<std::string> inputs;
+};
+
+TEST_F(BatchTest, SameBytesAsSingleRunsWhateverTheThreads)
+{
+    const std::vector<std::string> ops = {"--resize", "--reduce", "--dither", "floyd-steinberg"};
+    for (const char* jobs : {"1", "3"})
+    {
+        std::vector<std::string> args = ops;
+        args.insert(args.end(), {"--jobs", jobs, "--format", "lbm", "--output-dir", std::string("out") + jobs});
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        const Outcome o = RunWithPalette(args);
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_EQ(o.out, "11 converted, 2 failed\n");
+    }
+    for (const std::string& input : inputs)
+    {
+        if (input == "in/p14.png" || input == "in/missing.png")
+            continue;
+        const std::string base = fs::path(input).stem().string() + ".lbm";
+        std::vector<std::string> args = ops;
+        args.insert(args.end(), {input, "single-" + base});
+        const Outcome o = RunWithPalette(args);
+        EXPECT_EQ(o.status, input == "in/p19.lbm" ? 4 : 0) << input << o.err;
+        const std::string single = ReadFile(dir.path + "/single-" + base);
+        ASSERT_FALSE(single.empty()) << input;
+        EXPECT_EQ(ReadFile(dir.path + "/out1/" + base), single) << input;
+        EXPECT_EQ(ReadFile(dir.path + "/out3/" + base), single) << input;
+    }
+}
+
+TEST_F(BatchTest, FailuresAreToldInCommandLineOrderAndLeaveNothingBehind)
+{
+    fs::create_directories(dir.path + "/out");
+    dir.Write("out/p14.bmp", "an older output");
+    std::vector<std::string> args = {"--jobs", "4", "--format", "bmp", "--output-dir", "out"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    const Outcome o = RunWithPalette(args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "11 converted, 2 failed\n");
+    // One line per failed file, in the order given; the damaged one says so.
+    const size_t damaged = o.err.find("in/p19.lbm: loaded with errors");
+    const size_t missing = o.err.find("in/missing.png not found");
+    const size_t broken = o.err.find("in/p14.png: not a picture format I can read");
+    ASSERT_NE(damaged, std::string::npos) << o.err;
+    ASSERT_NE(missing, std::string::npos) << o.err;
+    ASSERT_NE(broken, std::string::npos) << o.err;
+    EXPECT_LT(broken, missing);
+    EXPECT_LT(missing, damaged);
+    // Outputs of the good files only; the failed file's older output stays
+    // as it was, and no temporary file is left.
+    std::vector<std::string> expected;
+    for (const std::string& input : inputs)
+        if (input != "in/missing.png")
+            expected.push_back(fs::path(input).stem().string() + ".bmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(dir.path + "/out"), expected);
+    EXPECT_EQ(ReadFile(dir.path + "/out/p14.bmp"), "an older output");
+}
+
+TEST_F(BatchTest, ExitStatusSaysWhatHappenedToAnyFile)
+{
+    Picture("a.png", 10, 10);
+    Picture("b.png", 10, 10);
+    wxImage white(4, 4, false);
+    white.SetRGB(wxRect(0, 0, 4, 4), 255, 255, 255);
+    ASSERT_TRUE(white.SaveFile(dir.path + "/white.png"));
+    ASSERT_TRUE(white.SaveFile(dir.path + "/white2.png"));
+    const struct
+    {
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+    } cases[] = {
+        {{"--check", "white.png", "white2.png"}, 0, "2 pictures, 0 with pixels off the palette\n"},
+        {{"--check", "white.png", "a.png", "b.png"}, 3,
+         "a.png: 99 pixels not in the game palette\nb.png: 99 pixels not in the game palette\n"
+         "3 pictures, 2 with pixels off the palette\n"},
+        {{"--check", "white.png", "in/p19.lbm", "a.png"}, 4, nullptr},
+        {{"--check", "white.png", "in/p14.png", "a.png"}, 1, nullptr},
+        {{"--reduce", "--check", "a.png", "b.png", "white.png"}, 0, "3 pictures, 0 with pixels off the palette\n"},
+        {{"--output-dir", "o1", "white.png", "a.png"}, 0, "2 converted, 0 failed\n"},
+        {{"--check", "--output-dir", "o2", "white.png", "a.png"}, 3,
+         "a.png: 99 pixels not in the game palette\n2 converted, 0 failed\n2 pictures, 1 with pixels off the "
+         "palette\n"},
+        // The same name from two folders: the later one fails.
+        {{"--output-dir", "o3", "a.png", "o1/a.png"}, 1, "1 converted, 1 failed\n"},
+        // A crop outside one picture of a batch fails that picture.
+        {{"--crop", "0,0,10,10", "--output-dir", "o4", "white.png", "a.png"}, 1, "1 converted, 1 failed\n"},
+        // A format that cannot be written needs --format.
+        {{"--output-dir", "o5", "a.png", "in/p14.png"}, 1, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        std::string line;
+        for (const std::string& a : c.args)
+            line += a + " ";
+        const Outcome o = RunWithPalette(c.args);
+        EXPECT_EQ(o.status, c.status) << line << "\n" << o.err;
+        if (c.out)
+        {
+            EXPECT_EQ(o.out, c.out) << line;
+        }
+    }
+    EXPECT_TRUE(fs::exists(dir.path + "/o4/a.png"));
+    EXPECT_FALSE(fs::exists(dir.path + "/o4/white.png"));
+}
+
+TEST_F(BatchTest, TwoNamesWithCheckKeepTheSingleFormUnlessTheSecondExists)
+{
+    Picture("a.png", 10, 10);
+    Picture("b.png", 12, 10);
+    const std::string before = ReadFile(dir.path + "/b.png");
+    // Both exist: both are checked, b.png is not overwritten.
+    Outcome o = RunWithPalette({"--check", "a.png", "b.png"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(ReadFile(dir.path + "/b.png"), before);
+    EXPECT_NE(o.out.find("2 pictures, 2 with pixels off the palette"), std::string::npos) << o.out;
+    // A new second name is the OUTPUT, as always.
+    o = RunWithPalette({"--check", "a.png", "new.png"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.out, "99 pixels not in the game palette\n");
+    EXPECT_TRUE(SamePixels(Load(dir.path + "/new.png"), Load(dir.path + "/a.png")));
+}
+
+TEST_F(BatchTest, NoGamePaletteStopsBeforeAnyWork)
+{
+    std::vector<std::string> args = {"--game-folder", dir.path + "/nowhere", "--reduce", "--output-dir", "out"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("no game palette"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path + "/out") && !fs::is_empty(dir.path + "/out"));
+}
+
+} // namespace
