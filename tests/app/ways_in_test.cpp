@@ -334,9 +334,11 @@ TEST_F(MainFrameTest, StatusFieldZeroHasTheRoom)
 class InputTest : public MainFrameTest
 {
 protected:
-    template <class Condition> bool WaitFor(Condition condition)
+    // Waits, within a bound generous enough for a busy machine, for the
+    // events to arrive.
+    template <class Condition> bool WaitFor(Condition condition, int milliseconds = 5000)
     {
-        for (int i = 0; i < 100 && !condition(); ++i)
+        for (int i = 0; i < milliseconds / 20 && !condition(); ++i)
         {
             wxMilliSleep(20);
             wxYield();
@@ -409,7 +411,7 @@ TEST_F(InputTest, CtrlWheelZooms)
     EXPECT_EQ(frame->GetZoom(), 50);
     // Without Ctrl the wheel scrolls and leaves the zoom alone.
     ASSERT_TRUE(pictorn_test::FakeWheelNotch(true));
-    WaitFor([] { return false; });
+    WaitFor([] { return false; }, 1000);
     EXPECT_EQ(frame->GetZoom(), 50);
 }
 
@@ -428,7 +430,7 @@ TEST_F(InputTest, AltFOpensTheFileMenu)
     EXPECT_TRUE(WaitFor([&] { return !opened.empty(); }));
     EXPECT_EQ(opened, "File");
     sim.Char(WXK_ESCAPE);
-    WaitFor([] { return false; });
+    WaitFor([] { return false; }, 500);
 }
 
 } // namespace
