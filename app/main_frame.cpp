@@ -451,6 +451,8 @@ void Pictorn::FitStatusFields()
         const wxString text = statusBar->GetStatusText(field);
         widths[field] = text.empty() ? margin : statusBar->GetTextExtent(text).x + margin;
     }
+    // The last field also holds the size grip, a square as high as the bar.
+    widths[2] += statusBar->GetSize().y;
     statusBar->SetStatusWidths(3, widths);
 }
 

@@ -1,7 +1,10 @@
 // The ways into the window a desktop user expects, the questions that guard
 // unsaved work, and what the window says about what it did.
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include <gtest/gtest.h>
 #include <wx/dnd.h>
@@ -221,6 +224,49 @@ TEST_F(MainFrameTest, ReduceFlipSaveWritesTheGamePaletteAsColorMap)
     }
 }
 
+// The process's data size now, from the kernel's own count.
+long DataBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long kilobytes = -1;
+    while (status >> key)
+        if (key == "VmData:" && status >> kilobytes)
+            break;
+    return kilobytes * 1024;
+}
+
+TEST_F(MainFrameTest, OutOfMemoryIsToldAndChangesNothing)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more than any data limit allows";
+#else
+    // A 3000 x 3000 picture needs 27 MB for each copy; allow only 8 MB more
+    // than the process has, so that the grayscale copy cannot be made.
+    Open(3000, 3000);
+    const wxImage before = frame->GetPicture();
+    const long data = DataBytes();
+    ASSERT_GT(data, 0);
+    rlimit previous;
+    ASSERT_EQ(getrlimit(RLIMIT_DATA, &previous), 0);
+    rlimit tight = previous;
+    tight.rlim_cur = static_cast<rlim_t>(data + 8 * 1024 * 1024);
+    if (setrlimit(RLIMIT_DATA, &tight) != 0)
+        GTEST_SKIP() << "the data size cannot be limited here";
+    wxTEST_DIALOG(Command(ID_MENU_GRAYSCALE),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe(
+                      "There is not enough memory to convert the picture to grayscale."));
+    setrlimit(RLIMIT_DATA, &previous);
+
+    EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
+    EXPECT_FALSE(frame->IsModified());
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_UNDO));
+    // With the memory back, the same command works.
+    Command(ID_MENU_GRAYSCALE);
+    EXPECT_TRUE(frame->IsModified());
+#endif
+}
+
 // Runs with the environment set for one test, and puts it back.
 class Environment
 {
@@ -322,10 +368,14 @@ TEST_F(MainFrameTest, StatusFieldZeroHasTheRoom)
     ASSERT_TRUE(bar->GetFieldRect(0, message));
     ASSERT_TRUE(bar->GetFieldRect(1, size));
     ASSERT_TRUE(bar->GetFieldRect(2, zoom));
-    // The size and zoom fields are as wide as their texts, no wider.
-    EXPECT_GE(size.width, bar->GetTextExtent(Status(1)).x);
-    EXPECT_GE(zoom.width, bar->GetTextExtent(Status(2)).x);
-    EXPECT_GE(message.width, frame->GetClientSize().x - size.width - zoom.width - 40);
+    // The size and zoom fields show their whole texts (the zoom field beside
+    // the size grip) and leave the rest to the messages.
+    const int grip = bar->GetSize().y;
+    EXPECT_GE(size.width, bar->GetTextExtent(Status(1)).x + 10);
+    EXPECT_GE(zoom.width, bar->GetTextExtent(Status(2)).x + 10 + grip);
+    EXPECT_LE(size.width + zoom.width, bar->GetTextExtent(Status(1) + Status(2)).x + 32 + grip);
+    // Field 0 has the rest, less the gaps between the fields.
+    EXPECT_GE(message.width, bar->GetClientSize().x - size.width - zoom.width - 40);
     EXPECT_TRUE(bar->HasFlag(wxSTB_ELLIPSIZE_MIDDLE));
 }
 
