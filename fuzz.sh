@@ -1,14 +1,17 @@
 #!/bin/bash
-# ./fuzz.sh SECONDS [TARGET]
+# ./fuzz.sh SECONDS [TARGET [LIBFUZZER-OPTIONS...]]
 # Builds every libFuzzer target fuzz/fuzz_*.cpp with clang and
 # AddressSanitizer + UndefinedBehaviorSanitizer in fuzz-build/, then runs
 # TARGET (default: reader) for SECONDS on one core. New inputs go to
 # fuzz-build/corpus/TARGET; crashes to fuzz-build/crashes/TARGET (copy them
-# into fuzz/corpus/TARGET so the ordinary build replays them).
+# into fuzz/corpus/TARGET so the ordinary build replays them). Further
+# options go to libFuzzer, e.g. -fork=1 -ignore_crashes=1 -ignore_timeouts=1
+# -ignore_ooms=1 to keep going after a finding.
 set -euo pipefail
 cd "$(dirname "$0")"
 seconds="${1:?usage: ./fuzz.sh SECONDS [TARGET]}"
 target="${2:-reader}"
+shift $(( $# < 2 ? $# : 2 ))
 
 source tools/setup.sh
 pictorn_install_missing clang libwxgtk3.2-dev
@@ -20,11 +23,12 @@ flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -I.
 wxflags=$(wx-config --cxxflags)
 wxlibs=$(wx-config --libs core,base)
 
-# The lbm library, instrumented for coverage but without libFuzzer's main.
+# The lbm and ops libraries, instrumented for coverage but without
+# libFuzzer's main.
 objs=()
-for src in lbm/*.cpp; do
-    obj="$out/obj/$(basename "${src%.cpp}").o"
-    if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find lbm -name '*.h' -newer "$obj")" ]; then
+for src in lbm/*.cpp ops/*.cpp; do
+    obj="$out/obj/$(basename "$(dirname "$src")")_$(basename "${src%.cpp}").o"
+    if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find lbm ops -name '*.h' -newer "$obj")" ]; then
         clang++ "${flags[@]}" -fsanitize=fuzzer-no-link $wxflags -c "$src" -o "$obj"
     fi
     objs+=("$obj")
@@ -48,4 +52,4 @@ seeds=()
 [ -d "fuzz/corpus/$target" ] && seeds=("fuzz/corpus/$target")
 exec "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="$out/crashes/$target/" -print_final_stats=1 \
-    "$out/corpus/$target" "${seeds[@]}"
+    "$@" "$out/corpus/$target" "${seeds[@]}"

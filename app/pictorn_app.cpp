@@ -73,6 +73,7 @@ PictornApp::PictornApp() : helpController(nullptr) {}
 
 bool PictornApp::OnInit()
 {
+    QuietToolkitAssertsInRelease();
     // The settings a user changes in the window (the game folder, the recent
     // files) live where the desktop keeps settings: ~/.config/pictorn.conf.
     SetAppName("pictorn");

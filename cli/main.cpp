@@ -847,6 +847,7 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
     delete wxLog::SetActiveTarget(new StderrLog);
+    QuietToolkitAssertsInRelease();
     AddStartupImageHandlers();
     RegisterAllImageHandlers();
     return Run(argc, argv);

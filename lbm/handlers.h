@@ -1,10 +1,28 @@
-// Registration of the image handlers, shared by the GUI and pictorn-convert
-// so that both read and write exactly the same formats.
+// The toolkit set-up shared by the GUI and pictorn-convert: registration of
+// the image handlers, so that both read and write exactly the same formats,
+// and how the toolkit's failed internal checks are reported.
 #pragma once
+
+#include <cstdint>
 
 // The handlers the application adds first: XPM, PNG, JPEG and GIF.
 void AddStartupImageHandlers();
 
 // All the toolkit's other handlers, with the toolkit's own IFF reader
 // replaced by LBMHandler at the front of the list.
+//
+// Every toolkit handler in the list is put behind a guard that reads the
+// file's header first and refuses, through wxLogError, a picture of more
+// than 2^26 pixels or a structure its decoder would mishandle; the load then
+// fails and the caller keeps what it had. Formats without a guard (the
+// animated cursor) are not offered.
 void RegisterAllImageHandlers();
+
+// Lowers the guard's bound below 2^26 pixels, so that the fuzzer explores
+// the decoders instead of filling large pictures.
+void LimitToolkitPictures(uint64_t maxPixels);
+
+// In a release build, a failed toolkit assertion is one line on standard
+// error instead of a dialog with a call stack; a debug build keeps the
+// toolkit's own report. Called once at start-up.
+void QuietToolkitAssertsInRelease();

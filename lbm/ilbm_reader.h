@@ -184,7 +184,8 @@ struct DecodeResult
 // Decodes one IFF FORM (ILBM, PBM, RGBN or RGB8) held in memory.
 DecodeResult decode_lbm(const uint8_t* data, size_t size, const DecodeOptions& options = {});
 
-// The four characters of a chunk id.
+// The four characters of a chunk id, each byte outside printable ASCII as
+// \xNN.
 std::string id_text(uint32_t id);
 
 } // namespace lbm

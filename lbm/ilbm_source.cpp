@@ -12,11 +12,21 @@ namespace lbm {
 
 std::string id_text(uint32_t id)
 {
-    std::string s(4, ' ');
-    s[0] = char(id >> 24);
-    s[1] = char(id >> 16);
-    s[2] = char(id >> 8);
-    s[3] = char(id);
+    // A damaged file can have any bytes where an id belongs; those that are
+    // not printable are shown as \xNN so the message stays readable.
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        const unsigned c = (id >> shift) & 0xFF;
+        if (c >= 0x20 && c < 0x7F)
+            s.push_back(char(c));
+        else
+        {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            s += escaped;
+        }
+    }
     return s;
 }
 

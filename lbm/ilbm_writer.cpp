@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <cstdio>
 #include <new>
+
+#include "lbm/ilbm_reader.h"
 
 namespace lbm_writer {
 
@@ -122,6 +125,15 @@ bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vect
     if (picture.width > kMaxSide || picture.height > kMaxSide)
     {
         messages.emplace_back(kTooLarge);
+        return false;
+    }
+    // Nor is a file written that the reader would refuse to open again.
+    if (uint64_t(picture.width) * uint64_t(picture.height) > lbm::maxPicturePixels)
+    {
+        char text[120];
+        std::snprintf(text, sizeof text, "%s: %d x %d is more than %llu pixels", kTooLarge, picture.width,
+                      picture.height, static_cast<unsigned long long>(lbm::maxPicturePixels));
+        messages.emplace_back(text);
         return false;
     }
 

@@ -1,5 +1,6 @@
 #include "lbm/lbm_handler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,26 +11,22 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(LBMHandler, wxImageHandler);
 
-namespace {
-
 // More input than any picture the reader accepts can use (2^26 pixels of
 // 48 planes, compressed at worst); a stream that goes on is cut off here.
 constexpr size_t maxInputBytes = size_t(1) << 30;
 
-// Reads the stream to its end (or to the bound). streamError tells whether
-// it stopped on a read error rather than at its end.
-std::vector<uint8_t> read_stream(wxInputStream& stream, bool& streamError)
+std::vector<uint8_t> ReadWholeStream(wxInputStream& stream, size_t limit, bool& streamError)
 {
     std::vector<uint8_t> data;
     wxFileOffset length = stream.GetLength();
     wxFileOffset at = stream.TellI();
     if (length != wxInvalidOffset && at != wxInvalidOffset && length > at)
-        data.reserve(size_t(std::min<wxFileOffset>(length - at, wxFileOffset(maxInputBytes))));
+        data.reserve(size_t(std::min<wxFileOffset>(length - at, wxFileOffset(limit))));
     streamError = false;
     uint8_t buffer[65536];
-    while (data.size() < maxInputBytes)
+    while (data.size() < limit)
     {
-        size_t want = std::min(sizeof buffer, maxInputBytes - data.size());
+        size_t want = std::min(sizeof buffer, limit - data.size());
         stream.Read(buffer, want);
         size_t got = stream.LastRead();
         data.insert(data.end(), buffer, buffer + got);
@@ -43,8 +40,6 @@ std::vector<uint8_t> read_stream(wxInputStream& stream, bool& streamError)
     }
     return data;
 }
-
-} // namespace
 
 LBMHandler::LBMHandler()
 {
@@ -60,7 +55,7 @@ bool LBMHandler::LoadFile(wxImage* image, wxInputStream& stream, bool, int)
     std::vector<uint8_t> data;
     try
     {
-        data = read_stream(stream, options.streamError);
+        data = ReadWholeStream(stream, maxInputBytes, options.streamError);
     }
     catch (const std::bad_alloc&)
     {

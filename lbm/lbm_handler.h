@@ -2,6 +2,10 @@
 // variants), PBM, RGBN and RGB8, and writes ILBM.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include <wx/image.h>
 
 class LBMHandler : public wxImageHandler
@@ -18,3 +22,7 @@ protected:
 private:
     wxDECLARE_DYNAMIC_CLASS(LBMHandler);
 };
+
+// Reads the stream to its end, or to limit bytes. streamError tells whether
+// it stopped on a read error rather than at its end.
+std::vector<uint8_t> ReadWholeStream(wxInputStream& stream, size_t limit, bool& streamError);

@@ -1,8 +1,13 @@
 #include "ops/game_palette.h"
 
-#include <wx/textfile.h>
+#include <cstdio>
+#include <string>
+
+#include <wx/convauto.h>
+#include <wx/log.h>
 
 #include "ops/game_folder.h"
+#include "ops/regular_file.h"
 
 namespace {
 
@@ -87,6 +92,32 @@ bool ParseGamePalette(const wxArrayString& lines, GamePaletteEntries& entries)
     return true;
 }
 
+wxArrayString SplitPaletteText(const char* bytes, size_t size)
+{
+    // The toolkit's text-file reader decodes the same way: a byte order
+    // mark chooses the encoding, otherwise UTF-8, or Latin-1 when it is not.
+    const wxString text(bytes, wxConvAuto(), size);
+    wxArrayString lines;
+    wxString line;
+    const size_t n = text.length();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const wxUniChar c = text[i];
+        if (c == '\n' || c == '\r')
+        {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
+                ++i;
+        }
+        else
+            line += c;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
 bool LoadGamePalette(const wxString& gameFolder, wxPalette& palette,
                      LuvColor (&paletteLuv)[kMaxPaletteEntries], int& paletteLuvCount)
 {
@@ -95,18 +126,45 @@ bool LoadGamePalette(const wxString& gameFolder, wxPalette& palette,
     if (gameFolder.empty())
         return false;
 
-    // wxTextFile reads every line into memory with automatic encoding
-    // detection and reports a file it cannot open through the log itself.
-    wxTextFile file;
-    if (!file.Open(GameFolderEntry(gameFolder, "warbrace.pal")))
+    const wxString path = GameFolderEntry(gameFolder, "warbrace.pal");
+    OpenStatus status;
+    uint64_t size;
+    std::FILE* file = OpenRegularFile(path, status, size);
+    if (!file)
+    {
+        if (status == OpenStatus::NotRegular)
+            wxLogError("cannot read the game palette \"%s\": not a regular file", path);
+        else
+            wxLogSysError("can't open file '%s'", path);
         return false;
-    wxArrayString lines;
-    for (size_t i = 0; i < file.GetLineCount(); ++i)
-        lines.push_back(file.GetLine(i));
-    file.Close();
+    }
+    // One byte more than is read shows whether the file goes on.
+    std::string bytes(kMaxPaletteFileBytes + 1, '\0');
+    const size_t got = std::fread(&bytes[0], 1, bytes.size(), file);
+    const bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readError)
+    {
+        wxLogError("cannot read the game palette \"%s\"", path);
+        return false;
+    }
+    const bool cut = got > kMaxPaletteFileBytes;
+    // The cut falls on a multiple of four bytes, between code units of
+    // UTF-16 and UTF-32; a UTF-8 character cut in two makes the text read as
+    // Latin-1, which leaves the digits as they are.
+    bytes.resize(cut ? kMaxPaletteFileBytes : got);
+    wxArrayString lines = SplitPaletteText(bytes.data(), bytes.size());
+    if (cut && !lines.empty())
+        lines.pop_back();  // the last line may go on beyond the cut
 
     GamePaletteEntries entries;
-    if (!ParseGamePalette(lines, entries))
+    const bool parsed = ParseGamePalette(lines, entries);
+    if (cut && (!parsed || lines.size() < 3 + static_cast<size_t>(entries.count)))
+    {
+        wxLogError("cannot read the game palette \"%s\": its colours do not end within its first megabyte", path);
+        return false;
+    }
+    if (!parsed)
         return false;
     wxPalette loaded;
     if (!loaded.Create(entries.count, entries.red, entries.green, entries.blue) || !loaded.IsOk())

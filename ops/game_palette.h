@@ -1,6 +1,8 @@
 // The game palette, read from "warbrace.pal" in the game folder.
 #pragma once
 
+#include <cstddef>
+
 #include <wx/arrstr.h>
 #include <wx/palette.h>
 #include <wx/string.h>
@@ -18,12 +20,24 @@ struct GamePaletteEntries
     unsigned char blue[kMaxPaletteEntries] = {};
 };
 
+// A palette file is a few kilobytes (259 short lines at most are used); no
+// more than this much of one is read, however large the file is.
+constexpr size_t kMaxPaletteFileBytes = size_t(1) << 20;
+
+// Decodes the bytes of a palette file (a byte order mark chooses the
+// encoding, UTF-8 otherwise, Latin-1 when it is not) and splits them into
+// lines at LF, CR LF or CR.
+wxArrayString SplitPaletteText(const char* bytes, size_t size);
+
 // Parses the lines of a palette file (line ends already removed). Returns
 // false when the third line holds no count or a count outside 1..256.
 bool ParseGamePalette(const wxArrayString& lines, GamePaletteEntries& entries);
 
 // Reads the palette file of the game folder into palette, paletteLuv and
 // paletteLuvCount. Returns false, with palette left invalid and the count 0,
-// when there is no folder, no readable file or no usable entry count.
+// when there is no folder, no readable file or no usable entry count. Only
+// a regular file is read (a FIFO or device of that name is refused), and
+// only its first kMaxPaletteFileBytes; a palette that does not end within
+// them is refused. Every refusal but the missing folder is logged.
 bool LoadGamePalette(const wxString& gameFolder, wxPalette& palette,
                      LuvColor (&paletteLuv)[kMaxPaletteEntries], int& paletteLuvCount);

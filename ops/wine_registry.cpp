@@ -1,12 +1,13 @@
 #include "ops/wine_registry.h"
 
 #include <wx/filefn.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
-#include <vector>
+
+#include "ops/regular_file.h"
 
 #ifndef __WXMSW__
 #include <dirent.h>
@@ -142,23 +143,6 @@ bool Unescape(const wxString& text, size_t& pos, wxUniChar terminator, wxString&
     return false;
 }
 
-enum class ReadStatus { Ok, Missing, Failed };
-
-ReadStatus ReadWholeFile(const wxString& path, std::string& bytes)
-{
-    errno = 0;
-    std::FILE* f = std::fopen(static_cast<const char*>(path.fn_str()), "rb");
-    if (!f)
-        return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
-    char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.append(chunk, got);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return failed ? ReadStatus::Failed : ReadStatus::Ok;
-}
-
 wxString SkipBlanks(const wxString& s)
 {
     size_t i = 0;
@@ -177,34 +161,33 @@ bool DecodeWineRegString(const wxString& text, wxString& value)
     return Unescape(text, pos, '"', value);
 }
 
-RegistryStatus WineRegOpenKey(const wxString& prefix, const wxString& keyPath, WineRegistryKey& key)
+RegistryStatus ReadWineRegistryKey(std::FILE* file, const wxString& keyPath, WineRegistryKey& key)
 {
     key = WineRegistryKey();
-    std::string bytes;
-    switch (ReadWholeFile(prefix + wxFILE_SEP_PATH + "system.reg", bytes))
-    {
-    case ReadStatus::Missing: return RegistryStatus::NotFound;
-    case ReadStatus::Failed: return RegistryStatus::Failed;
-    case ReadStatus::Ok: break;
-    }
-    // Wine writes the file in ASCII with escapes; anything else is taken as
-    // UTF-8, or byte for byte when it is not.
-    wxString content = wxString::FromUTF8(bytes.data(), bytes.size());
-    if (content.empty() && !bytes.empty())
-        content = wxString::From8BitData(bytes.data(), bytes.size());
-
     const wxString wanted = keyPath.Lower();
     bool inKey = false;
     bool found = false;
-    size_t start = 0;
-    const size_t n = content.length();
-    while (start < n)
+    std::string bytes;
+    bool longLine = false;
+    while (ReadBoundedLine(file, bytes, kMaxRegistryLine, longLine))
     {
-        size_t end = content.find('\n', start);
-        if (end == wxString::npos)
-            end = n;
-        wxString line = content.substr(start, end - start);
-        start = end + 1;
+        if (longLine)
+        {
+            // Too long to be the key's name or the value we look for; a
+            // section starting here still ends the key's own.
+            if (!bytes.empty() && bytes[0] == '[')
+            {
+                if (found)
+                    break;
+                inKey = false;
+            }
+            continue;
+        }
+        // Wine writes the file in ASCII with escapes; anything else is taken
+        // as UTF-8, or byte for byte when it is not.
+        wxString line = wxString::FromUTF8(bytes.data(), bytes.size());
+        if (line.empty() && !bytes.empty())
+            line = wxString::From8BitData(bytes.data(), bytes.size());
         if (!line.empty() && line.Last() == '\r')
             line.RemoveLast();
         if (line.empty())
@@ -242,7 +225,43 @@ RegistryStatus WineRegOpenKey(const wxString& prefix, const wxString& keyPath, W
             continue;
         key.rawValues.emplace(name.Lower(), SkipBlanks(rest.Mid(1)));
     }
+    if (std::ferror(file))
+        return RegistryStatus::Failed;
     return found ? RegistryStatus::Ok : RegistryStatus::NotFound;
+}
+
+RegistryStatus WineRegOpenKey(const wxString& prefix, const wxString& keyPath, WineRegistryKey& key)
+{
+    key = WineRegistryKey();
+    const wxString path = prefix + wxFILE_SEP_PATH + "system.reg";
+    OpenStatus status;
+    uint64_t size;
+    std::FILE* file = OpenRegularFile(path, status, size);
+    if (!file)
+    {
+        if (status == OpenStatus::Missing)
+            return RegistryStatus::NotFound;
+        if (status == OpenStatus::NotRegular)
+            wxLogError("cannot read the Wine registry \"%s\": not a regular file", path);
+        else
+            wxLogSysError("can't open file '%s'", path);
+        return RegistryStatus::Failed;
+    }
+    RegistryStatus result;
+    if (size > kMaxRegistryBytes)
+    {
+        wxLogError("cannot read the Wine registry \"%s\": larger than %d MB", path,
+                   static_cast<int>(kMaxRegistryBytes >> 20));
+        result = RegistryStatus::Failed;
+    }
+    else
+    {
+        result = ReadWineRegistryKey(file, keyPath, key);
+        if (result == RegistryStatus::Failed)
+            wxLogError("cannot read the Wine registry \"%s\"", path);
+    }
+    std::fclose(file);
+    return result;
 }
 
 RegistryStatus WineRegQueryString(const WineRegistryKey& key, const wxString& valueName,

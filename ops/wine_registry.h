@@ -4,6 +4,9 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 
 enum class RegistryStatus
@@ -20,9 +23,21 @@ struct WineRegistryKey
     std::map<wxString, wxString> rawValues;  // lower-cased name -> text after '='
 };
 
+// Real prefixes hold registry files of tens of megabytes, with lines of at
+// most a few kilobytes. A larger file is refused; a longer line is skipped,
+// as neither the key's name nor a value the program reads can be that long.
+constexpr uint64_t kMaxRegistryBytes = uint64_t(256) << 20;
+constexpr size_t kMaxRegistryLine = size_t(64) << 10;
+
 // Opens keyPath ("SOFTWARE\\Velmora\\Warbrace", relative to the machine
 // root) in prefix/system.reg; key names compare without regard to case.
+// Only a regular file is read; anything else, or a file beyond
+// kMaxRegistryBytes, is Failed, with the reason logged.
 RegistryStatus WineRegOpenKey(const wxString& prefix, const wxString& keyPath, WineRegistryKey& key);
+// Reads the values of keyPath from a registry file, line by line, up to the
+// end of the key's section.
+RegistryStatus ReadWineRegistryKey(std::FILE* file, const wxString& keyPath, WineRegistryKey& key);
+
 // Reads a string value (plain or expandable). A value longer than maxLength
 // characters, or of another type, gives Failed.
 RegistryStatus WineRegQueryString(const WineRegistryKey& key, const wxString& valueName,

@@ -89,8 +89,8 @@ TEST(ReaderWalk, ChunkOrderAndFormSize)
         {"a CAMG chunk of size 6 is reported; 4 bytes are read",
          form("ILBM", {iff::bmhd(hdr(2, 1, 1)), blackWhite, chunk("CAMG", {0, 0, 0, 0, 0, 0}), body10}), false, 0, 0, {},
          // The BODY header is then read two bytes early: "\0\0BO", whose
-         // size runs past the end.
-         {"CAMG chunk size mismatch", "premature EOF in  chunk", "no BODY or CMAP chunk found"}},
+         // size runs past the end; the zero bytes are shown escaped.
+         {"CAMG chunk size mismatch", "premature EOF in \\x00\\x00BO chunk", "no BODY or CMAP chunk found"}},
         {"DPI and the annotation chunks are read past",
          form("ILBM", {iff::bmhd(hdr(2, 1, 1)), chunk("DPI ", {0, 72, 0, 72}), chunk("NAME", {'n'}),
                        chunk("CRNG", Bytes(8, 1)), blackWhite, body10}),
@@ -120,7 +120,7 @@ TEST(ReaderWalk, HostileAndBrokenFiles)
          {"BODY chunk without BMHD chunk"}},
         {"a BODY shorter than its rows: reported, read on beyond it (the pad byte and then the J of JUNK)",
          form("ILBM", {iff::bmhd(hdr(2, 1, 1)), blackWhite, chunk("BODY", {0x80}), chunk("JUNK", {})}), true, 2, 1,
-         bw("10"), {"insufficient data in BODY chunk", "premature EOF in UNK chunk"}},
+         bw("10"), {"insufficient data in BODY chunk", "premature EOF in UNK\\x00 chunk"}},
         {"a file cut inside the BODY: the rows read so far are kept",
          cutInRow2, true, 2, 3, bw("10" "01" "00"), {"premature EOF in BODY chunk"}},
         {"a chunk of size 2^31 and more ends the walk at the end of the data",

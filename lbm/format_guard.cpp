@@ -1,0 +1,481 @@
+#include "lbm/format_guard.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "lbm/ilbm_reader.h"
+
+namespace format_guard {
+
+const uint64_t kMaxPixels = lbm::maxPicturePixels;
+
+namespace {
+
+// Reads little- and big-endian numbers at a position, as 0 past the end, so
+// that a short file fails the checks that follow instead of reading beyond.
+struct Bytes
+{
+    const std::vector<uint8_t>& d;
+    uint32_t u8(size_t at) const { return at < d.size() ? d[at] : 0; }
+    uint32_t le16(size_t at) const { return u8(at) | u8(at + 1) << 8; }
+    uint32_t be16(size_t at) const { return u8(at) << 8 | u8(at + 1); }
+    uint32_t le32(size_t at) const { return le16(at) | le16(at + 2) << 16; }
+    uint32_t be32(size_t at) const { return be16(at) << 16 | be16(at + 2); }
+    uint64_t le64(size_t at) const { return le32(at) | uint64_t(le32(at + 4)) << 32; }
+    uint64_t be64(size_t at) const { return uint64_t(be32(at)) << 32 | be32(at + 4); }
+    bool has(size_t at, size_t n) const { return at <= d.size() && n <= d.size() - at; }
+};
+
+std::string message(Format format, const char* what)
+{
+    return std::string(format_name(format)) + ": " + what;
+}
+
+std::string too_large(Format format, uint64_t w, uint64_t h)
+{
+    char text[120];
+    std::snprintf(text, sizeof text, "picture too large: %llu x %llu", static_cast<unsigned long long>(w),
+                  static_cast<unsigned long long>(h));
+    return message(format, text);
+}
+
+// Empty when the size is one the program can hold.
+std::string size_error(Format format, uint64_t w, uint64_t h, uint64_t maxPixels)
+{
+    if (w == 0 || h == 0)
+        return message(format, "picture without pixels");
+    // Each side fits in 32 bits here, so the product cannot overflow.
+    if (w > UINT32_MAX || h > UINT32_MAX || w * h > maxPixels)
+        return too_large(format, w, h);
+    return std::string();
+}
+
+std::string check_png_header(const Bytes& b, size_t at, Format format, uint64_t maxPixels)
+{
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!b.has(at, 24) || std::memcmp(&b.d[at], signature, 8) != 0 || std::memcmp(&b.d[at + 12], "IHDR", 4) != 0)
+        return message(format, "damaged PNG header");
+    return size_error(format, b.be32(at + 16), b.be32(at + 20), maxPixels);
+}
+
+// A device-independent bitmap header (BMP, and each picture of an icon or
+// cursor file, where the height counts the mask too).
+std::string check_dib_header(const Bytes& b, size_t at, Format format, bool withMask, uint64_t maxPixels)
+{
+    const uint32_t headerSize = b.le32(at);
+    uint64_t w, h;
+    unsigned bpp;
+    uint32_t colors = 0;
+    if (headerSize == 12)
+    {
+        if (!b.has(at, 12))
+            return message(format, "damaged header");
+        w = b.le16(at + 4);
+        h = b.le16(at + 6);
+        bpp = b.le16(at + 10);
+    }
+    else if (headerSize >= 16 && b.has(at, 16))
+    {
+        const int32_t sw = static_cast<int32_t>(b.le32(at + 4));
+        const int32_t sh = static_cast<int32_t>(b.le32(at + 8));
+        // A negative height stores the rows top down.
+        if (sw <= 0 || sh == 0 || sh == INT32_MIN)
+            return message(format, "picture without pixels");
+        w = static_cast<uint64_t>(sw);
+        h = static_cast<uint64_t>(sh < 0 ? -int64_t(sh) : int64_t(sh));
+        bpp = b.le16(at + 14);
+        if (headerSize >= 36 && b.has(at, 36))
+            colors = b.le32(at + 32);
+    }
+    else
+        return message(format, "damaged header");
+    if (withMask)
+        h /= 2;
+    if (bpp == 0 || bpp > 32)
+        return message(format, "unsupported number of bits per pixel");
+    // The decoder allocates a colour table of this many entries.
+    if (colors > 256 && bpp <= 8)
+        return message(format, "too many colours in the colour table");
+    return size_error(format, w, h, maxPixels);
+}
+
+Verdict refuse(std::string error)
+{
+    Verdict v;
+    v.error = std::move(error);
+    return v;
+}
+
+std::string check_bmp(const Bytes& b, uint64_t maxPixels)
+{
+    if (!b.has(0, 18) || b.u8(0) != 'B' || b.u8(1) != 'M')
+        return message(Format::Bmp, "damaged header");
+    return check_dib_header(b, 14, Format::Bmp, false, maxPixels);
+}
+
+// Every picture of the directory is checked: which one the decoder takes
+// depends on the header fields and is not ours to guess.
+std::string check_ico(const Bytes& b, Format format, uint64_t maxPixels)
+{
+    const uint32_t count = b.le16(4);
+    if (!b.has(0, 6) || count == 0 || !b.has(6, size_t(count) * 16))
+        return message(format, "damaged directory");
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const size_t entry = 6 + size_t(i) * 16;
+        const size_t offset = b.le32(entry + 12);
+        std::string error;
+        if (b.has(offset, 8) && b.u8(offset) == 0x89)
+            error = check_png_header(b, offset, format, maxPixels);
+        else
+            error = check_dib_header(b, offset, format, true, maxPixels);
+        if (!error.empty())
+            return error;
+    }
+    return std::string();
+}
+
+std::string check_tga(const Bytes& b, uint64_t maxPixels)
+{
+    if (!b.has(0, 18))
+        return message(Format::Tga, "damaged header");
+    return size_error(Format::Tga, b.le16(12), b.le16(14), maxPixels);
+}
+
+// TIFF and BigTIFF: the size of the first picture, from its directory.
+std::string check_tiff(const Bytes& b, uint64_t maxPixels)
+{
+    const bool little = b.u8(0) == 'I' && b.u8(1) == 'I';
+    if (!little && !(b.u8(0) == 'M' && b.u8(1) == 'M'))
+        return message(Format::Tiff, "damaged header");
+    auto u16 = [&](size_t at) { return little ? b.le16(at) : b.be16(at); };
+    auto u32 = [&](size_t at) { return little ? b.le32(at) : b.be32(at); };
+    auto u64 = [&](size_t at) { return little ? b.le64(at) : b.be64(at); };
+    const uint32_t version = u16(2);
+    const bool big = version == 43;
+    if (version != 42 && !big)
+        return message(Format::Tiff, "damaged header");
+    const uint64_t dir = big ? u64(8) : u32(4);
+    const size_t entrySize = big ? 20 : 12;
+    const uint64_t count = big ? u64(dir) : u16(dir);
+    const size_t first = static_cast<size_t>(dir) + (big ? 8 : 2);
+    if (dir >= b.d.size() || count > b.d.size() / entrySize || !b.has(first, size_t(count) * entrySize))
+        return message(Format::Tiff, "damaged directory");
+    uint64_t w = 0, h = 0;
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        const size_t e = first + size_t(i) * entrySize;
+        const uint32_t tag = u16(e);
+        if (tag != 256 && tag != 257)
+            continue;
+        const uint32_t type = u16(e + 2);
+        const size_t value = e + (big ? 12 : 8);
+        uint64_t v;
+        if (type == 3)
+            v = u16(value);  // SHORT
+        else if (type == 4)
+            v = u32(value);  // LONG
+        else if (type == 16 && big)
+            v = u64(value);  // LONG8
+        else
+            return message(Format::Tiff, "damaged directory");
+        (tag == 256 ? w : h) = v;
+    }
+    return size_error(Format::Tiff, w, h, maxPixels);
+}
+
+std::string check_jpeg(const Bytes& b, uint64_t maxPixels)
+{
+    if (b.u8(0) != 0xFF || b.u8(1) != 0xD8)
+        return message(Format::Jpeg, "damaged header");
+    size_t at = 2;
+    uint64_t pixels = 0;
+    bool progressive = false;
+    // The segments up to the first scan, which must include the frame
+    // header; after it, the scans are counted.
+    while (at < b.d.size())
+    {
+        if (b.u8(at) != 0xFF)
+            return message(Format::Jpeg, "damaged header");
+        while (b.u8(at) == 0xFF && at < b.d.size())
+            ++at;
+        const uint32_t marker = b.u8(at++);
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (marker == 0xD9)
+            break;
+        const uint32_t length = b.be16(at);
+        if (length < 2 || !b.has(at, length))
+            return message(Format::Jpeg, "damaged header");
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+        {
+            const uint32_t h = b.be16(at + 3);
+            const uint32_t w = b.be16(at + 5);
+            std::string error = size_error(Format::Jpeg, w, h, maxPixels);
+            if (!error.empty())
+                return error;
+            pixels = uint64_t(w) * h;
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        }
+        if (marker == 0xDA)
+            break;
+        at += length;
+    }
+    if (pixels == 0)
+        return message(Format::Jpeg, "no frame header");
+    if (progressive)
+    {
+        // Inside the coded data a 0xFF byte is always followed by 0 or a
+        // restart marker, so every 0xFF 0xDA left is a scan header.
+        uint64_t scans = 0;
+        const uint8_t* p = b.d.data() + at;
+        const uint8_t* end = b.d.data() + b.d.size();
+        while ((p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, size_t(end - p)))) != nullptr && p + 1 < end)
+        {
+            scans += p[1] == 0xDA;
+            ++p;
+        }
+        // A progressive decoder goes over the whole picture once per scan,
+        // and a small file can hold thousands of scans. Real files have
+        // about ten; 64 are allowed at the largest size.
+        if (scans * pixels > maxPixels * 64)
+            return message(Format::Jpeg, "too many scans for the picture's size");
+    }
+    return std::string();
+}
+
+// The header of a portable anymap: magic, then width, height (and maximum
+// value) as decimal text with comments and white space between them.
+std::string check_pnm(const Bytes& b, uint64_t maxPixels)
+{
+    if (b.u8(0) != 'P' || b.u8(1) < '1' || b.u8(1) > '6')
+        return message(Format::Pnm, "damaged header");
+    size_t at = 2;
+    uint64_t value[2] = {0, 0};
+    for (uint64_t& v : value)
+    {
+        for (;;)
+        {
+            const uint32_t c = b.u8(at);
+            if (at >= b.d.size())
+                return message(Format::Pnm, "damaged header");
+            if (c == '#')
+            {
+                while (at < b.d.size() && b.u8(at) != '\n' && b.u8(at) != '\r')
+                    ++at;
+            }
+            else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+                ++at;
+            else
+                break;
+        }
+        if (b.u8(at) < '0' || b.u8(at) > '9')
+            return message(Format::Pnm, "damaged header");
+        for (; at < b.d.size() && b.u8(at) >= '0' && b.u8(at) <= '9'; ++at)
+            v = std::min<uint64_t>(v * 10 + (b.u8(at) - '0'), uint64_t(1) << 40);
+    }
+    return size_error(Format::Pnm, value[0], value[1], maxPixels);
+}
+
+// The decoder reads every row from a buffer of one line of all planes; it
+// trusts the width to fit in that line, and each run to end inside it, and
+// keeps whatever the buffer held when the data runs out.
+std::string check_pcx(const Bytes& b, uint64_t maxPixels)
+{
+    if (!b.has(0, 128))
+        return message(Format::Pcx, "damaged header");
+    const uint32_t xmin = b.le16(4), ymin = b.le16(6), xmax = b.le16(8), ymax = b.le16(10);
+    if (xmax < xmin || ymax < ymin)
+        return message(Format::Pcx, "picture without pixels");
+    const uint64_t w = uint64_t(xmax) - xmin + 1, h = uint64_t(ymax) - ymin + 1;
+    std::string error = size_error(Format::Pcx, w, h, maxPixels);
+    if (!error.empty())
+        return error;
+    const uint32_t planes = b.u8(65), bitsPerPixel = b.u8(3), bytesPerLine = b.le16(66);
+    // Other layouts the decoder refuses by itself.
+    if (b.u8(1) < 5 || bitsPerPixel != 8 || (planes != 1 && planes != 3))
+        return std::string();
+    if (bytesPerLine < w)
+        return message(Format::Pcx, "lines shorter than the picture");
+    // An 8-bit picture has its palette in the last 769 bytes.
+    size_t end = b.d.size();
+    if (planes == 1)
+    {
+        if (end < 128 + 769)
+            return message(Format::Pcx, "file truncated");
+        end -= 769;
+    }
+    const uint64_t line = uint64_t(bytesPerLine) * planes;
+    size_t at = 128;
+    if (b.u8(2) == 0)
+    {
+        if (line * h > end - at)
+            return message(Format::Pcx, "file truncated");
+        return std::string();
+    }
+    for (uint64_t y = 0; y < h; ++y)
+    {
+        uint64_t left = line;
+        while (left > 0)
+        {
+            if (at >= end)
+                return message(Format::Pcx, "file truncated");
+            const uint32_t c = b.d[at++];
+            if ((c & 0xC0) != 0xC0)
+            {
+                --left;
+                continue;
+            }
+            if (at >= end)
+                return message(Format::Pcx, "file truncated");
+            ++at;
+            if ((c & 0x3F) > left)
+                return message(Format::Pcx, "run across the end of a line");
+            left -= c & 0x3F;
+        }
+    }
+    return std::string();
+}
+
+// The values line of an XPM file: the first string, "width height colours
+// characters-per-pixel".
+std::string check_xpm(const Bytes& b, uint64_t maxPixels)
+{
+    const uint8_t* start = b.d.data();
+    const uint8_t* end = start + b.d.size();
+    const uint8_t* quote = static_cast<const uint8_t*>(std::memchr(start, '"', b.d.size()));
+    if (!quote)
+        return message(Format::Xpm, "damaged header");
+    uint64_t value[4] = {0, 0, 0, 0};
+    const uint8_t* p = quote + 1;
+    for (uint64_t& v : value)
+    {
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+        if (p >= end || *p < '0' || *p > '9')
+            return message(Format::Xpm, "damaged header");
+        for (; p < end && *p >= '0' && *p <= '9'; ++p)
+            v = std::min<uint64_t>(v * 10 + (*p - '0'), uint64_t(1) << 40);
+    }
+    std::string error = size_error(Format::Xpm, value[0], value[1], maxPixels);
+    if (!error.empty())
+        return error;
+    // Each colour takes a line of the file, and a pixel code cannot be
+    // longer than a line.
+    if (value[2] == 0 || value[2] > b.d.size() || value[3] == 0 || value[3] > 64)
+        return message(Format::Xpm, "damaged header");
+    return std::string();
+}
+
+// Walks the blocks of a GIF file and keeps those up to the end of the frame
+// asked for, then ends the file there: the decoder reads every frame of a
+// file into memory before it hands out one.
+Verdict check_gif(std::vector<uint8_t> data, int frame, uint64_t maxPixels)
+{
+    const Bytes b{data};
+    if (!b.has(0, 13) || std::memcmp(data.data(), "GIF", 3) != 0)
+        return refuse(message(Format::Gif, "damaged header"));
+    std::string error = size_error(Format::Gif, b.le16(6), b.le16(8), maxPixels);
+    if (!error.empty())
+        return refuse(error);
+    size_t at = 13;
+    if (b.u8(10) & 0x80)
+        at += size_t(3) << ((b.u8(10) & 7) + 1);
+    // Sub-blocks: a length byte and that many bytes, up to a zero length.
+    auto skipSubBlocks = [&](size_t& pos) {
+        while (pos < data.size() && data[pos] != 0)
+            pos += size_t(data[pos]) + 1;
+        ++pos;
+    };
+    const int wanted = frame < 0 ? 0 : frame;
+    int frames = 0;
+    while (at < data.size())
+    {
+        const uint32_t block = data[at];
+        if (block == 0x21)
+        {
+            at += 2;
+            skipSubBlocks(at);
+        }
+        else if (block == 0x2C)
+        {
+            error = size_error(Format::Gif, b.le16(at + 5), b.le16(at + 7), maxPixels);
+            if (!error.empty())
+                return refuse(error);
+            const uint32_t flags = b.u8(at + 9);
+            at += 10;
+            if (flags & 0x80)
+                at += size_t(3) << ((flags & 7) + 1);
+            at += 1;  // LZW minimum code size
+            skipSubBlocks(at);
+            if (frames++ == wanted)
+            {
+                if (at < data.size())
+                    data.resize(at);
+                data.push_back(0x3B);
+                Verdict v;
+                v.ok = true;
+                v.data = std::move(data);
+                return v;
+            }
+        }
+        else
+            break;
+    }
+    // The decoder reports files without the frame, or with a damaged one.
+    Verdict v;
+    v.ok = true;
+    v.data = std::move(data);
+    return v;
+}
+
+} // namespace
+
+const char* format_name(Format format)
+{
+    switch (format)
+    {
+    case Format::Bmp: return "BMP";
+    case Format::Ico: return "ICO";
+    case Format::Cur: return "CUR";
+    case Format::Gif: return "GIF";
+    case Format::Png: return "PNG";
+    case Format::Jpeg: return "JPEG";
+    case Format::Tiff: return "TIFF";
+    case Format::Pnm: return "PNM";
+    case Format::Pcx: return "PCX";
+    case Format::Tga: return "TGA";
+    case Format::Xpm: return "XPM";
+    }
+    return "?";
+}
+
+Verdict check_picture_file(Format format, std::vector<uint8_t> data, int frame, uint64_t maxPixels)
+{
+    if (format == Format::Gif)
+        return check_gif(std::move(data), frame, maxPixels);
+    const Bytes b{data};
+    std::string error;
+    switch (format)
+    {
+    case Format::Bmp: error = check_bmp(b, maxPixels); break;
+    case Format::Ico:
+    case Format::Cur: error = check_ico(b, format, maxPixels); break;
+    case Format::Png: error = check_png_header(b, 0, format, maxPixels); break;
+    case Format::Jpeg: error = check_jpeg(b, maxPixels); break;
+    case Format::Tiff: error = check_tiff(b, maxPixels); break;
+    case Format::Pnm: error = check_pnm(b, maxPixels); break;
+    case Format::Pcx: error = check_pcx(b, maxPixels); break;
+    case Format::Tga: error = check_tga(b, maxPixels); break;
+    case Format::Xpm: error = check_xpm(b, maxPixels); break;
+    case Format::Gif: break;
+    }
+    if (!error.empty())
+        return refuse(error);
+    Verdict v;
+    v.ok = true;
+    v.data = std::move(data);
+    return v;
+}
+
+} // namespace format_guard
