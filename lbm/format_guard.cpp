@@ -1,5 +1,6 @@
 #include "lbm/format_guard.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -135,11 +136,41 @@ std::string check_ico(const Bytes& b, Format format, uint64_t maxPixels)
     return std::string();
 }
 
+// The decoder trusts the header's fields to agree with each other: an
+// indexed picture without a colour map, a colour map that does not start
+// at 0, a pixel depth its pixel loops do not handle, or raw data that ends
+// early all make it read or write outside its buffers.
 std::string check_tga(const Bytes& b, uint64_t maxPixels)
 {
     if (!b.has(0, 18))
         return message(Format::Tga, "damaged header");
-    return size_error(Format::Tga, b.le16(12), b.le16(14), maxPixels);
+    const uint32_t colorMapType = b.u8(1), imageType = b.u8(2), mapStart = b.le16(3), mapLength = b.le16(5),
+                   mapBits = b.u8(7), bits = b.u8(16);
+    // The decoder's size is the header's less the origin.
+    const int64_t w = int64_t(b.le16(12)) - b.le16(8), h = int64_t(b.le16(14)) - b.le16(10);
+    if (w <= 0 || h <= 0)
+        return message(Format::Tga, "picture without pixels");
+    std::string error = size_error(Format::Tga, uint64_t(w), uint64_t(h), maxPixels);
+    if (!error.empty())
+        return error;
+    const bool indexed = imageType == 1 || imageType == 9;
+    const bool rgb = imageType == 2 || imageType == 10;
+    const bool gray = imageType == 3 || imageType == 11;
+    bool layout;
+    if (indexed)
+        layout = colorMapType == 1 && bits == 8 && mapStart == 0 && mapLength > 0 &&
+                 (mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32);
+    else
+        layout = colorMapType == 0 && ((rgb && (bits == 16 || bits == 24 || bits == 32)) || (gray && (bits == 8 || bits == 16)));
+    if (!layout)
+        return message(Format::Tga, "unsupported kind of picture");
+    const uint64_t mapBytes = indexed ? uint64_t(mapLength) * (mapBits == 15 ? 2 : mapBits / 8) : 0;
+    const uint64_t dataStart = 18 + uint64_t(b.u8(0)) + mapBytes;
+    const bool rle = imageType >= 9;
+    const uint64_t rawBytes = uint64_t(w) * uint64_t(h) * (bits / 8);
+    if (dataStart > b.d.size() || (!rle && rawBytes > b.d.size() - dataStart))
+        return message(Format::Tga, "file truncated");
+    return std::string();
 }
 
 // TIFF and BigTIFF: the size of the first picture, from its directory.
@@ -244,16 +275,23 @@ std::string check_jpeg(const Bytes& b, uint64_t maxPixels)
     return std::string();
 }
 
-// The header of a portable anymap: magic, then width, height (and maximum
-// value) as decimal text with comments and white space between them.
+// The header of a portable anymap: magic, then width, height and (but for
+// bitmaps) the maximum value, as decimal text with comments and white space
+// between them. The decoder divides by the maximum value.
 std::string check_pnm(const Bytes& b, uint64_t maxPixels)
 {
     if (b.u8(0) != 'P' || b.u8(1) < '1' || b.u8(1) > '6')
         return message(Format::Pnm, "damaged header");
+    const bool bitmap = b.u8(1) == '1' || b.u8(1) == '4';
     size_t at = 2;
-    uint64_t value[2] = {0, 0};
-    for (uint64_t& v : value)
+    uint64_t value[3] = {0, 0, 1};
+    for (int i = 0; i < (bitmap ? 2 : 3); ++i)
     {
+        uint64_t& v = value[i];
+        v = 0;
+        // Every field is preceded by white space (or a comment); only the
+        // white space that the decoder itself skips is taken.
+        const size_t fieldStart = at;
         for (;;)
         {
             const uint32_t c = b.u8(at);
@@ -264,16 +302,21 @@ std::string check_pnm(const Bytes& b, uint64_t maxPixels)
                 while (at < b.d.size() && b.u8(at) != '\n' && b.u8(at) != '\r')
                     ++at;
             }
-            else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+            else if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
                 ++at;
             else
                 break;
         }
-        if (b.u8(at) < '0' || b.u8(at) > '9')
+        if (at == fieldStart || b.u8(at) < '0' || b.u8(at) > '9')
             return message(Format::Pnm, "damaged header");
         for (; at < b.d.size() && b.u8(at) >= '0' && b.u8(at) <= '9'; ++at)
             v = std::min<uint64_t>(v * 10 + (b.u8(at) - '0'), uint64_t(1) << 40);
     }
+    const uint32_t after = b.u8(at);
+    if (at >= b.d.size() || !(after == ' ' || after == '\t' || after == '\n' || after == '\r'))
+        return message(Format::Pnm, "damaged header");
+    if (value[2] == 0 || value[2] > 65535)
+        return message(Format::Pnm, "damaged header");
     return size_error(Format::Pnm, value[0], value[1], maxPixels);
 }
 
@@ -292,9 +335,9 @@ std::string check_pcx(const Bytes& b, uint64_t maxPixels)
     if (!error.empty())
         return error;
     const uint32_t planes = b.u8(65), bitsPerPixel = b.u8(3), bytesPerLine = b.le16(66);
-    // Other layouts the decoder refuses by itself.
+    // The only layouts the decoder knows.
     if (b.u8(1) < 5 || bitsPerPixel != 8 || (planes != 1 && planes != 3))
-        return std::string();
+        return message(Format::Pcx, "unsupported kind of picture");
     if (bytesPerLine < w)
         return message(Format::Pcx, "lines shorter than the picture");
     // An 8-bit picture has its palette in the last 769 bytes.
@@ -337,55 +380,163 @@ std::string check_pcx(const Bytes& b, uint64_t maxPixels)
     return std::string();
 }
 
-// The values line of an XPM file: the first string, "width height colours
-// characters-per-pixel".
-std::string check_xpm(const Bytes& b, uint64_t maxPixels)
+// The strings of an XPM file, as the toolkit's reader finds them: comments
+// outside strings removed, then the text of every string, in order. The
+// toolkit's own reader does this in place with overlapping strncpy, whose
+// result is undefined, so the program does it here and hands the toolkit
+// only the strings.
+std::vector<std::string> xpm_strings(const std::vector<uint8_t>& data)
 {
-    const uint8_t* start = b.d.data();
-    const uint8_t* end = start + b.d.size();
-    const uint8_t* quote = static_cast<const uint8_t*>(std::memchr(start, '"', b.d.size()));
-    if (!quote)
+    std::vector<std::string> strings;
+    size_t i = 0;
+    while (i < data.size())
+    {
+        const uint8_t c = data[i];
+        if (c == '/' && i + 1 < data.size() && data[i + 1] == '*')
+        {
+            size_t j = i + 2;
+            while (j + 1 < data.size() && !(data[j] == '*' && data[j + 1] == '/'))
+                ++j;
+            if (j + 1 >= data.size())
+                break;  // an unterminated comment ends the file
+            i = j + 2;
+            continue;
+        }
+        if (c == '"')
+        {
+            size_t j = i + 1;
+            while (j < data.size() && data[j] != '"' && data[j] != 0)
+                ++j;
+            strings.emplace_back(reinterpret_cast<const char*>(data.data()) + i + 1, j - i - 1);
+            i = j + 1;
+            continue;
+        }
+        ++i;
+    }
+    return strings;
+}
+
+// The first string holds "width height colours characters-per-pixel"; one
+// string per colour and one per row follow, and the decoder trusts them to
+// be there and long enough.
+std::string check_xpm(const std::vector<std::string>& strings, uint64_t maxPixels)
+{
+    if (strings.empty())
         return message(Format::Xpm, "damaged header");
     uint64_t value[4] = {0, 0, 0, 0};
-    const uint8_t* p = quote + 1;
+    const char* p = strings[0].c_str();
     for (uint64_t& v : value)
     {
-        while (p < end && (*p == ' ' || *p == '\t'))
+        while (*p == ' ' || *p == '\t')
             ++p;
-        if (p >= end || *p < '0' || *p > '9')
+        if (*p < '0' || *p > '9')
             return message(Format::Xpm, "damaged header");
-        for (; p < end && *p >= '0' && *p <= '9'; ++p)
-            v = std::min<uint64_t>(v * 10 + (*p - '0'), uint64_t(1) << 40);
+        for (; *p >= '0' && *p <= '9'; ++p)
+            v = std::min<uint64_t>(v * 10 + uint64_t(*p - '0'), uint64_t(1) << 40);
     }
     std::string error = size_error(Format::Xpm, value[0], value[1], maxPixels);
     if (!error.empty())
         return error;
-    // Each colour takes a line of the file, and a pixel code cannot be
-    // longer than a line.
-    if (value[2] == 0 || value[2] > b.d.size() || value[3] == 0 || value[3] > 64)
-        return message(Format::Xpm, "damaged header");
+    const uint64_t colors = value[2], perPixel = value[3];
+    if (colors == 0 || perPixel == 0 || perPixel > 64 || colors > strings.size() ||
+        1 + colors + value[1] > strings.size())
+        return message(Format::Xpm, "damaged file");
+    for (uint64_t i = 1; i <= colors; ++i)
+        if (strings[size_t(i)].size() < perPixel)
+            return message(Format::Xpm, "damaged file");
+    for (uint64_t y = 0; y < value[1]; ++y)
+        if (strings[size_t(1 + colors + y)].size() < value[0] * perPixel)
+            return message(Format::Xpm, "damaged file");
     return std::string();
+}
+
+// Follows a frame's LZW codes as a decoder does, without making pixels.
+// The decoder leaks its buffers on a damaged code stream and writes past
+// them on some, so it only gets streams that decode to at most the frame's
+// pixels and end properly.
+bool lzw_stream_ok(const std::vector<uint8_t>& codes, uint32_t minBits, uint64_t pixels)
+{
+    const uint32_t clear = 1u << minBits, end = clear + 1;
+    uint32_t next = clear + 2, bits = minBits + 1;
+    uint32_t length[4096];
+    for (uint32_t i = 0; i < clear; ++i)
+        length[i] = 1;
+    bool havePrevious = false;
+    uint32_t previous = 0;
+    uint64_t produced = 0;
+    uint64_t bitPos = 0;
+    const uint64_t totalBits = uint64_t(codes.size()) * 8;
+    while (bitPos + bits <= totalBits)
+    {
+        uint32_t code = 0;
+        for (uint32_t i = 0; i < bits; ++i, ++bitPos)
+            code |= uint32_t((codes[size_t(bitPos / 8)] >> (bitPos % 8)) & 1) << i;
+        if (code == clear)
+        {
+            next = clear + 2;
+            bits = minBits + 1;
+            havePrevious = false;
+            continue;
+        }
+        if (code == end)
+            return true;
+        if (!havePrevious)
+        {
+            if (code >= clear)
+                return false;
+        }
+        else
+        {
+            if (code > next || (code == next && next >= 4096))
+                return false;
+            if (next < 4096)
+            {
+                length[next] = length[previous] + 1;
+                ++next;
+                if (next == (1u << bits) && bits < 12)
+                    ++bits;
+            }
+        }
+        produced += length[code];
+        if (produced > pixels)
+            return false;
+        previous = code;
+        havePrevious = true;
+    }
+    // No end code: the frame must at least be complete.
+    return produced == pixels;
 }
 
 // Walks the blocks of a GIF file and keeps those up to the end of the frame
 // asked for, then ends the file there: the decoder reads every frame of a
-// file into memory before it hands out one.
+// file into memory before it hands out one, and skips over bytes it does
+// not understand in search of more. So everything it gets has been walked
+// here, and anything not understood is refused.
 Verdict check_gif(std::vector<uint8_t> data, int frame, uint64_t maxPixels)
 {
     const Bytes b{data};
     if (!b.has(0, 13) || std::memcmp(data.data(), "GIF", 3) != 0)
         return refuse(message(Format::Gif, "damaged header"));
-    std::string error = size_error(Format::Gif, b.le16(6), b.le16(8), maxPixels);
+    const uint32_t screenW = b.le16(6), screenH = b.le16(8);
+    std::string error = size_error(Format::Gif, screenW, screenH, maxPixels);
     if (!error.empty())
         return refuse(error);
     size_t at = 13;
     if (b.u8(10) & 0x80)
         at += size_t(3) << ((b.u8(10) & 7) + 1);
     // Sub-blocks: a length byte and that many bytes, up to a zero length.
-    auto skipSubBlocks = [&](size_t& pos) {
+    // False when the file ends first.
+    auto readSubBlocks = [&](size_t& pos, std::vector<uint8_t>* content) {
         while (pos < data.size() && data[pos] != 0)
-            pos += size_t(data[pos]) + 1;
-        ++pos;
+        {
+            const size_t n = data[pos];
+            if (!b.has(pos + 1, n))
+                return false;
+            if (content)
+                content->insert(content->end(), data.begin() + long(pos + 1), data.begin() + long(pos + 1 + n));
+            pos += n + 1;
+        }
+        return pos++ < data.size();
     };
     const int wanted = frame < 0 ? 0 : frame;
     int frames = 0;
@@ -395,38 +546,45 @@ Verdict check_gif(std::vector<uint8_t> data, int frame, uint64_t maxPixels)
         if (block == 0x21)
         {
             at += 2;
-            skipSubBlocks(at);
+            if (!readSubBlocks(at, nullptr))
+                break;
         }
         else if (block == 0x2C)
         {
-            error = size_error(Format::Gif, b.le16(at + 5), b.le16(at + 7), maxPixels);
+            const uint32_t left = b.le16(at + 1), top = b.le16(at + 3), w = b.le16(at + 5), h = b.le16(at + 7);
+            error = size_error(Format::Gif, w, h, maxPixels);
             if (!error.empty())
                 return refuse(error);
+            if (left + w > screenW || top + h > screenH)
+                return refuse(message(Format::Gif, "frame outside the picture"));
             const uint32_t flags = b.u8(at + 9);
             at += 10;
             if (flags & 0x80)
                 at += size_t(3) << ((flags & 7) + 1);
-            at += 1;  // LZW minimum code size
-            skipSubBlocks(at);
-            if (frames++ == wanted)
+            const uint32_t minBits = b.u8(at);
+            at += 1;
+            if (minBits < 2 || minBits > 8)
+                break;
+            if (frames++ < wanted)
             {
-                if (at < data.size())
-                    data.resize(at);
-                data.push_back(0x3B);
-                Verdict v;
-                v.ok = true;
-                v.data = std::move(data);
-                return v;
+                if (!readSubBlocks(at, nullptr))
+                    break;
+                continue;
             }
+            std::vector<uint8_t> codes;
+            if (!readSubBlocks(at, &codes) || !lzw_stream_ok(codes, minBits, uint64_t(w) * h))
+                break;
+            data.resize(at);
+            data.push_back(0x3B);
+            Verdict v;
+            v.ok = true;
+            v.data = std::move(data);
+            return v;
         }
         else
             break;
     }
-    // The decoder reports files without the frame, or with a damaged one.
-    Verdict v;
-    v.ok = true;
-    v.data = std::move(data);
-    return v;
+    return refuse(message(Format::Gif, "damaged file"));
 }
 
 } // namespace
@@ -467,7 +625,19 @@ Verdict check_picture_file(Format format, std::vector<uint8_t> data, int frame, 
     case Format::Pnm: error = check_pnm(b, maxPixels); break;
     case Format::Pcx: error = check_pcx(b, maxPixels); break;
     case Format::Tga: error = check_tga(b, maxPixels); break;
-    case Format::Xpm: error = check_xpm(b, maxPixels); break;
+    case Format::Xpm:
+    {
+        std::vector<std::string> strings = xpm_strings(data);
+        error = check_xpm(strings, maxPixels);
+        if (error.empty())
+        {
+            Verdict v;
+            v.ok = true;
+            v.xpmStrings = std::move(strings);
+            return v;
+        }
+        break;
+    }
     case Format::Gif: break;
     }
     if (!error.empty())

@@ -15,13 +15,15 @@ namespace format_guard {
 
 enum class Format { Bmp, Ico, Cur, Gif, Png, Jpeg, Tiff, Pnm, Pcx, Tga, Xpm };
 
-// The file's bytes that the toolkit gets to decode. For a GIF only the
-// frame shown is kept, so the decoder never builds the others.
+// What the toolkit gets to decode: the file's bytes; for a GIF only up to
+// the end of the frame shown, so the decoder never builds the others; for
+// an XPM file its strings instead, already taken out of the C source.
 struct Verdict
 {
     bool ok = false;
     std::string error;  // why the file is refused, as the user sees it
     std::vector<uint8_t> data;
+    std::vector<std::string> xpmStrings;
 };
 
 // The format's name in messages ("BMP", "GIF", ...).

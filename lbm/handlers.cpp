@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/xpmdecod.h>
 
 #include "lbm/format_guard.h"
 #include "lbm/lbm_handler.h"
@@ -60,6 +61,8 @@ public:
                 wxLogError("%s", verdict.error);
                 return false;
             }
+            if (format == Format::Xpm)
+                return LoadXpm(image, verdict.xpmStrings);
             wxMemoryInputStream checked(verdict.data.data(), verdict.data.size());
             return inner->LoadFile(image, checked, verbose, index);
         }
@@ -77,6 +80,19 @@ public:
 
 protected:
     bool DoCanRead(wxInputStream& stream) override { return inner->CanRead(stream); }
+
+private:
+    // The toolkit's XPM reader gets the file's strings, not the file (see
+    // format_guard).
+    static bool LoadXpm(wxImage* image, const std::vector<std::string>& strings)
+    {
+        std::vector<const char*> lines;
+        for (const std::string& s : strings)
+            lines.push_back(s.c_str());
+        lines.push_back(nullptr);
+        *image = wxXPMDecoder().ReadData(lines.data());
+        return image->IsOk();
+    }
 
 private:
     std::unique_ptr<wxImageHandler> inner;
