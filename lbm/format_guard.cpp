@@ -257,8 +257,9 @@ std::string check_jpeg(const Bytes& b, uint64_t maxPixels)
     if (progressive)
     {
         // Inside the coded data a 0xFF byte is always followed by 0 or a
-        // restart marker, so every 0xFF 0xDA left is a scan header.
-        uint64_t scans = 0;
+        // restart marker, so every 0xFF 0xDA after the first scan's header
+        // is another scan's.
+        uint64_t scans = 1;
         const uint8_t* p = b.d.data() + at;
         const uint8_t* end = b.d.data() + b.d.size();
         while ((p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, size_t(end - p)))) != nullptr && p + 1 < end)
@@ -451,9 +452,10 @@ std::string check_xpm(const std::vector<std::string>& strings, uint64_t maxPixel
 }
 
 // Follows a frame's LZW codes as a decoder does, without making pixels.
-// The decoder leaks its buffers on a damaged code stream and writes past
-// them on some, so it only gets streams that decode to at most the frame's
-// pixels and end properly.
+// The decoder leaks its buffers on a damaged code stream, writes past them
+// on some, and reads on past the frame's data when the end code is missing,
+// so it only gets streams that decode to exactly the frame's pixels and end
+// with the end code.
 bool lzw_stream_ok(const std::vector<uint8_t>& codes, uint32_t minBits, uint64_t pixels)
 {
     const uint32_t clear = 1u << minBits, end = clear + 1;
@@ -479,7 +481,7 @@ bool lzw_stream_ok(const std::vector<uint8_t>& codes, uint32_t minBits, uint64_t
             continue;
         }
         if (code == end)
-            return true;
+            return produced == pixels;
         if (!havePrevious)
         {
             if (code >= clear)
@@ -503,8 +505,8 @@ bool lzw_stream_ok(const std::vector<uint8_t>& codes, uint32_t minBits, uint64_t
         previous = code;
         havePrevious = true;
     }
-    // No end code: the frame must at least be complete.
-    return produced == pixels;
+    // Without an end code the decoder reads on past the frame's data.
+    return false;
 }
 
 // Walks the blocks of a GIF file and keeps those up to the end of the frame

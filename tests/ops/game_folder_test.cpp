@@ -4,12 +4,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
 #include "ops/game_folder.h"
 #include "ops/wine_registry.h"
 #include "temp_dir.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -131,6 +137,64 @@ TEST_F(WinePrefixTest, UnreadableRegistryOrMalformedValueGivesNoFolder)
     fs::remove(fs::path(prefix.path) / "system.reg");
     prefix.Mkdir("system.reg");
     EXPECT_EQ(Lookup(), "");
+}
+
+TEST_F(WinePrefixTest, OnlyARegularRegistryFileOfAPrefixsSizeIsRead)
+{
+    const fs::path reg = fs::path(prefix.path) / "system.reg";
+    const struct
+    {
+        const char* name;
+        void (*make)(const fs::path&);
+        const char* error;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+        {"a file beyond the bound",
+         [](const fs::path& p) {
+             std::ofstream(p) << kHeader << "[Software\\\\Velmora\\\\Warbrace] 1\n\"Installed to\"=\"D:\\\\WB\"\n";
+             fs::resize_file(p, kMaxRegistryBytes + 1);  // sparse: takes no room
+         },
+         "larger than 256 MB"},
+    };
+    for (const auto& c : cases)
+    {
+        fs::remove(reg);
+        c.make(reg);
+        pictorn_test::LogCapture log;
+        EXPECT_EQ(Lookup(), "") << c.name;
+        EXPECT_EQ(log.errors, std::vector<std::string>{"cannot read the Wine registry \"" + reg.string() + "\": " +
+                                                        c.error})
+            << c.name;
+    }
+}
+
+TEST_F(WinePrefixTest, OverlongLinesAreSkipped)
+{
+    const std::string longLine(kMaxRegistryLine + 1, 'x');
+    const struct
+    {
+        const char* name;
+        std::string body;
+        std::string folder;
+    } cases[] = {
+        {"a long value elsewhere",
+         "[Software\\\\Other] 1\n\"Blob\"=\"" + longLine + "\"\n"
+         "[Software\\\\Velmora\\\\Warbrace] 1\n\"Installed to\"=\"C:\\\\WB\"\n",
+         ViaC("/WB")},
+        {"a long line inside the key",
+         "[Software\\\\Velmora\\\\Warbrace] 1\n\"Notes\"=\"" + longLine + "\"\n\"Installed to\"=\"C:\\\\WB\"\n",
+         ViaC("/WB")},
+        {"a long section name still ends the key's section",
+         "[Software\\\\Velmora\\\\Warbrace] 1\n\"Version\"=\"1\"\n[" + longLine + "] 1\n"
+         "\"Installed to\"=\"C:\\\\Elsewhere\"\n",
+         ViaC("/Velmora/Warbrace")},
+    };
+    for (const auto& c : cases)
+    {
+        Registry(c.body);
+        EXPECT_EQ(Lookup(), c.folder) << c.name;
+    }
 }
 
 TEST(WineRegistry, StringEscapes)

@@ -3,6 +3,12 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#ifndef __WXMSW__
+#include <sys/stat.h>
+#endif
+
 #include "ops/game_palette.h"
 #include "temp_dir.h"
 #include "test_support.h"
@@ -157,6 +163,55 @@ TEST(GamePalette, FailedLoadDropsAnEarlierPalette)
 }
 
 #ifndef __WXMSW__
+TEST(GamePalette, OnlyARegularFileIsRead)
+{
+    pictorn_test::TempDir fifo, device, folder;
+    ASSERT_EQ(::mkfifo((fifo.path + "/warbrace.pal").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", device.path + "/warbrace.pal");
+    folder.Mkdir("warbrace.pal");
+    for (const pictorn_test::TempDir* dir : {&fifo, &device, &folder})
+    {
+        // A FIFO without a writer would block the open for ever.
+        pictorn_test::LogCapture log;
+        const LoadedPalette loaded = LoadFrom(dir->path);
+        EXPECT_FALSE(loaded.ok) << dir->path;
+        EXPECT_EQ(log.errors, std::vector<std::string>{"cannot read the game palette \"" + dir->path +
+                                                        "/warbrace.pal\": not a regular file"});
+    }
+}
+
+TEST(GamePalette, OnlyTheFirstMegabyteIsRead)
+{
+    const std::string palette = "a\nb\n2\n1 2 3\n4 5 6\n";
+    const struct
+    {
+        const char* name;
+        std::string file;
+        bool ok;
+    } cases[] = {
+        {"a long tail after the colours", palette + std::string(3 << 20, 'x'), true},
+        {"colours exactly up to the bound", std::string(kMaxPaletteFileBytes - palette.size(), ' ') + palette, true},
+        {"a first line beyond the bound", std::string(kMaxPaletteFileBytes, 'x') + "\n" + palette, false},
+        {"a colour line cut by the bound",
+         std::string(kMaxPaletteFileBytes - palette.size() + 2, ' ') + palette + "junk", false},
+    };
+    for (const auto& c : cases)
+    {
+        pictorn_test::TempDir dir;
+        dir.Write("warbrace.pal", c.file);
+        pictorn_test::LogCapture log;
+        const LoadedPalette loaded = LoadFrom(dir.path);
+        EXPECT_EQ(loaded.ok, c.ok) << c.name;
+        if (c.ok)
+            EXPECT_EQ(Entries(loaded.palette), (std::vector<Rgb>{{1, 2, 3}, {4, 5, 6}})) << c.name;
+        else
+            EXPECT_EQ(log.errors, std::vector<std::string>{"cannot read the game palette \"" + dir.path +
+                                                            "/warbrace.pal\": its colours do not end within its "
+                                                            "first megabyte"})
+                << c.name;
+    }
+}
+
 TEST(GamePalette, FileNameCaseDoesNotMatter)
 {
     pictorn_test::TempDir dir;

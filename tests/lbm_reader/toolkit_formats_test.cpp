@@ -1,0 +1,395 @@
+// The toolkit's picture formats as the program registers them: every file is
+// looked at before the toolkit's decoder gets it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <wx/anidecod.h>
+#include <wx/image.h>
+#include <wx/imaggif.h>
+#include <wx/mstream.h>
+#include <wx/palette.h>
+
+#include "lbm/format_guard.h"
+#include "lbm/handlers.h"
+#include "test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Le16(Bytes& b, unsigned v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Le32(Bytes& b, uint32_t v)
+{
+    Le16(b, v & 0xFFFF);
+    Le16(b, v >> 16);
+}
+void Be16(Bytes& b, unsigned v)
+{
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+void Be32(Bytes& b, uint32_t v)
+{
+    Be16(b, v >> 16);
+    Be16(b, v & 0xFFFF);
+}
+void Text(Bytes& b, const std::string& s)
+{
+    b.insert(b.end(), s.begin(), s.end());
+}
+
+struct Loaded
+{
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<std::string> errors;
+    wxImage image;
+};
+
+// Loads as the program does: any registered format, found by content.
+Loaded Load(const Bytes& file)
+{
+    pictorn_test::LogCapture log;
+    wxMemoryInputStream in(file.data(), file.size());
+    Loaded loaded;
+    loaded.ok = loaded.image.LoadFile(in, wxBITMAP_TYPE_ANY) && loaded.image.IsOk();
+    if (loaded.ok)
+    {
+        loaded.width = loaded.image.GetWidth();
+        loaded.height = loaded.image.GetHeight();
+    }
+    loaded.errors = log.errors;
+    return loaded;
+}
+
+// The toolkit writes GIF files only of pictures that carry a palette.
+wxImage WithPalette(wxImage picture)
+{
+    std::vector<unsigned char> r, g, b;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+        {
+            bool known = false;
+            for (size_t i = 0; i < r.size() && !known; ++i)
+                known = r[i] == picture.GetRed(x, y) && g[i] == picture.GetGreen(x, y) && b[i] == picture.GetBlue(x, y);
+            if (!known)
+            {
+                r.push_back(picture.GetRed(x, y));
+                g.push_back(picture.GetGreen(x, y));
+                b.push_back(picture.GetBlue(x, y));
+            }
+        }
+    picture.SetPalette(wxPalette(int(r.size()), r.data(), g.data(), b.data()));
+    return picture;
+}
+
+wxImage SmallPicture()
+{
+    wxImage picture(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.SetRGB(x, y, (x + y) % 2 ? 255 : 0, uint8_t(x * 40), 0);
+    return picture;
+}
+
+// A BMP header: file header, then a 40-byte info header.
+Bytes Bmp(int32_t w, int32_t h, unsigned bpp, uint32_t compression, uint32_t colors)
+{
+    Bytes b;
+    Text(b, "BM");
+    Le32(b, 1078);
+    Le32(b, 0);
+    Le32(b, 1078);
+    Le32(b, 40);
+    Le32(b, uint32_t(w));
+    Le32(b, uint32_t(h));
+    Le16(b, 1);
+    Le16(b, bpp);
+    Le32(b, compression);
+    Le32(b, 0);
+    Le32(b, 0);
+    Le32(b, 0);
+    Le32(b, colors);
+    Le32(b, 0);
+    b.resize(1078, 0);
+    b.push_back(0);  // RLE8: end of bitmap
+    b.push_back(1);
+    return b;
+}
+
+// A TGA header of 18 bytes.
+Bytes Tga(unsigned imageType, unsigned colorMapType, unsigned mapLength, unsigned mapBits, unsigned w, unsigned h,
+          unsigned bits)
+{
+    Bytes b = {0, uint8_t(colorMapType), uint8_t(imageType)};
+    Le16(b, 0);
+    Le16(b, mapLength);
+    b.push_back(uint8_t(mapBits));
+    Le16(b, 0);
+    Le16(b, 0);
+    Le16(b, w);
+    Le16(b, h);
+    b.push_back(uint8_t(bits));
+    b.push_back(0x20);
+    return b;
+}
+
+// A PCX header of 128 bytes, then the data, then (for 8-bit pictures) the
+// palette.
+Bytes Pcx(unsigned w, unsigned h, unsigned bytesPerLine, unsigned encoding, const Bytes& data)
+{
+    Bytes b(128, 0);
+    b[0] = 10;
+    b[1] = 5;
+    b[2] = uint8_t(encoding);
+    b[3] = 8;
+    b[8] = uint8_t(w - 1);
+    b[9] = uint8_t((w - 1) >> 8);
+    b[10] = uint8_t(h - 1);
+    b[11] = uint8_t((h - 1) >> 8);
+    b[65] = 1;
+    b[66] = uint8_t(bytesPerLine);
+    b[67] = uint8_t(bytesPerLine >> 8);
+    b.insert(b.end(), data.begin(), data.end());
+    b.push_back(12);
+    b.resize(b.size() + 768, 0x55);
+    return b;
+}
+
+Bytes Gif(unsigned screenW, unsigned screenH, const Bytes& frames)
+{
+    Bytes b;
+    Text(b, "GIF89a");
+    Le16(b, screenW);
+    Le16(b, screenH);
+    b.push_back(0x80);  // a colour table of 2 entries
+    b.push_back(0);
+    b.push_back(0);
+    b.insert(b.end(), {0, 0, 0, 255, 255, 255});
+    b.insert(b.end(), frames.begin(), frames.end());
+    b.push_back(0x3B);
+    return b;
+}
+
+// A frame of w by h at the origin with the given code bytes in one block.
+Bytes GifFrame(unsigned w, unsigned h, const Bytes& codes)
+{
+    Bytes b = {0x2C};
+    Le16(b, 0);
+    Le16(b, 0);
+    Le16(b, w);
+    Le16(b, h);
+    b.push_back(0);
+    b.push_back(2);  // minimum code size
+    b.push_back(uint8_t(codes.size()));
+    b.insert(b.end(), codes.begin(), codes.end());
+    b.push_back(0);
+    return b;
+}
+
+TEST(ToolkitFormats, EveryOfferedFormatStillLoads)
+{
+    const struct
+    {
+        wxBitmapType type;
+        const char* name;
+    } formats[] = {
+        {wxBITMAP_TYPE_BMP, "BMP"}, {wxBITMAP_TYPE_PNG, "PNG"}, {wxBITMAP_TYPE_JPEG, "JPEG"},
+        {wxBITMAP_TYPE_TIFF, "TIFF"}, {wxBITMAP_TYPE_GIF, "GIF"}, {wxBITMAP_TYPE_PNM, "PNM"},
+        {wxBITMAP_TYPE_PCX, "PCX"}, {wxBITMAP_TYPE_TGA, "TGA"}, {wxBITMAP_TYPE_XPM, "XPM"},
+        {wxBITMAP_TYPE_ICO, "ICO"}, {wxBITMAP_TYPE_CUR, "CUR"},
+    };
+    for (const auto& f : formats)
+    {
+        wxImage picture = WithPalette(SmallPicture());
+        wxMemoryOutputStream out;
+        ASSERT_TRUE(picture.SaveFile(out, f.type)) << f.name;
+        Bytes file(out.GetLength());
+        out.CopyTo(file.data(), file.size());
+        const Loaded loaded = Load(file);
+        EXPECT_TRUE(loaded.ok) << f.name;
+        EXPECT_EQ(loaded.width, 5) << f.name;
+        EXPECT_EQ(loaded.height, 3) << f.name;
+        EXPECT_EQ(loaded.errors, std::vector<std::string>{}) << f.name;
+    }
+}
+
+TEST(ToolkitFormats, HostileFilesAreRefusedBeforeDecoding)
+{
+    Bytes rleTga = Tga(10, 0, 0, 0, 40000, 17000, 24);
+    rleTga.insert(rleTga.end(), {0x80, 1, 2, 3, 0x80, 1, 2, 3, 0x80, 1, 2, 3, 0x80, 1, 2, 3, 0x80, 1});
+
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+    Text(png, "IHDR");
+    Be32(png, 100000);
+    Be32(png, 100000);
+    png.insert(png.end(), {8, 2, 0, 0, 0, 0, 0, 0, 0});
+
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 0xFF, 0xFF, 0xFF, 0xFF, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0};
+    // A progressive picture of 2^26 pixels with 65 scans after the first.
+    Bytes progressive = {0xFF, 0xD8, 0xFF, 0xC2, 0, 17, 8, 0x20, 0, 0x20, 0, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0};
+    for (int scan = 0; scan < 66; ++scan)
+        progressive.insert(progressive.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0x12, 0x34});
+
+    Bytes tiff;
+    Text(tiff, "II*");
+    tiff.push_back(0);
+    Le32(tiff, 8);
+    Le16(tiff, 2);
+    for (unsigned tag : {256u, 257u})
+    {
+        Le16(tiff, tag);
+        Le16(tiff, 4);  // LONG
+        Le32(tiff, 1);
+        Le32(tiff, 70000);
+    }
+    Le32(tiff, 0);
+
+    Bytes pnm;
+    Text(pnm, "P6\n# made for the test\n9000 9000\n255\n");
+    Bytes pnmZeroMax;
+    Text(pnmZeroMax, "P5\n2 2\n0\n\1\2\3\4");
+
+    Bytes xpm;
+    Text(xpm, "/* XPM */\nstatic char *x[] = {\n\"10000 10000 1 1\",\n\"a c #000000\",\n};\n");
+    Bytes xpmShort;
+    Text(xpmShort, "/* XPM */\nstatic char *x[] = {\n\"4 2 1 1\",\n\"a c #000000\",\n\"aaaa\",\n};\n");
+
+    Bytes ico = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0};
+    Le32(ico, 40);
+    Le32(ico, 22);
+    Le32(ico, 40);
+    Le32(ico, 20000);
+    Le32(ico, 40000);  // the colour picture and the mask
+    Le16(ico, 1);
+    Le16(ico, 32);
+    ico.resize(ico.size() + 24, 0);
+
+    // 2 by 2 pixels: clear, then four literals of colour 0 (3 bits, then
+    // 4 once the table has reached 8 codes), then the end code.
+    const Bytes goodCodes = {0x04, 0x00, 0x05};
+    // A first code beyond the colours: nothing to repeat yet.
+    const Bytes badCodes = {0x07};
+
+    const struct
+    {
+        const char* name;
+        Bytes file;
+        const char* error;
+    } cases[] = {
+        {"38-byte RLE TGA of 40000 x 17000", rleTga, "TGA: picture too large: 40000 x 17000"},
+        {"1 KB RLE8 BMP of 30000 x 20000", Bmp(30000, 20000, 8, 1, 0), "BMP: picture too large: 30000 x 20000"},
+        {"BMP stored top down", Bmp(9000, -9000, 24, 0, 0), "BMP: picture too large: 9000 x 9000"},
+        {"BMP with a colour table beyond 8 bits", Bmp(4, 4, 8, 0, 100000), "BMP: too many colours in the colour table"},
+        {"PNG", png, "PNG: picture too large: 100000 x 100000"},
+        {"JPEG", jpeg, "JPEG: picture too large: 65535 x 65535"},
+        {"progressive JPEG of many scans", progressive, "JPEG: too many scans for the picture's size"},
+        {"TIFF", tiff, "TIFF: picture too large: 70000 x 70000"},
+        {"PNM", pnm, "PNM: picture too large: 9000 x 9000"},
+        {"PNM whose maximum value is 0", pnmZeroMax, "PNM: damaged header"},
+        {"XPM", xpm, "XPM: picture too large: 10000 x 10000"},
+        {"XPM with fewer rows than it says", xpmShort, "XPM: damaged file"},
+        {"icon", ico, "ICO: picture too large: 20000 x 20000"},
+        {"truncated 8-bit PCX", Pcx(16, 16, 16, 0, Bytes(10, 1)), "PCX: file truncated"},
+        {"PCX run across the end of a line", Pcx(4, 1, 4, 1, {0xC5, 0}), "PCX: run across the end of a line"},
+        {"PCX width beyond its lines", Pcx(10, 1, 4, 0, Bytes(4, 1)), "PCX: lines shorter than the picture"},
+        {"TGA indexed without a colour map", Tga(9, 0, 0, 0, 4, 4, 8), "TGA: unsupported kind of picture"},
+        {"TGA colour map that is not read", Tga(2, 1, 4, 24, 4, 4, 24), "TGA: unsupported kind of picture"},
+        {"truncated raw TGA", Tga(2, 0, 0, 0, 4, 4, 24), "TGA: file truncated"},
+        {"GIF screen", Gif(9000, 9000, {}), "GIF: picture too large: 9000 x 9000"},
+        {"GIF frame outside the screen", Gif(2, 2, GifFrame(3, 2, goodCodes)), "GIF: frame outside the picture"},
+        {"GIF with a damaged code stream", Gif(2, 2, GifFrame(2, 2, badCodes)), "GIF: damaged file"},
+        {"GIF without a frame", Gif(2, 2, {}), "GIF: damaged file"},
+    };
+    for (const auto& c : cases)
+    {
+        const Loaded loaded = Load(c.file);
+        EXPECT_FALSE(loaded.ok) << c.name;
+        EXPECT_EQ(loaded.errors, std::vector<std::string>{c.error}) << c.name;
+    }
+    // The same frame with a sound code stream loads.
+    const Loaded good = Load(Gif(2, 2, GifFrame(2, 2, goodCodes)));
+    EXPECT_TRUE(good.ok);
+    EXPECT_EQ(good.errors, std::vector<std::string>{});
+}
+
+TEST(ToolkitFormats, TheBoundIsTheReadersTwoToTheTwentySix)
+{
+    // Only the size is looked at here: both headers promise more data than
+    // there is, so the first is refused for that instead.
+    using format_guard::Format;
+    EXPECT_EQ(format_guard::check_picture_file(Format::Tga, Tga(2, 0, 0, 0, 8192, 8192, 24)).error,
+              "TGA: file truncated");
+    EXPECT_EQ(format_guard::check_picture_file(Format::Tga, Tga(2, 0, 0, 0, 8193, 8192, 24)).error,
+              "TGA: picture too large: 8193 x 8192");
+}
+
+TEST(ToolkitFormats, AnimatedCursorsAreNotOffered)
+{
+    // A 68-byte RIFF "ACON" file, which crashes the toolkit's decoder.
+    Bytes ani;
+    Text(ani, "RIFF");
+    Le32(ani, 60);
+    Text(ani, "ACONanih");
+    Le32(ani, 36);
+    for (uint32_t v : {36u, 1u, 1u, 0u, 0u, 0u, 0u, 1u, 1u})
+        Le32(ani, v);
+    Text(ani, "LIST");
+    Le32(ani, 4);
+    Text(ani, "fram");
+    ASSERT_EQ(ani.size(), 68u);
+    EXPECT_EQ(wxImage::FindHandler(wxBITMAP_TYPE_ANI), nullptr);
+    wxMemoryInputStream in(ani.data(), ani.size());
+    EXPECT_FALSE(wxImage::CanRead(in));
+    EXPECT_FALSE(Load(ani).ok);
+}
+
+TEST(ToolkitFormats, OnlyTheShownGifFrameIsDecoded)
+{
+    wxImageArray frames;
+    for (unsigned char shade : {10, 120, 240})
+    {
+        wxImage frame(4, 3);
+        frame.SetRGB(wxRect(0, 0, 4, 3), shade, shade, shade);
+        frames.Add(WithPalette(frame));
+    }
+    wxMemoryOutputStream out;
+    ASSERT_TRUE(wxGIFHandler().SaveAnimation(frames, &out, false, 100));
+    Bytes file(out.GetLength());
+    out.CopyTo(file.data(), file.size());
+
+    const format_guard::Verdict verdict = format_guard::check_picture_file(format_guard::Format::Gif, file);
+    ASSERT_TRUE(verdict.ok) << verdict.error;
+    // The decoder gets the file up to the end of the first frame and a
+    // trailer: far less than the three frames.
+    EXPECT_LT(verdict.data.size(), file.size() * 2 / 3);
+    EXPECT_EQ(verdict.data.back(), 0x3B);
+
+    const Loaded loaded = Load(file);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_EQ(loaded.image.GetRed(0, 0), 10);
+}
+
+#ifdef NDEBUG
+TEST(ToolkitFormats, ReleaseBuildsReportToolkitAssertionsInOneLine)
+{
+    QuietToolkitAssertsInRelease();
+    testing::internal::CaptureStderr();
+    // A toolkit check that fails: the size of a picture that is not there.
+    wxImage none;
+    (void)none.GetWidth();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("internal check failed: "), std::string::npos) << said;
+}
+#endif
+
+} // namespace

@@ -1,0 +1,193 @@
+// Saving through a temporary file: links, long names, interruptions and a
+// full disk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/image.h>
+
+#include "../ops/temp_dir.h"
+#include "lbm/ilbm_writer.h"
+#include "lbm/image_files.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+wxImage Picture(int w, int h)
+{
+    wxImage picture(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.SetRGB(x, y, uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x ^ y));
+    return picture;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsPng(const fs::path& path)
+{
+    return ReadAll(path).compare(0, 4, "\x89PNG") == 0;
+}
+
+TEST(SafeSave, WritesThroughSymbolicLinks)
+{
+    pictorn_test::TempDir dir;
+    const fs::path root(dir.path);
+    dir.Write("art/real.png", "old picture");
+    fs::create_symlink("art/real.png", root / "link.png");        // relative
+    fs::create_symlink(root / "link.png", root / "chain.png");      // a link to a link
+    fs::create_symlink("art/new.png", root / "dangling.png");      // nothing there yet
+
+    for (const char* name : {"link.png", "chain.png"})
+    {
+        fs::resize_file(root / "art/real.png", 0);
+        ASSERT_TRUE(SafeSaveImage(Picture(6, 4), (root / name).string(), wxBITMAP_TYPE_PNG)) << name;
+        EXPECT_TRUE(fs::is_symlink(root / name)) << name;
+        EXPECT_TRUE(IsPng(root / "art/real.png")) << name;
+    }
+    EXPECT_EQ(fs::read_symlink(root / "link.png"), "art/real.png");
+
+    ASSERT_TRUE(SafeSaveImage(Picture(6, 4), (root / "dangling.png").string(), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(fs::is_symlink(root / "dangling.png"));
+    EXPECT_TRUE(IsPng(root / "art/new.png"));
+    // No temporary file is left beside the link or the target.
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"art", "chain.png", "dangling.png", "link.png"}));
+    EXPECT_EQ(Entries((root / "art").string()), (std::vector<std::string>{"new.png", "real.png"}));
+}
+
+TEST(SafeSave, NamesUpToTheLongestTheSystemAllows)
+{
+    pictorn_test::TempDir dir;
+    for (size_t length : {253u, 254u, 255u})
+    {
+        const std::string name = std::string(length - 4, 'n') + ".png";
+        const fs::path target = fs::path(dir.path) / name;
+        EXPECT_TRUE(SafeSaveImage(Picture(3, 2), target.string(), wxBITMAP_TYPE_PNG)) << length;
+        EXPECT_TRUE(IsPng(target)) << length;
+        fs::remove(target);
+    }
+    EXPECT_TRUE(Entries(dir.path).empty());
+}
+
+// A handler that is interrupted in the middle of writing.
+class InterruptedHandler : public wxImageHandler
+{
+public:
+    explicit InterruptedHandler(int signal) : signal(signal)
+    {
+        SetName("interrupted");
+        SetType(wxBITMAP_TYPE_MACCURSOR);
+    }
+    bool SaveFile(wxImage*, wxOutputStream& stream, bool) override
+    {
+        stream.Write("partial", 7);
+        std::raise(signal);
+        return true;
+    }
+
+protected:
+    bool DoCanRead(wxInputStream&) override { return false; }
+
+private:
+    int signal;
+};
+
+TEST(SafeSave, AnInterruptionRemovesTheTemporaryFile)
+{
+    for (int sig : {SIGINT, SIGTERM})
+    {
+        pictorn_test::TempDir dir;
+        const std::string target = (fs::path(dir.path) / "unit.lbm").string();
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0)
+        {
+            wxImage::AddHandler(new InterruptedHandler(sig));
+            SafeSaveImage(Picture(2, 2), target, wxBITMAP_TYPE_MACCURSOR);
+            _exit(0);  // not reached: the signal ends the process
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_TRUE(Entries(dir.path).empty()) << "signal " << sig;
+    }
+}
+
+TEST(SafeSave, AFullDiskIsReportedOnce)
+{
+    pictorn_test::TempDir dir;
+    const std::string mountPoint = dir.Mkdir("small");
+    if (geteuid() != 0 || system(("mount -t tmpfs -o size=64k tmpfs '" + mountPoint + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+    const struct
+    {
+        wxBitmapType type;
+        const char* name;
+    } formats[] = {{wxBITMAP_TYPE_BMP, "big.bmp"}, {wxBITMAP_TYPE_TIFF, "big.tif"}, {wxBITMAP_TYPE_IFF, "big.lbm"}};
+    for (const auto& f : formats)
+    {
+        // About 480 KB as BMP, far more than the disk holds, written row
+        // by row by the toolkit's handlers; 256 grays in a pattern that
+        // ByteRun1 cannot pack for LBM.
+        wxImage picture(400, 400);
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x)
+            {
+                const uint8_t gray = uint8_t(x * x + y * 31);
+                picture.SetRGB(x, y, gray, gray, gray);
+            }
+        pictorn_test::LogCapture log;
+        const std::string target = mountPoint + "/" + f.name;
+        EXPECT_FALSE(SafeSaveImage(picture, target, f.type)) << f.name;
+        ASSERT_FALSE(log.errors.empty()) << f.name;
+        const std::string expected = "cannot write \"" + target + "\": No space left on device";
+        EXPECT_EQ(log.errors.front(), expected) << f.name;
+        // The format's own writer may add what it was doing (the TIFF
+        // library names the scanline), but nothing is said twice.
+        std::vector<std::string> distinct = log.errors;
+        std::sort(distinct.begin(), distinct.end());
+        EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end())
+            << f.name << ": " << ::testing::PrintToString(log.errors);
+        EXPECT_TRUE(Entries(mountPoint).empty()) << f.name;
+    }
+    system(("umount '" + mountPoint + "'").c_str());
+}
+
+TEST(IlbmWriter, RefusesWhatTheReaderWouldRefuse)
+{
+    // The size is refused before a pixel is read.
+    const uint8_t pixel[3] = {1, 2, 3};
+    std::vector<uint8_t> file;
+    lbm_writer::Messages messages;
+    EXPECT_FALSE(lbm_writer::encode_ilbm(lbm_writer::RgbPicture{pixel, 8193, 8192}, nullptr, file, messages));
+    EXPECT_TRUE(file.empty());
+    EXPECT_EQ(messages, (lbm_writer::Messages{
+                            "picture too large for an LBM file: 8193 x 8192 is more than 67108864 pixels"}));
+}
+
+} // namespace
