@@ -1,9 +1,12 @@
 #include "lbm/image_files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <utility>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -37,55 +40,78 @@ private:
 };
 
 #ifndef __WXMSW__
-// The temporary file of the save in progress, for the signal handler: a
-// SIGINT or SIGTERM during a save removes it before the program ends.
-// Only async-signal-safe things happen in the handler: unlink, sigaction,
-// raise.
-char pendingTemp[4096];
-volatile std::sig_atomic_t havePendingTemp = 0;
-struct sigaction previousInt, previousTerm;
+// The temporary files of the saves in progress (pictorn-convert saves from
+// several threads at once), for the signal handler: a SIGINT or SIGTERM
+// during a save removes them before the program ends. The handler does only
+// async-signal-safe things: lock-free atomics, unlink, sigaction, raise.
+constexpr int kSlots = 256;
+char pendingTemp[kSlots][4096];
+std::atomic<int> slotState[kSlots];  // kFree, kClaimed, kPending
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+constexpr int kFree = 0, kClaimed = 1, kPending = 2;
+struct sigaction originalInt, originalTerm;
 
-extern "C" void RemoveTempAndReraise(int sig)
+extern "C" void RemoveTempsAndReraise(int sig)
 {
-    if (havePendingTemp)
-        ::unlink(pendingTemp);
-    havePendingTemp = 0;
-    // The program's own disposition of the signal (usually: end) follows.
-    ::sigaction(sig, sig == SIGINT ? &previousInt : &previousTerm, nullptr);
+    for (int i = 0; i < kSlots; ++i)
+        if (slotState[i].load() == kPending)
+            ::unlink(pendingTemp[i]);
+    // What the signal did before (end the program) follows.
+    ::sigaction(sig, sig == SIGINT ? &originalInt : &originalTerm, nullptr);
     ::raise(sig);
 }
 
-// Watches for SIGINT and SIGTERM while one save is under way.
+// Installed once, for the signals whose default is to end the program; a
+// program that ignores or handles a signal itself keeps it that way, and
+// its saves end, and clean up, as usual.
+void InstallTempRemoval()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action = {};
+        action.sa_handler = RemoveTempsAndReraise;
+        sigemptyset(&action.sa_mask);
+        sigaddset(&action.sa_mask, SIGINT);
+        sigaddset(&action.sa_mask, SIGTERM);
+        for (auto [sig, original] : {std::pair{SIGINT, &originalInt}, std::pair{SIGTERM, &originalTerm}})
+            if (::sigaction(sig, nullptr, original) == 0 && original->sa_handler == SIG_DFL &&
+                !(original->sa_flags & SA_SIGINFO))
+                ::sigaction(sig, &action, nullptr);
+    });
+}
+
+// Marks one temporary file for removal on SIGINT or SIGTERM while it lives.
 class PendingTempFile
 {
 public:
     explicit PendingTempFile(const wxString& path)
     {
         const wxCharBuffer name = path.fn_str();
-        if (!name || std::strlen(name) >= sizeof pendingTemp)
+        if (!name || std::strlen(name) >= sizeof pendingTemp[0])
             return;
-        std::strcpy(pendingTemp, name);
-        struct sigaction action = {};
-        action.sa_handler = RemoveTempAndReraise;
-        sigemptyset(&action.sa_mask);
-        sigaddset(&action.sa_mask, SIGINT);
-        sigaddset(&action.sa_mask, SIGTERM);
-        havePendingTemp = 1;
-        ::sigaction(SIGINT, &action, &previousInt);
-        ::sigaction(SIGTERM, &action, &previousTerm);
-        installed = true;
+        InstallTempRemoval();
+        for (int i = 0; i < kSlots; ++i)
+        {
+            int expected = kFree;
+            if (slotState[i].compare_exchange_strong(expected, kClaimed))
+            {
+                std::strcpy(pendingTemp[i], name);
+                slotState[i].store(kPending);
+                slot = i;
+                return;
+            }
+        }
     }
     ~PendingTempFile()
     {
-        if (!installed)
-            return;
-        ::sigaction(SIGINT, &previousInt, nullptr);
-        ::sigaction(SIGTERM, &previousTerm, nullptr);
-        havePendingTemp = 0;
+        if (slot >= 0)
+            slotState[slot].store(kFree);
     }
+    PendingTempFile(const PendingTempFile&) = delete;
+    PendingTempFile& operator=(const PendingTempFile&) = delete;
 
 private:
-    bool installed = false;
+    int slot = -1;
 };
 #endif
 
