@@ -22,6 +22,10 @@ using format_guard::Format;
 // program could show.
 constexpr size_t kMaxToolkitInput = (size_t(1) << 28) + (size_t(1) << 24);
 
+// Enough for any header of a format checked by its header alone (a PNM
+// header may carry comments).
+constexpr size_t kHeaderBytes = 64 * 1024;
+
 uint64_t toolkitPictureBound = format_guard::kMaxPixels;
 
 // Stands in front of one of the toolkit's handlers: the file is read into
@@ -43,6 +47,30 @@ public:
         const char* name = format_guard::format_name(format);
         try
         {
+            // For these the header tells all there is to check, so a file
+            // that can be read twice is not held in memory beside its
+            // picture.
+            const bool headerOnly = format == Format::Bmp || format == Format::Png || format == Format::Pnm;
+            const wxFileOffset start = stream.IsSeekable() ? stream.TellI() : wxInvalidOffset;
+            if (headerOnly && start != wxInvalidOffset)
+            {
+                std::vector<uint8_t> head(kHeaderBytes);
+                stream.Read(head.data(), head.size());
+                head.resize(stream.LastRead());
+                const format_guard::Verdict verdict =
+                    format_guard::check_picture_file(format, std::move(head), index, toolkitPictureBound);
+                if (!verdict.ok)
+                {
+                    wxLogError("%s", verdict.error);
+                    return false;
+                }
+                if (stream.SeekI(start) == wxInvalidOffset)
+                {
+                    wxLogError("%s: cannot read the file", name);
+                    return false;
+                }
+                return inner->LoadFile(image, stream, verbose, index);
+            }
             bool streamError = false;
             std::vector<uint8_t> data = ReadWholeStream(stream, kMaxToolkitInput, streamError);
             if (streamError)
