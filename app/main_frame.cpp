@@ -631,8 +631,30 @@ void Pictorn::OpenFile(const wxString& path)
 void Pictorn::OnRecentFile(wxCommandEvent& event)
 {
     const size_t index = static_cast<size_t>(event.GetId() - wxID_FILE1);
-    if (index < fileHistory->GetCount())
-        OpenFile(fileHistory->GetHistoryFile(index));
+    if (index >= fileHistory->GetCount())
+        return;
+    const wxString path = fileHistory->GetHistoryFile(index);
+    OpenFile(path);
+    // A file that has gone away leaves the list, once the status bar has
+    // said so.
+    if (!wxFileExists(path))
+    {
+        fileHistory->RemoveFileFromHistory(index);
+        SaveFileHistory();
+    }
+}
+
+void Pictorn::SaveFileHistory()
+{
+    if (wxConfigBase* config = wxConfigBase::Get())
+    {
+        // Save writes only the files it has: clear the old list first.
+        config->DeleteGroup(kRecentFilesGroup);
+        config->SetPath(kRecentFilesGroup);
+        fileHistory->Save(*config);
+        config->SetPath("/");
+        config->Flush();
+    }
 }
 
 void Pictorn::LoadPicture(const wxString& path)
@@ -657,13 +679,7 @@ void Pictorn::LoadPicture(const wxString& path)
 
     picturePath = path;
     fileHistory->AddFileToHistory(path);
-    if (wxConfigBase* config = wxConfigBase::Get())
-    {
-        config->SetPath(kRecentFilesGroup);
-        fileHistory->Save(*config);
-        config->SetPath("/");
-        config->Flush();
-    }
+    SaveFileHistory();
     const wxString fileName = wxFileName(path).GetFullName();
     SetTitle(wxString::Format("Pictorn: %s", fileName));
     baseName = fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.');

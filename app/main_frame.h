@@ -122,6 +122,8 @@ private:
     // Widens the size and zoom fields to their texts; the rest is field 0's.
     void FitStatusFields();
     void ShowGameNotFound();
+    // Remembers the recent files for the next run.
+    void SaveFileHistory();
     // The tools and status fields that follow the picture state and zoom.
     void ShowHistory();
     void ShowZoom();

@@ -94,7 +94,7 @@ bool PictornApp::OnInit()
                               wxDEFAULT_FRAME_STYLE);
     frame->Show(true);
     if (!startFile.empty())
-        frame->LoadPicture(startFile);
+        frame->OpenFile(startFile);
     return true;
 }
 

@@ -131,10 +131,15 @@ TEST_F(MainFrameTest, RecentFilesAreInTheFileMenuAndRemembered)
     ASSERT_EQ(frame->GetFileHistory().GetCount(), 2u);
     EXPECT_EQ(frame->GetFileHistory().GetHistoryFile(0), second);
 
-    // One that has gone away says so, as the Open dialog would.
+    // One that has gone away says so, as the Open dialog would, and leaves
+    // the list, also for the next run.
     wxRemoveFile(first);
     Command(wxID_FILE2);
     EXPECT_EQ(Status(0), first + " not found");
+    ASSERT_EQ(frame->GetFileHistory().GetCount(), 1u);
+    EXPECT_EQ(frame->GetFileHistory().GetHistoryFile(0), second);
+    Reopen();
+    EXPECT_EQ(frame->GetFileHistory().GetCount(), 1u);
 }
 
 TEST_F(MainFrameTest, OpenDialogFindsUpperCaseLbmNames)
