@@ -229,6 +229,7 @@ TEST_F(MainFrameTest, ReduceFlipSaveWritesTheGamePaletteAsColorMap)
     }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // The process's data size now, from the kernel's own count.
 long DataBytes()
 {
@@ -240,6 +241,7 @@ long DataBytes()
             break;
     return kilobytes * 1024;
 }
+#endif
 
 TEST_F(MainFrameTest, OutOfMemoryIsToldAndChangesNothing)
 {
