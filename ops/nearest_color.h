@@ -73,3 +73,60 @@ private:
     // calloc: the pages are zeroed lazily, so a small picture touches little.
     std::unique_ptr<uint16_t, Free> slots;
 };
+
+// The nearest palette entry of a 24-bit colour, found among a few candidates:
+// the colour cube is cut into cells of 4 x 4 x 4 colours, and each cell keeps
+// the entries that can be nearest to some colour in it. A cell's list holds
+// every entry whose smallest possible distance to the cell is not more than
+// the smallest largest possible distance of any entry, so the true nearest
+// entry, and any entry tied with it, is always in it; the list is in index
+// order and scanned with the full distance, so ties keep the lower index as
+// the plain scan does. A cell with one candidate needs no distance at all.
+//
+// In L*u*v* the distance is FindNearestLuv's. In RGB it is the toolkit
+// palette's own (the generic wxPalette::GetPixel): a weighted sum of the
+// components' absolute differences, first smallest wins.
+class PaletteGrid
+{
+public:
+    // rgb: count entries of 3 bytes. luv: the same entries in L*u*v* to
+    // match in L*u*v*, or null to match in RGB.
+    PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count);
+    int Find(unsigned char r, unsigned char g, unsigned char b)
+    {
+        const uint32_t cell = (uint32_t{r} >> 2) << 12 | (uint32_t{g} >> 2) << 6 | (uint32_t{b} >> 2);
+        uint32_t info = cells[cell];
+        if (info == kUnbuilt)
+            info = Build(cell);
+        const uint32_t n = info & 0x1FF;
+        if (n == 1)
+            return candidates[info >> 9];
+        const uint16_t* list = candidates.data() + (info >> 9);
+        return luv ? NearestLuv(list, n, r, g, b) : NearestRgb(list, n, r, g, b);
+    }
+
+    // The RGB distance of the toolkit's palette lookup, in its order of
+    // operations.
+    static double RgbDistance(int dr, int dg, int db)
+    {
+        return 0.299 * std::abs(dr) + 0.587 * std::abs(dg) + 0.114 * std::abs(db);
+    }
+
+private:
+    static constexpr uint32_t kUnbuilt = 0xFFFFFFFF;
+    uint32_t Build(uint32_t cell);
+    // Appends to to the entries of from (n of them) that can be nearest in
+    // the cell of size^3 colours from (r0, g0, b0).
+    void Select(int r0, int g0, int b0, int size, const uint16_t* from, uint32_t n, std::vector<uint16_t>& to);
+    int NearestLuv(const uint16_t* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const;
+    int NearestRgb(const uint16_t* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const;
+
+    const unsigned char* rgb;
+    const LuvColor* luv;
+    std::vector<uint16_t> all;         // every entry
+    std::vector<uint32_t> cells;       // 4^3 colours each: offset << 9 | count, or kUnbuilt
+    std::vector<uint32_t> largeCells;  // 8^3 colours each, from which the small ones are filled
+    std::vector<uint16_t> largeCandidates;
+    std::vector<uint16_t> candidates;  // the lists, one after the other
+    std::vector<double> bounds;        // scratch for Build
+};

@@ -88,6 +88,181 @@ int LuvNearest::Find(const LuvColor& c) const
     return index;
 }
 
+PaletteGrid::PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count)
+    : rgb(rgb), luv(luv), cells(size_t{1} << 18, kUnbuilt), largeCells(size_t{1} << 15, kUnbuilt)
+{
+    for (int i = 0; i < count; ++i)
+        all.push_back(static_cast<uint16_t>(i));
+}
+
+namespace {
+
+// The distance between a value and an interval, the smallest and the largest.
+inline double Below(double p, double lo, double hi)
+{
+    return p < lo ? lo - p : p > hi ? p - hi : 0;
+}
+inline double Beyond(double p, double lo, double hi)
+{
+    return std::max(std::abs(p - lo), std::abs(p - hi));
+}
+
+// Widens an interval by far more than any rounding of the conversions, and
+// far less than the distances between colours.
+inline void Widen(double& lo, double& hi)
+{
+    lo -= 1e-6 * (1 + std::abs(lo));
+    hi += 1e-6 * (1 + std::abs(hi));
+}
+
+// The interval of products of a non-negative interval and any interval.
+inline void Multiply(double aLo, double aHi, double bLo, double bHi, double& lo, double& hi)
+{
+    const double p[4] = {aLo * bLo, aLo * bHi, aHi * bLo, aHi * bHi};
+    lo = *std::min_element(p, p + 4);
+    hi = *std::max_element(p, p + 4);
+}
+
+} // namespace
+
+void PaletteGrid::Select(int r0, int g0, int b0, int size, const uint16_t* from, uint32_t n,
+                         std::vector<uint16_t>& to)
+{
+    const int r1 = r0 + size - 1, g1 = g0 + size - 1, b1 = b0 + size - 1;
+    bounds.resize(size_t{n} * 2);
+    double bestUpper = 1e300;
+    if (luv)
+    {
+        // X, Y and Z grow with each component, so the cell's darkest and
+        // brightest corners bound L*, which grows with Y. u' = 4X / d and
+        // v' = 9Y / d are quotients of linear functions of the linear
+        // components, with d > 0, so their extremes over the cell lie at its
+        // corners.
+        XyzColor lo, hi;
+        RgbToXyz(static_cast<unsigned char>(r0), static_cast<unsigned char>(g0), static_cast<unsigned char>(b0), lo);
+        RgbToXyz(static_cast<unsigned char>(r1), static_cast<unsigned char>(g1), static_cast<unsigned char>(b1), hi);
+        LuvColor darkest, brightest;
+        XyzToLuv(lo, darkest);
+        XyzToLuv(hi, brightest);
+        double lLo = std::min(darkest.L, brightest.L), lHi = std::max(darkest.L, brightest.L);
+        double upLo = 0, upHi = 4, vpLo = 0, vpHi = 0.6;  // the whole range, for a cell holding black
+        if (r0 + g0 + b0 > 0)
+        {
+            upLo = vpLo = 1e300;
+            upHi = vpHi = -1e300;
+            for (int corner = 0; corner < 8; ++corner)
+            {
+                XyzColor c;
+                RgbToXyz(static_cast<unsigned char>(corner & 1 ? r1 : r0),
+                         static_cast<unsigned char>(corner & 2 ? g1 : g0),
+                         static_cast<unsigned char>(corner & 4 ? b1 : b0), c);
+                const double d = c.X + 15 * c.Y + 3 * c.Z;
+                const double up = 4 * c.X / d, vp = 9 * c.Y / d;
+                upLo = std::min(upLo, up);
+                upHi = std::max(upHi, up);
+                vpLo = std::min(vpLo, vp);
+                vpHi = std::max(vpHi, vp);
+            }
+            Widen(upLo, upHi);
+            Widen(vpLo, vpHi);
+        }
+        Widen(lLo, lHi);
+        double uLo, uHi, vLo, vHi;
+        Multiply(13 * std::max(lLo, 0.0), 13 * lHi, upLo - 0.19782944951777845, upHi - 0.19782944951777845, uLo, uHi);
+        Multiply(13 * std::max(lLo, 0.0), 13 * lHi, vpLo - 0.4683321682413859, vpHi - 0.4683321682413859, vLo, vHi);
+        Widen(uLo, uHi);
+        Widen(vLo, vHi);
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const LuvColor& p = luv[from[k]];
+            const double dL = Below(p.L, lLo, lHi), du = Below(p.u, uLo, uHi), dv = Below(p.v, vLo, vHi);
+            const double eL = Beyond(p.L, lLo, lHi), eu = Beyond(p.u, uLo, uHi), ev = Beyond(p.v, vLo, vHi);
+            bounds[size_t{k} * 2] = dL * dL + (du * du + dv * dv) / 169;
+            const double upper = eL * eL + (eu * eu + ev * ev) / 169;
+            bounds[size_t{k} * 2 + 1] = upper;
+            bestUpper = std::min(bestUpper, upper);
+        }
+    }
+    else
+    {
+        auto below = [](int p, int lo, int hi) { return p < lo ? lo - p : p > hi ? p - hi : 0; };
+        auto beyond = [](int p, int lo, int hi) { return std::max(std::abs(p - lo), std::abs(p - hi)); };
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const unsigned char* e = rgb + size_t{from[k]} * 3;
+            bounds[size_t{k} * 2] = RgbDistance(below(e[0], r0, r1), below(e[1], g0, g1), below(e[2], b0, b1));
+            const double upper = RgbDistance(beyond(e[0], r0, r1), beyond(e[1], g0, g1), beyond(e[2], b0, b1));
+            bounds[size_t{k} * 2 + 1] = upper;
+            bestUpper = std::min(bestUpper, upper);
+        }
+    }
+    // Every entry that might be nearest, or tie with the nearest, somewhere
+    // in the cell (with a little room for the rounding of the bounds).
+    const double limit = bestUpper * (1 + 1e-9) + 1e-12;
+    for (uint32_t k = 0; k < n; ++k)
+        if (bounds[size_t{k} * 2] <= limit)
+            to.push_back(from[k]);
+}
+
+uint32_t PaletteGrid::Build(uint32_t cell)
+{
+    const int r = static_cast<int>(cell >> 12) << 2, g = static_cast<int>((cell >> 6) & 63) << 2,
+              b = static_cast<int>(cell & 63) << 2;
+    // The large cell around it first, from the whole palette.
+    const uint32_t large = static_cast<uint32_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+    uint32_t info = largeCells[large];
+    if (info == kUnbuilt)
+    {
+        const size_t offset = largeCandidates.size();
+        Select(r & ~7, g & ~7, b & ~7, 8, all.data(), static_cast<uint32_t>(all.size()), largeCandidates);
+        info = static_cast<uint32_t>(offset) << 9 | static_cast<uint32_t>(largeCandidates.size() - offset);
+        largeCells[large] = info;
+    }
+    // Then the small cell, from the large cell's candidates.
+    const size_t offset = candidates.size();
+    Select(r, g, b, 4, largeCandidates.data() + (info >> 9), info & 0x1FF, candidates);
+    info = static_cast<uint32_t>(offset) << 9 | static_cast<uint32_t>(candidates.size() - offset);
+    cells[cell] = info;
+    return info;
+}
+
+int PaletteGrid::NearestLuv(const uint16_t* list, uint32_t n, unsigned char r, unsigned char g,
+                            unsigned char b) const
+{
+    LuvColor c;
+    RgbToLuv(r, g, b, c);
+    double best = 1e30;
+    int index = -1;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const double d = LuvDistance(luv[list[k]], c);
+        if (d < best)
+        {
+            best = d;
+            index = list[k];
+        }
+    }
+    return index;
+}
+
+int PaletteGrid::NearestRgb(const uint16_t* list, uint32_t n, unsigned char r, unsigned char g,
+                            unsigned char b) const
+{
+    double best = 1000.0;
+    int index = 0;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const unsigned char* e = rgb + static_cast<size_t>(list[k]) * 3;
+        const double d = RgbDistance(r - e[0], g - e[1], b - e[2]);
+        if (d < best)
+        {
+            best = d;
+            index = list[k];
+        }
+    }
+    return index;
+}
+
 ColorIndexMemo::ColorIndexMemo(bool enabled)
     : slots(enabled ? static_cast<uint16_t*>(std::calloc(size_t{1} << 24, sizeof(uint16_t))) : nullptr)
 {
@@ -296,8 +471,20 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
         }
     }
 
-    LuvNearest nearest(paletteLuv, matchLuv ? paletteLuvCount : 0);
-    ColorIndexMemo memo(static_cast<size_t>(w) * static_cast<size_t>(h) >= kMemoMinPixels);
+    // Palettes have at most 256 entries; a larger one would not fit the
+    // grid's lists, and has its entries searched one by one.
+    const int gridCount = matchLuv ? paletteLuvCount : palette.GetColoursCount();
+#if defined(__WXMSW__)
+    // On Windows the RGB lookup is the system's own, asked colour by colour.
+    const bool useGrid = matchLuv && gridCount <= 256;
+#else
+    const bool useGrid = gridCount <= 256;
+#endif
+    std::unique_ptr<PaletteGrid> grid;
+    if (useGrid)
+        grid.reset(new PaletteGrid(entries.data(), matchLuv ? paletteLuv : nullptr, gridCount));
+    LuvNearest nearest(paletteLuv, matchLuv && !useGrid ? paletteLuvCount : 0);
+    ColorIndexMemo memo(!useGrid && static_cast<size_t>(w) * static_cast<size_t>(h) >= kMemoMinPixels);
     unsigned char* in = work.get();
     unsigned char* out = result.GetData();
 
@@ -307,7 +494,7 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
         {
             const size_t at = (static_cast<size_t>(y) * w + x) * 3;
             const unsigned char r = in[at], g = in[at + 1], b = in[at + 2];
-            const int index = memo.Get(r, g, b, [&]() {
+            const int index = grid ? grid->Find(r, g, b) : memo.Get(r, g, b, [&]() {
                 if (matchLuv)
                 {
                     LuvColor c;

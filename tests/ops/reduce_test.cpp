@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "ops/game_palette.h"
 #include "ops/nearest_color.h"
 #include "ops/reduce.h"
 
@@ -337,6 +338,104 @@ TEST(ReduceColors, InputPictureIsNotChanged)
     const wxImage before = picture.Copy();
     p.Reduce(picture, kMatchLuv, kDitherStucki);
     EXPECT_TRUE(SamePixels(picture, before));
+}
+
+// The grid's answer against the plain scans it replaces, for every kind of
+// palette: random, few distinct values (many equal distances), duplicate
+// entries, a single entry, and the sample game palette; for random colours
+// and for the colours at cell corners and the cube's faces.
+TEST(PaletteGrid, AgreesWithThePlainScansEverywhere)
+{
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::vector<Rgb>> palettes;
+    for (int levels : {256, 4, 3})
+        for (int round = 0; round < 3; ++round)
+        {
+            std::vector<Rgb> colors(static_cast<size_t>(1 + byte(random)));
+            for (Rgb& c : colors)
+                c = {byte(random) % levels * (255 / (levels - 1)), byte(random) % levels * (255 / (levels - 1)),
+                     byte(random) % levels * (255 / (levels - 1))};
+            palettes.push_back(colors);
+        }
+    palettes.push_back({{40, 50, 60}});
+    palettes.push_back({{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {128, 128, 128}, {255, 255, 255}});
+    {
+        wxPalette sample;
+        LuvColor luv[kMaxPaletteEntries];
+        int count = 0;
+        ASSERT_TRUE(LoadGamePalette(PICTORN_SOURCE_DIR "/examples/warbrace", sample, luv, count));
+        std::vector<Rgb> colors;
+        for (int i = 0; i < count; ++i)
+        {
+            unsigned char r, g, b;
+            sample.GetRGB(i, &r, &g, &b);
+            colors.push_back({r, g, b});
+        }
+        palettes.push_back(colors);
+    }
+    std::vector<Rgb> colours;
+    for (int k = 0; k < 20000; ++k)
+        colours.push_back({byte(random), byte(random), byte(random)});
+    for (int r = 0; r < 256; r += 17)
+        for (int g = 0; g < 256; g += 17)
+            for (int b : {0, 3, 4, 7, 8, 128, 251, 252, 255})
+                colours.push_back({r, g, b});
+    for (const std::vector<Rgb>& colors : palettes)
+    {
+        const GamePalette p(colors);
+        std::vector<unsigned char> rgb;
+        for (const Rgb& c : colors)
+            rgb.insert(rgb.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                   static_cast<unsigned char>(c.b)});
+        const int n = static_cast<int>(colors.size());
+        PaletteGrid luvGrid(rgb.data(), p.luv.data(), n);
+        PaletteGrid rgbGrid(rgb.data(), nullptr, n);
+        for (const Rgb& c : colours)
+        {
+            ASSERT_EQ(luvGrid.Find(c.r, c.g, c.b), FindNearestLuv(c.r, c.g, c.b, p.luv.data(), n))
+                << c.r << "," << c.g << "," << c.b << " with " << n << " entries";
+#if !defined(__WXMSW__)
+            ASSERT_EQ(rgbGrid.Find(c.r, c.g, c.b), p.palette.GetPixel(c.r, c.g, c.b))
+                << c.r << "," << c.g << "," << c.b << " with " << n << " entries";
+#endif
+        }
+    }
+}
+
+// The sample game palette on noisy pictures, bordered and not, in all six
+// modes, against the plain reduction.
+TEST(ReduceColors, MatchesTheReferenceWithTheGamePalette)
+{
+    wxPalette sample;
+    LuvColor luv[kMaxPaletteEntries];
+    int count = 0;
+    ASSERT_TRUE(LoadGamePalette(PICTORN_SOURCE_DIR "/examples/warbrace", sample, luv, count));
+    std::vector<Rgb> colors;
+    for (int i = 0; i < count; ++i)
+    {
+        unsigned char r, g, b;
+        sample.GetRGB(i, &r, &g, &b);
+        colors.push_back({r, g, b});
+    }
+    const GamePalette p(colors);
+    std::mt19937 random(21);
+    std::normal_distribution<double> noise(0, 30);
+    for (const wxSize size : {wxSize(160, 80), wxSize(333, 251)})
+    {
+        wxImage picture(size.x, size.y, false);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                picture.SetRGB(x, y, ClampToByte(static_cast<int>(x * 255 / size.x + noise(random))),
+                               ClampToByte(static_cast<int>(y * 255 / size.y + noise(random))),
+                               ClampToByte(static_cast<int>(128 + noise(random))));
+        const int mx = size.x == 160 ? 12 : 0, my = size.x == 160 ? 9 : 0;
+        for (int matching : {kMatchRgb, kMatchLuv})
+            for (int dither : {kDitherNone, kDitherFloydSteinberg, kDitherStucki})
+                EXPECT_TRUE(SamePixels(p.Reduce(picture, matching, dither, mx, my),
+                                       ReferenceReduce(picture, p, matching, dither, mx, my)))
+                    << size.x << " matching " << matching << " dither " << dither;
+    }
 }
 
 } // namespace
