@@ -1,5 +1,6 @@
-// Colour reduction speed: a 4000 x 3000 photograph-like picture reduced to
-// the 256-colour sample palette, and the nearest-entry searches on their own.
+// Colour reduction speed: a 4000 x 3000 photograph-like picture and a unit
+// picture reduced to the 256-colour sample palette, and the nearest-entry
+// searches on their own.
 #include <benchmark/benchmark.h>
 
 #include <wx/image.h>
@@ -120,9 +121,27 @@ BENCHMARK(BM_ReducePhoto)
     ->Args({kMatchLuv, kDitherFloydSteinberg})
     ->Args({kMatchLuv, kDitherNone})
     ->Args({kMatchRgb, kDitherStucki})
+    ->Args({kMatchRgb, kDitherFloydSteinberg})
+    ->Args({kMatchRgb, kDitherNone})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// A unit picture's worth: 160 x 80, where setting up the search must not
+// cost more than it saves.
+void BM_ReduceUnit(benchmark::State& state)
+{
+    const Palette& p = SamplePalette();
+    static const wxImage unit = PhotographLike(160, 80);
+    const int matching = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        wxImage out = ReduceColors(unit, p.palette, p.luv, p.count, matching, kDitherStucki, 0, 0);
+        benchmark::DoNotOptimize(out.GetData());
+    }
+    state.SetItemsProcessed(state.iterations() * 160 * 80);
+}
+BENCHMARK(BM_ReduceUnit)->ArgName("luv")->Arg(kMatchLuv)->Arg(kMatchRgb)->Unit(benchmark::kMicrosecond);
 
 // One nearest-entry search per colour, the full scan against the pruned one.
 std::vector<LuvColor> SomeColours()
@@ -175,6 +194,31 @@ void BM_NearestPruned(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(colours.size()));
 }
 BENCHMARK(BM_NearestPruned);
+
+void BM_NearestGrid(benchmark::State& state)
+{
+    const Palette& p = SamplePalette();
+    const std::vector<LuvColor> colours = SomeColours();
+    std::vector<unsigned char> rgb;
+    for (int i = 0; i < p.count; ++i)
+    {
+        unsigned char r, g, b;
+        p.palette.GetRGB(i, &r, &g, &b);
+        rgb.insert(rgb.end(), {r, g, b});
+    }
+    PaletteGrid grid(rgb.data(), state.range(0) ? p.luv : nullptr, p.count);
+    uint32_t seed = 99;
+    for (auto _ : state)
+        for (size_t k = 0; k < colours.size(); ++k)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            benchmark::DoNotOptimize(grid.Find(static_cast<unsigned char>(seed >> 24),
+                                               static_cast<unsigned char>(seed >> 16),
+                                               static_cast<unsigned char>(seed >> 8)));
+        }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(colours.size()));
+}
+BENCHMARK(BM_NearestGrid)->ArgName("luv")->Arg(1)->Arg(0);
 
 } // namespace
 
