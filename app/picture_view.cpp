@@ -368,6 +368,13 @@ void PictureView::OnPaintView(wxPaintEvent& event)
     }
     wxPaintDC dc(this);
     DoPrepareDC(dc);
+    Draw(dc);
+}
+
+void PictureView::Draw(wxDC& dc) const
+{
+    if (!displayBitmap.IsOk())
+        return;
     const wxPoint origin = BitmapOrigin();
     dc.DrawBitmap(displayBitmap, origin.x, origin.y, false);
     if (!HasSelection())

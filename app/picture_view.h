@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/dc.h>
 #include <wx/event.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
@@ -56,6 +57,10 @@ public:
     // pixels: (0, 0) is the picture's top-left corner, (w, h) its
     // bottom-right one.
     wxPoint PictureToWindow(const wxPoint& corner) const;
+
+    // Draws the picture and the selection on a device context whose origin
+    // is the view's unscrolled top-left corner.
+    void Draw(wxDC& dc) const;
 
     void OnPaintView(wxPaintEvent& event);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
@@ -301,6 +302,39 @@ TEST_F(SelectionTest, WithoutAPictureThereIsNothingToSelect)
     Settle();
     EXPECT_FALSE(view->HasSelection());
     EXPECT_TRUE(CropDisabled());
+}
+
+TEST_F(SelectionTest, OutlineShowsOnLightAndDarkPictures)
+{
+    for (const unsigned char shade : {255, 0})
+    {
+        SCOPED_TRACE(testing::Message() << "picture of grey " << int(shade));
+        wxImage plain(200, 100);
+        plain.SetRGB(wxRect(0, 0, 200, 100), shade, shade, shade);
+        Open(plain);
+        view->SetSelection(wxRect(20, 10, 100, 50));
+
+        // What the view paints, drawn into a bitmap of its size.
+        wxBitmap canvas(view->GetClientSize());
+        {
+            wxMemoryDC dc(canvas);
+            dc.SetBackground(*wxBLUE_BRUSH);
+            dc.Clear();
+            view->Draw(dc);
+        }
+        const wxImage painted = canvas.ConvertToImage();
+        // Along the top edge of the outline, away from the corner handles,
+        // some pixels must stand out from the picture, and inside the
+        // selection the picture must be untouched.
+        const wxPoint topLeft = view->PictureToWindow(wxPoint(20, 10));
+        int standingOut = 0;
+        for (int x = topLeft.x + 10; x < topLeft.x + 90; ++x)
+            if (std::abs(painted.GetRed(x, topLeft.y) - shade) > 128)
+                ++standingOut;
+        EXPECT_GT(standingOut, 20);
+        EXPECT_EQ(painted.GetRed(topLeft.x + 50, topLeft.y + 25), shade);
+        EXPECT_EQ(painted.GetRed(topLeft.x + 50, topLeft.y - 2), shade) << "the outline lies on the selection";
+    }
 }
 
 TEST_F(SelectionTest, CropIsOneExactUndoableStep)
