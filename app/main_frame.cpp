@@ -563,15 +563,16 @@ void Pictorn::OnPointerMoved(wxCommandEvent&)
 
 void Pictorn::OnCropToSelection(wxCommandEvent&)
 {
-    if (!state.HasPicture() || !view->HasSelection())
+    if (!view->HasSelection())
         return;
-    const wxImage cropped = CropPicture(state.GetPicture(), view->GetSelection());
-    if (!cropped.IsOk())
-        return;
-    // The crop takes away any border that Resize added.
-    state.Change(cropped, 0, 0);
-    view->ClearSelection();
-    FinishChange();
+    const wxRect area = view->GetSelection();
+    // The selection lies inside the picture, so only memory can fail the
+    // crop. The crop takes away any border that Resize added.
+    if (ChangePicture("crop the picture", [&] {
+            const wxImage cropped = CropPicture(state.GetPicture(), area);
+            return cropped.IsOk() && state.Change(cropped, 0, 0);
+        }))
+        view->ClearSelection();
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <wx/dcclient.h>
+#include <wx/utils.h>
 #include <wx/settings.h>
 
 #include "app/ids.h"
@@ -78,6 +79,15 @@ void PictureView::ShowPicture(const wxImage& picture, int newZoom)
     SetVirtualSize(bw, bh);
     SetScrollbars(10, 10, bw / 10, bh / 10, (bw / 10) / 4, (bh / 10) / 4);
     Refresh(true);
+
+    // A pointer resting on the picture now points at another pixel, or at
+    // the same one in a new colour: the readout follows.
+    if (pointerOver)
+    {
+        pointerPixel = PixelAt(ScreenToClient(wxGetMousePosition()));
+        pointerOver = displayBitmap.IsOk() && wxRect(shown.GetSize()).Contains(pointerPixel);
+        Notify(EVT_PICTURE_POINTER);
+    }
 }
 
 bool PictureView::CanZoomIn() const

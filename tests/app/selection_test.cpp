@@ -14,20 +14,10 @@
 #include <wx/utils.h>
 
 #include "app/main_frame.h"
+#include "main_frame_fixture.h"
 #include "ops/adjust.h"
 
 namespace {
-
-// Every pixel a different colour, so that a crop taken from the wrong place
-// shows.
-wxImage MakePicture(int w, int h)
-{
-    wxImage image(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.SetRGB(x, y, (x * 3) & 255, (y * 5) & 255, (x / 64 * 40 + y / 32 * 20) & 255);
-    return image;
-}
 
 bool SamePixels(const wxImage& a, const wxImage& b)
 {
@@ -56,16 +46,12 @@ void Settle()
     }
 }
 
-class SelectionTest : public ::testing::Test
+class SelectionTest : public pictorn_test::MainFrameTest
 {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/pictorn-selection-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        frame = new Pictorn(nullptr);
-        frame->Show();
+        MainFrameTest::SetUp();
         frame->Raise();
         view = frame->GetView();
         ASSERT_TRUE(WaitFor([&] { return view->IsShownOnScreen() && view->GetClientSize().x > 100; }));
@@ -76,27 +62,18 @@ protected:
         // Leave the pointer where no later window will be.
         sim.MouseMove(0, 0);
         Settle();
-        frame->Destroy();
-        wxTheApp->ProcessIdle();
-        wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+        MainFrameTest::TearDown();
     }
 
-    void Open(const wxImage& picture)
+    void OpenImage(const wxImage& picture)
     {
-        const wxString path = dir + "/picture.png";
+        const wxString path = PathOf("picture.png");
         ASSERT_TRUE(picture.SaveFile(path, wxBITMAP_TYPE_PNG));
         frame->LoadPicture(path);
         ASSERT_TRUE(frame->GetPicture().IsOk());
         view->Scroll(0, 0);
         view->SetFocus();
         Settle();
-    }
-
-    void Command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
     }
 
     // The screen position of a corner between picture pixels.
@@ -138,18 +115,9 @@ protected:
         WaitFor([&] { return !view->IsSelecting(); });
     }
 
-    bool CropEnabled() const
-    {
-        return frame->GetMenuBar()->IsEnabled(ID_MENU_CROP) && frame->GetToolBar()->GetToolEnabled(ID_TOOL_CROP);
-    }
-    bool CropDisabled() const
-    {
-        return !frame->GetMenuBar()->IsEnabled(ID_MENU_CROP) && !frame->GetToolBar()->GetToolEnabled(ID_TOOL_CROP);
-    }
-    wxString Status(int field) const { return frame->GetStatusBar()->GetStatusText(field); }
+    bool CropEnabled() const { return frame->GetMenuBar()->IsEnabled(ID_MENU_CROP) && ToolEnabled(ID_TOOL_CROP); }
+    bool CropDisabled() const { return !frame->GetMenuBar()->IsEnabled(ID_MENU_CROP) && !ToolEnabled(ID_TOOL_CROP); }
 
-    wxString dir;
-    Pictorn* frame = nullptr;
     PictureView* view = nullptr;
     wxUIActionSimulator sim;
 };
@@ -187,7 +155,7 @@ TEST_F(SelectionTest, DragDrawsARectangleInPicturePixelsAtEveryZoom)
     {
         SCOPED_TRACE(testing::Message() << "zoom steps " << c.zoomSteps << " from " << c.from.x << "," << c.from.y
                                         << " to " << c.to.x << "," << c.to.y << (c.shift ? " with Shift" : ""));
-        Open(MakePicture(200, 100));
+        OpenImage(pictorn_test::MakePicture(200, 100));
         for (int i = 0; i < c.zoomSteps; ++i)
             Command(ID_MENU_ZOOM_IN);
         for (int i = 0; i > c.zoomSteps; --i)
@@ -205,7 +173,7 @@ TEST_F(SelectionTest, DragDrawsARectangleInPicturePixelsAtEveryZoom)
 
 TEST_F(SelectionTest, MovesByItsInsideAndResizesByItsCorners)
 {
-    Open(MakePicture(200, 100));
+    OpenImage(pictorn_test::MakePicture(200, 100));
     Command(ID_MENU_ZOOM_IN);
     view->Scroll(0, 0);
     Settle();
@@ -232,7 +200,7 @@ TEST_F(SelectionTest, MovesByItsInsideAndResizesByItsCorners)
 
 TEST_F(SelectionTest, FollowsZoomAndScrolling)
 {
-    Open(MakePicture(400, 200));
+    OpenImage(pictorn_test::MakePicture(400, 200));
     Drag(Screen(20, 20), Screen(100, 60));
     const wxRect selected(20, 20, 80, 40);
     ASSERT_EQ(view->GetSelection(), selected);
@@ -259,7 +227,7 @@ TEST_F(SelectionTest, FollowsZoomAndScrolling)
 
 TEST_F(SelectionTest, EscapeAClickOutsideAndSelectAll)
 {
-    Open(MakePicture(200, 100));
+    OpenImage(pictorn_test::MakePicture(200, 100));
     Drag(Screen(10, 10), Screen(70, 40));
     ASSERT_TRUE(view->HasSelection());
     sim.Char(WXK_ESCAPE);
@@ -284,7 +252,7 @@ TEST_F(SelectionTest, EscapeAClickOutsideAndSelectAll)
     EXPECT_EQ(Status(0), "Selection: 0, 0, 200 x 100");
 
     // Opening a picture starts without a selection.
-    Open(MakePicture(200, 100));
+    OpenImage(pictorn_test::MakePicture(200, 100));
     EXPECT_FALSE(view->HasSelection());
     EXPECT_TRUE(CropDisabled());
 }
@@ -311,7 +279,7 @@ TEST_F(SelectionTest, OutlineShowsOnLightAndDarkPictures)
         SCOPED_TRACE(testing::Message() << "picture of grey " << int(shade));
         wxImage plain(200, 100);
         plain.SetRGB(wxRect(0, 0, 200, 100), shade, shade, shade);
-        Open(plain);
+        OpenImage(plain);
         view->SetSelection(wxRect(20, 10, 100, 50));
 
         // What the view paints, drawn into a bitmap of its size.
@@ -339,8 +307,8 @@ TEST_F(SelectionTest, OutlineShowsOnLightAndDarkPictures)
 
 TEST_F(SelectionTest, CropIsOneExactUndoableStep)
 {
-    const wxImage loaded = MakePicture(100, 50);
-    Open(loaded);
+    const wxImage loaded = pictorn_test::MakePicture(100, 50);
+    OpenImage(loaded);
     Command(ID_MENU_RESIZE);  // 160 x 80 with a border: margins 30 and 15
     ASSERT_EQ(frame->GetMarginX(), 30);
     const wxImage resized = frame->GetPicture().Copy();
@@ -360,9 +328,9 @@ TEST_F(SelectionTest, CropIsOneExactUndoableStep)
     EXPECT_EQ(frame->GetMarginY(), 0);
     EXPECT_EQ(Status(1), "Size: 120 x 60");
     EXPECT_EQ(frame->GetDisplayBitmap().GetSize(), wxSize(120, 60));
-    EXPECT_TRUE(frame->GetToolBar()->GetToolEnabled(ID_TOOL_UNDO));
-    EXPECT_FALSE(frame->GetToolBar()->GetToolEnabled(ID_TOOL_REDO));
-    EXPECT_TRUE(frame->GetToolBar()->GetToolEnabled(ID_TOOL_RESIZE));
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_UNDO));
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_REDO));
+    EXPECT_TRUE(ToolEnabled(ID_TOOL_RESIZE));
     EXPECT_FALSE(view->HasSelection());
     EXPECT_TRUE(CropDisabled());
 
@@ -371,7 +339,7 @@ TEST_F(SelectionTest, CropIsOneExactUndoableStep)
     EXPECT_TRUE(SamePixels(frame->GetPicture(), resized));
     EXPECT_EQ(frame->GetMarginX(), 30);
     EXPECT_EQ(frame->GetMarginY(), 15);
-    EXPECT_FALSE(frame->GetToolBar()->GetToolEnabled(ID_TOOL_RESIZE));
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_RESIZE));
     EXPECT_EQ(Status(1), "Size: 160 x 80");
     Command(ID_MENU_REDO);
     EXPECT_TRUE(SamePixels(frame->GetPicture(), CropPicture(resized, area)));
@@ -383,7 +351,7 @@ TEST_F(SelectionTest, CropIsOneExactUndoableStep)
 
 TEST_F(SelectionTest, CropKeepsTheGamePaletteOfAReducedPicture)
 {
-    Open(MakePicture(160, 80));
+    OpenImage(pictorn_test::MakePicture(160, 80));
     Command(ID_MENU_REDUCE_COLORS);
     ASSERT_TRUE(frame->GetPicture().HasPalette());
     view->SetSelection(wxRect(8, 4, 40, 20));
@@ -394,7 +362,7 @@ TEST_F(SelectionTest, CropKeepsTheGamePaletteOfAReducedPicture)
 
 TEST_F(SelectionTest, ATwoToOneCropResizesToTheStandardSizeWithoutBorder)
 {
-    Open(MakePicture(500, 300));
+    OpenImage(pictorn_test::MakePicture(500, 300));
     Command(ID_MENU_ZOOM_OUT);
     view->Scroll(0, 0);
     Settle();
@@ -408,10 +376,10 @@ TEST_F(SelectionTest, ATwoToOneCropResizesToTheStandardSizeWithoutBorder)
     EXPECT_EQ(frame->GetMarginX(), 0);
     EXPECT_EQ(frame->GetMarginY(), 0);
     // No border: every pixel is the cropped part, scaled.
-    const wxImage expected = ResizeToStandard(CropPicture(MakePicture(500, 300), area)).picture;
+    const wxImage expected = ResizeToStandard(CropPicture(pictorn_test::MakePicture(500, 300), area)).picture;
     EXPECT_TRUE(SamePixels(unit, expected));
-    EXPECT_FALSE(ResizeToStandard(CropPicture(MakePicture(500, 300), area)).bordered);
-    EXPECT_FALSE(frame->GetToolBar()->GetToolEnabled(ID_TOOL_RESIZE));
+    EXPECT_FALSE(ResizeToStandard(CropPicture(pictorn_test::MakePicture(500, 300), area)).bordered);
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_RESIZE));
 }
 
 TEST_F(SelectionTest, ReadoutNamesThePixelUnderThePointer)
@@ -425,7 +393,7 @@ TEST_F(SelectionTest, ReadoutNamesThePixelUnderThePointer)
     picture.SetRGB(wxRect(0, 0, 20, 10), 1, 2, 3);
     picture.SetRGB(7, 3, pr, pg, pb);
     ASSERT_EQ(ExactPaletteIndex(palette, 1, 2, 3), -1);
-    Open(picture);
+    OpenImage(picture);
     Command(ID_MENU_ZOOM_IN);
     Command(ID_MENU_ZOOM_IN);  // 400 percent: each pixel a 4 x 4 square
     view->Scroll(0, 0);
@@ -435,6 +403,12 @@ TEST_F(SelectionTest, ReadoutNamesThePixelUnderThePointer)
     sim.MouseMove(Screen(7, 3) + wxPoint(2, 2));
     EXPECT_TRUE(WaitFor([&] { return Status(0).StartsWith("7, 3:"); })) << Status(0);
     EXPECT_EQ(Status(0), wxString::Format("7, 3: %d %d %d index 5", pr, pg, pb));
+    // A change under the resting pointer: the readout follows the new colour.
+    Command(ID_MENU_FLIP_HORIZONTAL);
+    EXPECT_EQ(Status(0), "7, 3: 1 2 3 not in palette");
+    Command(ID_MENU_UNDO);
+    EXPECT_EQ(Status(0), wxString::Format("7, 3: %d %d %d index 5", pr, pg, pb));
+
     sim.MouseMove(Screen(8, 3) + wxPoint(2, 2));
     EXPECT_TRUE(WaitFor([&] { return Status(0) == "8, 3: 1 2 3 not in palette"; })) << Status(0);
     sim.MouseMove(Screen(19, 9) + wxPoint(2, 2));
