@@ -21,6 +21,8 @@ pictorn_install_missing() {
             return 1
         fi
     fi
-    $sudo apt-get update -qq || return 1
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+    # Other builds on the same machine may be running apt: wait for its lock.
+    local apt=(apt-get -o DPkg::Lock::Timeout=900)
+    $sudo "${apt[@]}" update -qq || return 1
+    DEBIAN_FRONTEND=noninteractive $sudo "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" || return 1
 }
