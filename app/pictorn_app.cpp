@@ -128,7 +128,10 @@ int PictornApp::OnExit()
 wxString PictornApp::GetHelpFileName() const
 {
 #ifdef __WXMSW__
-    return "Pictorn.chm";
+    // The help viewer looks for a bare file name in the current folder,
+    // which is not the program's when it is started from elsewhere.
+    return wxFileName(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(), "Pictorn.chm")
+        .GetFullPath();
 #else
     // The help book sits beside the program in a build folder and in the
     // data folder once installed.

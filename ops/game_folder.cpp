@@ -20,6 +20,20 @@ const char* const kInstalledTo = "Installed to";
 
 #ifdef __WXMSW__
 
+namespace {
+
+// Opens the game's key in the 64-bit view of the registry, then in the
+// 32-bit view (WOW6432Node), where a 32-bit installer writes it.
+LONG OpenGameKey(HKEY& key)
+{
+    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_READ | KEY_WOW64_64KEY, &key);
+    if (opened != ERROR_FILE_NOT_FOUND)
+        return opened;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_READ | KEY_WOW64_32KEY, &key);
+}
+
+} // namespace
+
 wxString FindGameFolder(const wxString& chosenFolder)
 {
     wxString configured;
@@ -29,7 +43,7 @@ wxString FindGameFolder(const wxString& chosenFolder)
     bool named = false;
     char buffer[256] = "";
     HKEY key = nullptr;
-    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_READ, &key);
+    const LONG opened = OpenGameKey(key);
     if (opened == ERROR_SUCCESS)
     {
         DWORD size = sizeof buffer;

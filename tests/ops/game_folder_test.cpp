@@ -280,3 +280,111 @@ TEST_F(WinePrefixTest, EnvironmentChoosesTheFolderOrThePrefix)
 } // namespace
 
 #endif
+
+#ifdef __WXMSW__
+
+#include <wx/msw/wrapwin.h>
+
+#include <cstring>
+#include <string>
+
+#include "ops/game_folder.h"
+
+namespace {
+
+const char* const kGameKey = "SOFTWARE\\Velmora\\Warbrace";
+
+// Writes the game's key into the machine registry for one test and removes
+// it again; needs the rights an installer has (Wine gives them).
+class RegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _putenv("PICTORN_GAME_FOLDER=");
+        for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
+        {
+            HKEY key;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_READ | view, &key) == ERROR_SUCCESS)
+            {
+                RegCloseKey(key);
+                GTEST_SKIP() << "the game is installed here; its key is left alone";
+            }
+        }
+    }
+    void TearDown() override
+    {
+        for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
+        {
+            if (written & view)
+            {
+                RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kGameKey, view, 0);
+                RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Velmora", view, 0);
+            }
+        }
+    }
+    // Creates the key in one view, with the value "Installed to" unless it
+    // is null.
+    bool Write(REGSAM view, const char* installedTo)
+    {
+        HKEY key;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_WRITE | view, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            return false;
+        written |= view;
+        LONG set = ERROR_SUCCESS;
+        if (installedTo)
+            set = RegSetValueExA(key, "Installed to", 0, REG_SZ, reinterpret_cast<const BYTE*>(installedTo),
+                                 static_cast<DWORD>(std::strlen(installedTo) + 1));
+        RegCloseKey(key);
+        return set == ERROR_SUCCESS;
+    }
+
+    REGSAM written = 0;
+};
+
+TEST_F(RegistryTest, SixtyFourBitViewThenThirtyTwoBitViewThenTheDefault)
+{
+    const struct
+    {
+        const char* in64;  // "-" for no key, nullptr for a key without the value
+        const char* in32;
+        const char* expected;
+    } cases[] = {
+        {"-", "-", "C:\\Velmora\\Warbrace"},
+        {"D:\\Games\\WB", "-", "D:\\Games\\WB"},
+        {"-", "E:\\WB32", "E:\\WB32"},
+        {"D:\\Games\\WB", "E:\\WB32", "D:\\Games\\WB"},
+        {nullptr, "E:\\WB32", "C:\\Velmora\\Warbrace"},
+        {"-", nullptr, "C:\\Velmora\\Warbrace"},
+        {"D:\\Games\\WB\\", "-", "D:\\Games\\WB\\"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.in64 ? c.in64 : "(no value)") + " / " + (c.in32 ? c.in32 : "(no value)"));
+        TearDown();
+        written = 0;
+        if (!c.in64 || std::string(c.in64) != "-")
+        {
+            ASSERT_TRUE(Write(KEY_WOW64_64KEY, c.in64));
+        }
+        if (!c.in32 || std::string(c.in32) != "-")
+        {
+            ASSERT_TRUE(Write(KEY_WOW64_32KEY, c.in32));
+        }
+        EXPECT_EQ(FindGameFolder(), c.expected);
+    }
+}
+
+TEST_F(RegistryTest, EntriesAreJoinedWithABackslashAsStored)
+{
+    ASSERT_TRUE(Write(KEY_WOW64_64KEY, "D:\\Games\\WB\\"));
+    const wxString folder = FindGameFolder();
+    EXPECT_EQ(GameFolderEntry(folder, "PIC"), "D:\\Games\\WB\\\\PIC");
+    EXPECT_EQ(GameFolderEntry(folder, "warbrace.pal"), "D:\\Games\\WB\\\\warbrace.pal");
+    EXPECT_EQ(GameFolderEntry("", "PIC"), "");
+}
+
+} // namespace
+
+#endif

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace pictorn_test {
@@ -13,9 +14,17 @@ class TempDir
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pictorn-ops-XXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data()))
-            path = made;
+        // mkdtemp is POSIX only: a random name that create_directory makes
+        // afresh does the same on Windows.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path.empty(); ++attempt)
+        {
+            const std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() / ("pictorn-ops-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error))
+                path = candidate.string();
+        }
     }
     ~TempDir()
     {

@@ -1,0 +1,31 @@
+# Cross-compiling for 64-bit Windows with Debian's mingw-w64 (the posix
+# thread model, which std::thread and googletest need).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(PICTORN_MINGW_HOST x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${PICTORN_MINGW_HOST}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${PICTORN_MINGW_HOST}-g++-posix)
+set(CMAKE_RC_COMPILER ${PICTORN_MINGW_HOST}-windres)
+
+# Libraries and headers come from the mingw sysroot and from the folder the
+# dependency build installed into (PICTORN_WINDOWS_DEPS), never from the
+# build machine; programs (wx-config aside, which is passed explicitly) do.
+set(CMAKE_FIND_ROOT_PATH /usr/${PICTORN_MINGW_HOST})
+if(DEFINED ENV{PICTORN_WINDOWS_DEPS})
+  list(APPEND CMAKE_FIND_ROOT_PATH $ENV{PICTORN_WINDOWS_DEPS})
+endif()
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Programs built here run under Wine (test discovery, the tests themselves).
+find_program(PICTORN_WINE wine)
+if(PICTORN_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PICTORN_WINE})
+endif()
+
+# Nothing but Windows' own DLLs beside the programs: the C++ runtime, the
+# thread library and everything else are linked in.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
