@@ -20,11 +20,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Programs built here run under Wine (test discovery, the tests themselves).
-find_program(PICTORN_WINE wine)
-if(PICTORN_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${PICTORN_WINE})
-endif()
+# ctest runs the test programs under Wine (windows/test.sh installs it).
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 
 # Nothing but Windows' own DLLs beside the programs: the C++ runtime, the
 # thread library and everything else are linked in.

@@ -1,0 +1,368 @@
+#!/bin/bash
+# Tests the Windows build under Wine, after windows/build.sh:
+#
+#   windows/test.sh [unit] [convert] [gui] [installer]     (default: all)
+#
+#   unit       the unit test programs, cross-built, run by ctest under Wine
+#   convert    pictorn-convert.exe writes the same bytes as the Linux build
+#   gui        the program starts, finds the game through the registry (both
+#              views), opens, reduces and saves a picture, and opens its help
+#   installer  the installer installs silently, the installed converter
+#              works, and the uninstaller leaves nothing behind
+#
+# Wine runs in a prefix of its own (build-windows/wine) and every window in
+# an Xvfb display of its own; screenshots go to build-windows/screenshots.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/setup.sh
+
+# shellcheck disable=SC2086
+pictorn_install_missing wine wine64 xvfb xauth x11-utils xdotool imagemagick cmake make g++ libwxgtk3.2-dev \
+    libgtk-3-dev pkg-config
+
+source_dir="$PWD"
+build_dir="${PICTORN_WINDOWS_BUILD:-$source_dir/build-windows}"
+shots="$build_dir/screenshots"
+version=$(sed -n 's/^project(Pictorn VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+setup_exe="$build_dir/pictorn-$version-windows-x64.exe"
+for f in pictorn.exe pictorn-convert.exe Pictorn.chm "$(basename "$setup_exe")"; do
+    [ -f "$build_dir/$f" ] || { echo "windows/test.sh: $build_dir/$f is missing; run windows/build.sh first" >&2; exit 1; }
+done
+
+checks=("$@")
+[ ${#checks[@]} -eq 0 ] && checks=(unit convert gui installer)
+
+export WINEPREFIX="$build_dir/wine"
+export WINEDEBUG=-all
+# No downloads of Wine's Mono and Gecko, and no dialogs asking for them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+
+failures=0
+passes=0
+log() { echo "=== $(date +%H:%M:%S) $*"; }
+pass() { echo "PASS: $*"; passes=$((passes + 1)); }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A Windows path for a local one (Wine's Z: drive is the root folder).
+winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
+
+display_pid=""
+start_display() {
+    local fd_file="$build_dir/display.txt"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+    display_pid=$!
+    for _ in $(seq 50); do
+        [ -s "$fd_file" ] && break
+        sleep 0.2
+    done
+    export DISPLAY=":$(head -1 "$fd_file")"
+}
+stop_all() {
+    wineserver -k 2>/dev/null || true
+    [ -n "$display_pid" ] && kill "$display_pid" 2>/dev/null || true
+}
+trap stop_all EXIT
+
+start_display
+mkdir -p "$shots"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    log "making the Wine prefix"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+fi
+
+# --- unit tests ---------------------------------------------------------
+run_unit() {
+    log "unit tests under Wine"
+    if ctest --test-dir "$build_dir" -L unit -j2 --output-on-failure; then
+        pass "unit tests under Wine"
+    else
+        fail "unit tests under Wine"
+    fi
+}
+
+# --- the same bytes as the Linux build ----------------------------------
+linux_convert=""
+build_linux_convert() {
+    local dir="$build_dir/linux"
+    log "building the Linux pictorn-convert to compare with"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTORN_TESTS=OFF -DPICTORN_BENCH=OFF >/dev/null
+    cmake --build "$dir" -j2 --target pictorn-convert >/dev/null
+    linux_convert="$dir/pictorn-convert"
+}
+
+# Every conversion of the comparison, one a line: options|input|output
+# extension.
+conversions() {
+    local game="--game-folder $source_dir/examples/warbrace"
+    local pictures=("$source_dir"/examples/warbrace/PIC/*)
+    local lbms=("$source_dir"/fuzz/corpus/reader/*)
+    local some_lbms=("$source_dir"/fuzz/corpus/reader/{deep24,ham6,ehb,pbm_br1,rgb8}.lbm)
+    local f ext op match dither
+    # Decoding: every LBM of the tests and the pictures, written three ways.
+    for f in "${lbms[@]}" "${pictures[@]}"; do
+        for ext in lbm bmp png; do
+            echo "|$f|$ext"
+        done
+    done
+    # Reduction in every matching mode and diffusion method, at the standard
+    # size and at the picture's own.
+    for f in "${pictures[@]}" "${some_lbms[@]}"; do
+        for match in rgb luv; do
+            for dither in none floyd-steinberg stucki; do
+                echo "$game --match $match --dither $dither --resize --reduce|$f|lbm"
+                echo "$game --match $match --dither $dither --reduce|$f|png"
+            done
+        done
+    done
+    # Every adjustment.
+    for f in "${pictures[@]}" "${some_lbms[@]}"; do
+        for op in flip-horizontal flip-vertical grayscale contrast resize highlight-invalid; do
+            echo "$game --$op|$f|bmp"
+        done
+    done
+    # Several in a row, as an artist would.
+    for f in "${pictures[@]}"; do
+        echo "$game --contrast --resize --reduce --highlight-invalid|$f|lbm"
+        echo "$game --grayscale --flip-vertical --resize --reduce|$f|png"
+    done
+}
+
+run_convert() {
+    build_linux_convert
+    local work="$build_dir/compare"
+    rm -rf "$work"
+    mkdir -p "$work/linux" "$work/windows"
+    local bat="$work/run.bat" n=0 options input ext
+    : >"$bat"
+    log "converting with both builds"
+    while IFS='|' read -r options input ext; do
+        n=$((n + 1))
+        # shellcheck disable=SC2086
+        "$linux_convert" $options "$input" "$work/linux/$n.$ext" 2>/dev/null && echo 0 >"$work/linux/$n.rc" ||
+            echo $? >"$work/linux/$n.rc"
+        local winopts=${options//$source_dir\/examples\/warbrace/$(winpath "$source_dir/examples/warbrace")}
+        printf '%s %s %s %s 2>NUL\r\necho %%ERRORLEVEL%% > %s\r\n' "$(winpath "$build_dir/pictorn-convert.exe")" \
+            "$winopts" "$(winpath "$input")" "$(winpath "$work/windows/$n.$ext")" \
+            "$(winpath "$work/windows/$n.rc")" >>"$bat"
+        echo "$n: $options $input $ext" >>"$work/list.txt"
+    done < <(conversions)
+    wine cmd /c "$(winpath "$bat")" >/dev/null 2>&1
+    wineserver -w
+
+    local differ=0 i
+    for i in $(seq "$n"); do
+        local rl rw
+        rl=$(tr -d ' \r' <"$work/linux/$i.rc")
+        rw=$(tr -d ' \r' <"$work/windows/$i.rc" 2>/dev/null || echo missing)
+        local out_l out_w
+        out_l=$(ls "$work/linux/$i".* | grep -v '\.rc$' || true)
+        out_w=$(ls "$work/windows/$i".* | grep -v '\.rc$' || true)
+        if [ "$rl" != "$rw" ]; then
+            echo "exit status $rl on Linux, $rw on Windows: $(sed -n "${i}p" "$work/list.txt")"
+            differ=$((differ + 1))
+        elif [ -n "$out_l" ] || [ -n "$out_w" ]; then
+            if [ -z "$out_l" ] || [ -z "$out_w" ] || ! cmp -s "$out_l" "$out_w"; then
+                echo "different output: $(sed -n "${i}p" "$work/list.txt")"
+                differ=$((differ + 1))
+            fi
+        fi
+    done
+    local written
+    written=$(ls "$work/linux" | grep -vc '\.rc$' || true)
+    if [ "$differ" -eq 0 ]; then
+        pass "pictorn-convert.exe: $n conversions ($written files written) byte for byte as on Linux"
+    else
+        fail "pictorn-convert.exe: $differ of $n conversions differ from Linux (see $work)"
+    fi
+}
+
+# --- the program's window ------------------------------------------------
+# Waits for a window whose title matches, prints its id.
+wait_window() {
+    local name="$1" id=""
+    for _ in $(seq 120); do
+        id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -1 || true)
+        [ -n "$id" ] && break
+        sleep 0.5
+    done
+    echo "$id"
+}
+shot() { import -window root "$shots/$1.png"; }
+keys() {
+    xdotool key --delay 150 "$@"
+    sleep 1
+}
+
+# One session: the game's key in one registry view, then open (by bare file
+# name, which works only when the dialog starts in the game's picture folder),
+# reduce (which needs the game's palette), save, help.
+gui_session() {
+    local view="$1" key="$2"
+    local game_dir saved expected
+    game_dir=$(winpath "$source_dir/examples/warbrace")
+    saved="$build_dir/gui-$view.lbm"
+    expected="$build_dir/gui-expected.lbm"
+    rm -f "$saved"
+    wine reg delete 'HKLM\SOFTWARE\Velmora' /f >/dev/null 2>&1 || true
+    wine reg delete 'HKLM\SOFTWARE\Wow6432Node\Velmora' /f >/dev/null 2>&1 || true
+    wine reg add "$key" /v 'Installed to' /d "$game_dir" /f >/dev/null 2>&1
+
+    log "GUI, game key in the $view view"
+    (cd "$build_dir" && wine pictorn.exe >/dev/null 2>&1 &)
+    local win
+    win=$(wait_window '^Pictorn$')
+    if [ -z "$win" ]; then
+        fail "GUI ($view): no window titled Pictorn"
+        wineserver -k || true
+        return
+    fi
+    sleep 2
+    local size
+    size=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
+    shot "$view-1-started"
+    if [ "$size" = "480x400" ]; then
+        pass "GUI ($view): window titled Pictorn, 480 by 400"
+    else
+        fail "GUI ($view): window is $size, not 480x400"
+    fi
+
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    keys ctrl+o
+    local dialog
+    dialog=$(wait_window '^Choose a picture$')
+    shot "$view-2-open-dialog"
+    xdotool type --delay 50 "tank-unit.png"
+    keys Return
+    local opened
+    opened=$(wait_window '^Pictorn: tank-unit.png$')
+    shot "$view-3-opened"
+    if [ -n "$dialog" ] && [ -n "$opened" ]; then
+        pass "GUI ($view): the Open dialog starts in the game's PIC folder and opens the picture"
+    else
+        fail "GUI ($view): could not open tank-unit.png by name from the game's picture folder"
+    fi
+
+    # Tools menu (the third), seventh item: Reduce colors.
+    xdotool windowfocus --sync "$opened" 2>/dev/null || true
+    keys F10 Right Right Down Down Down Down Down Down Down Return
+    sleep 2
+    shot "$view-4-reduced"
+    import -window "$opened" "$shots/$view-window.png"
+
+    keys ctrl+a
+    wait_window '^Enter name for saved image$' >/dev/null
+    keys ctrl+a BackSpace
+    xdotool type --delay 30 "$(winpath "$saved")"
+    keys Return
+    for _ in $(seq 20); do
+        [ -f "$saved" ] && break
+        sleep 0.5
+    done
+    shot "$view-5-saved"
+    if [ -f "$saved" ] && cmp -s "$saved" "$expected"; then
+        pass "GUI ($view): reduced with the game palette and saved the same LBM as pictorn-convert"
+    else
+        fail "GUI ($view): the saved LBM $saved is missing or differs from $expected"
+    fi
+
+    # Help menu (the fourth), first item.
+    xdotool windowfocus --sync "$opened" 2>/dev/null || true
+    keys F10 Right Right Right Down Return
+    local help
+    help=$(wait_window 'Pictorn Help')
+    sleep 2
+    shot "$view-6-help"
+    if [ -n "$help" ]; then
+        pass "GUI ($view): the help file opens in the help viewer"
+    else
+        fail "GUI ($view): no help viewer window"
+    fi
+    wineserver -k || true
+    sleep 1
+}
+
+run_gui() {
+    [ -n "$linux_convert" ] || build_linux_convert
+    # Xvfb has no window manager: let Wine draw the caption and frame, as
+    # Windows does, so the screenshots show the whole window.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+    "$linux_convert" --game-folder "$source_dir/examples/warbrace" --reduce \
+        "$source_dir/examples/warbrace/PIC/tank-unit.png" "$build_dir/gui-expected.lbm"
+    gui_session 64-bit 'HKLM\SOFTWARE\Velmora\Warbrace'
+    gui_session 32-bit 'HKLM\SOFTWARE\Wow6432Node\Velmora\Warbrace'
+    wine reg delete 'HKLM\SOFTWARE\Wow6432Node\Velmora' /f >/dev/null 2>&1 || true
+}
+
+# --- the installer -------------------------------------------------------
+snapshot() {
+    (cd "$WINEPREFIX/drive_c" && find . -path ./users/*/Temp -prune -o -path ./windows -prune -o -print | sort)
+}
+registry_mentions() {
+    wine reg query 'HKLM\SOFTWARE' /s 2>/dev/null | tr -d '\r' | grep -ci pictorn || true
+}
+
+run_installer() {
+    log "installer"
+    local before after program_dir
+    before=$(snapshot)
+    program_dir="$WINEPREFIX/drive_c/Program Files/Pictorn"
+    wine "$setup_exe" /S >/dev/null 2>&1
+    wineserver -w
+    local ok=1 f
+    for f in pictorn.exe pictorn-convert.exe Pictorn.chm Uninstall.exe examples/warbrace/warbrace.pal \
+        examples/warbrace/PIC/tank-photo.jpg; do
+        [ -f "$program_dir/$f" ] || { echo "not installed: $f"; ok=0; }
+    done
+    local menu
+    menu=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname 'Pictorn*.lnk' | head -1)
+    [ -n "$menu" ] || { echo "no Start menu entry"; ok=0; }
+    wine reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Pictorn' >/dev/null 2>&1 ||
+        { echo "not in Add/Remove Programs"; ok=0; }
+    [ $ok = 1 ] && pass "installer: Program Files, Start menu entry, sample game folder, Add/Remove Programs" ||
+        fail "installer: something is missing"
+
+    local converted="$build_dir/installed-convert.lbm"
+    rm -f "$converted"
+    (cd "$program_dir" && wine ./pictorn-convert.exe --game-folder 'examples\warbrace' --resize --reduce \
+        'examples\warbrace\PIC\tank-photo.jpg' "$(winpath "$converted")" >/dev/null 2>&1) || true
+    "$linux_convert" --game-folder "$source_dir/examples/warbrace" --resize --reduce \
+        "$source_dir/examples/warbrace/PIC/tank-photo.jpg" "$build_dir/installed-expected.lbm"
+    if [ -f "$converted" ] && cmp -s "$converted" "$build_dir/installed-expected.lbm"; then
+        pass "installer: the installed pictorn-convert.exe converts the sample picture"
+    else
+        fail "installer: the installed pictorn-convert.exe did not convert the sample picture"
+    fi
+
+    wine "$program_dir/Uninstall.exe" /S >/dev/null 2>&1
+    wineserver -w
+    sleep 1
+    wineserver -w
+    after=$(snapshot)
+    local left
+    left=$(diff <(echo "$before") <(echo "$after") || true)
+    if [ -z "$left" ] && [ "$(registry_mentions)" = 0 ]; then
+        pass "uninstaller: no file, folder or registry key left behind"
+    else
+        fail "uninstaller left something behind:"
+        echo "$left"
+        wine reg query 'HKLM\SOFTWARE' /s 2>/dev/null | tr -d '\r' | grep -i pictorn || true
+    fi
+}
+
+for check in "${checks[@]}"; do
+    case "$check" in
+        unit) run_unit ;;
+        convert) run_convert ;;
+        gui) run_gui ;;
+        installer)
+            [ -n "$linux_convert" ] || build_linux_convert
+            run_installer
+            ;;
+        *) echo "unknown check: $check" >&2; exit 2 ;;
+    esac
+done
+
+echo "windows/test.sh: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]
