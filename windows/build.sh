@@ -72,7 +72,9 @@ tiff=$TIFF_OPTIONS
 wx=$WX_OPTIONS"
 deps_key=$(printf '%s' "$deps_key_text" | sha256sum | cut -c1-16)
 deps="$cache_root/$deps_key"
-export PICTORN_WINDOWS_DEPS="$deps/prefix"
+# Without symbolic links: CMake takes the toolkit's folders, as wx-config
+# names them, for the target's only when they lie below this one.
+export PICTORN_WINDOWS_DEPS="$(realpath -m "$deps/prefix")"
 
 log() { echo "=== $(date +%H:%M:%S) $*"; }
 
