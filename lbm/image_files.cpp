@@ -165,7 +165,11 @@ private:
 wxString FinalTarget(const wxString& path)
 {
     namespace fs = std::filesystem;
+#ifdef __WXMSW__
+    fs::path p(path.ToStdWstring());  // Windows file names are wide strings
+#else
     fs::path p(path.fn_str().data());
+#endif
     std::error_code error;
     // The same bound as the system's own on links followed in one lookup.
     for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, error)); ++hops)
