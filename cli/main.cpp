@@ -643,7 +643,7 @@ bool ConvertArguments(int argc, char** argv, std::vector<wxString>& args)
     for (int i = 0; i < argc; ++i)
     {
         wxString arg(argv[i], *wxConvFileName);
-        const wxCharBuffer back = arg.fn_str();
+        const wxCharBuffer back = arg.mb_str(*wxConvFileName);  // fn_str() is wide on Windows
         if (!back.data() || std::strcmp(back.data(), argv[i]) != 0)
         {
             wxString escaped;
