@@ -45,6 +45,13 @@ TEST(ZApplication, StartsWithItsWindowAndShowsTheHelpContents)
 
     // The Help command opens the book at its contents, without a word from
     // GTK on standard error.
+    // Dialogs of earlier tests may still be tearing down and logging; let
+    // them finish so that only the help window's own words are counted.
+    for (int i = 0; i < 20; ++i)
+    {
+        wxYield();
+        wxMilliSleep(10);
+    }
     const int warningsBefore = pictorn_test::GtkWarningCount();
     wxCommandEvent help(wxEVT_MENU, ID_TOOL_HELP);
     frame->ProcessWindowEvent(help);
