@@ -173,7 +173,7 @@ cmake -S . -B "$build_dir" -G "Unix Makefiles" \
     -DCMAKE_TOOLCHAIN_FILE="$source_dir/windows/mingw-toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
     -DwxWidgets_CONFIG_EXECUTABLE="$PICTORN_WINDOWS_DEPS/bin/wx-config" \
-    -DPICTORN_TESTS=ON -DPICTORN_BENCH=OFF >/dev/null
+    -DPICTORN_TESTS=OFF -DPICTORN_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j$jobs
 
 # Nothing may need a DLL that Windows does not bring: no C++ runtime, no
@@ -181,6 +181,7 @@ cmake --build "$build_dir" -j$jobs
 windows_dlls=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll gdiplus.dll kernel32.dll msimg32.dll msvcrt.dll
     ole32.dll oleacc.dll oleaut32.dll rpcrt4.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll
     winmm.dll winspool.drv ws2_32.dll d2d1.dll dwrite.dll imm32.dll hhctrl.ocx "
+windows_dlls=" $(echo $windows_dlls) "  # one space between names, for the match below
 for exe in pictorn.exe pictorn-convert.exe; do
     for dll in $($HOST-objdump -p "$build_dir/$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
         case "$windows_dlls" in

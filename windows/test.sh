@@ -75,6 +75,9 @@ fi
 # --- unit tests ---------------------------------------------------------
 run_unit() {
     log "unit tests under Wine"
+    # windows/build.sh leaves the tests out of what it packs; build them here.
+    cmake "$build_dir" -DPICTORN_TESTS=ON >/dev/null
+    cmake --build "$build_dir" -j2
     if ctest --test-dir "$build_dir" -L unit -j2 --output-on-failure; then
         pass "unit tests under Wine"
     else
