@@ -278,14 +278,19 @@ std::string check_jpeg(const Bytes& b, uint64_t maxPixels)
 
 // The header of a portable anymap: magic, then width, height and (but for
 // bitmaps) the maximum value, as decimal text with comments and white space
-// between them. The decoder divides by the maximum value.
-std::string check_pnm(const Bytes& b, uint64_t maxPixels)
+// between them, and one white space character before the data. The decoder
+// divides by the maximum value and reads the header its own way, which
+// differs on odd spacing and comments; so the header it gets is rewritten
+// in the plainest form, with the values read here. headerEnd is where the
+// data starts.
+std::string check_pnm(const Bytes& b, uint64_t maxPixels, size_t& headerEnd, uint64_t (&value)[3])
 {
     if (b.u8(0) != 'P' || b.u8(1) < '1' || b.u8(1) > '6')
         return message(Format::Pnm, "damaged header");
     const bool bitmap = b.u8(1) == '1' || b.u8(1) == '4';
     size_t at = 2;
-    uint64_t value[3] = {0, 0, 1};
+    value[0] = value[1] = 0;
+    value[2] = 1;
     for (int i = 0; i < (bitmap ? 2 : 3); ++i)
     {
         uint64_t& v = value[i];
@@ -318,7 +323,24 @@ std::string check_pnm(const Bytes& b, uint64_t maxPixels)
         return message(Format::Pnm, "damaged header");
     if (value[2] == 0 || value[2] > 65535)
         return message(Format::Pnm, "damaged header");
+    headerEnd = at + 1;
     return size_error(Format::Pnm, value[0], value[1], maxPixels);
+}
+
+std::vector<uint8_t> plain_pnm(const std::vector<uint8_t>& data, size_t headerEnd, const uint64_t (&value)[3])
+{
+    const bool bitmap = data[1] == '1' || data[1] == '4';
+    char header[80];
+    const int n = bitmap ? std::snprintf(header, sizeof header, "P%c\n%llu %llu\n", data[1],
+                                         static_cast<unsigned long long>(value[0]),
+                                         static_cast<unsigned long long>(value[1]))
+                         : std::snprintf(header, sizeof header, "P%c\n%llu %llu\n%llu\n", data[1],
+                                         static_cast<unsigned long long>(value[0]),
+                                         static_cast<unsigned long long>(value[1]),
+                                         static_cast<unsigned long long>(value[2]));
+    std::vector<uint8_t> out(header, header + n);
+    out.insert(out.end(), data.begin() + long(headerEnd), data.end());
+    return out;
 }
 
 // The decoder reads every row from a buffer of one line of all planes; it
@@ -547,6 +569,10 @@ Verdict check_gif(std::vector<uint8_t> data, int frame, uint64_t maxPixels)
         const uint32_t block = data[at];
         if (block == 0x21)
         {
+            // The decoder reads a graphic control block as exactly its 4
+            // bytes and a terminator, not as sub-blocks.
+            if (b.u8(at + 1) == 0xF9 && (b.u8(at + 2) != 4 || b.u8(at + 7) != 0 || !b.has(at, 8)))
+                break;
             at += 2;
             if (!readSubBlocks(at, nullptr))
                 break;
@@ -624,7 +650,20 @@ Verdict check_picture_file(Format format, std::vector<uint8_t> data, int frame, 
     case Format::Png: error = check_png_header(b, 0, format, maxPixels); break;
     case Format::Jpeg: error = check_jpeg(b, maxPixels); break;
     case Format::Tiff: error = check_tiff(b, maxPixels); break;
-    case Format::Pnm: error = check_pnm(b, maxPixels); break;
+    case Format::Pnm:
+    {
+        size_t headerEnd = 0;
+        uint64_t value[3];
+        error = check_pnm(b, maxPixels, headerEnd, value);
+        if (error.empty())
+        {
+            Verdict v;
+            v.ok = true;
+            v.data = plain_pnm(data, headerEnd, value);
+            return v;
+        }
+        break;
+    }
     case Format::Pcx: error = check_pcx(b, maxPixels); break;
     case Format::Tga: error = check_tga(b, maxPixels); break;
     case Format::Xpm:

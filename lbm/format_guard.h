@@ -16,8 +16,9 @@ namespace format_guard {
 enum class Format { Bmp, Ico, Cur, Gif, Png, Jpeg, Tiff, Pnm, Pcx, Tga, Xpm };
 
 // What the toolkit gets to decode: the file's bytes; for a GIF only up to
-// the end of the frame shown, so the decoder never builds the others; for
-// an XPM file its strings instead, already taken out of the C source.
+// the end of the frame shown, so the decoder never builds the others; for a
+// PNM file with its header rewritten plainly; for an XPM file its strings
+// instead, already taken out of the C source.
 struct Verdict
 {
     bool ok = false;

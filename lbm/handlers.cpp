@@ -22,9 +22,8 @@ using format_guard::Format;
 // program could show.
 constexpr size_t kMaxToolkitInput = (size_t(1) << 28) + (size_t(1) << 24);
 
-// Enough for any header of a format checked by its header alone (a PNM
-// header may carry comments).
-constexpr size_t kHeaderBytes = 64 * 1024;
+// Enough for any header of a format checked by its header alone.
+constexpr size_t kHeaderBytes = 4096;
 
 uint64_t toolkitPictureBound = format_guard::kMaxPixels;
 
@@ -50,7 +49,7 @@ public:
             // For these the header tells all there is to check, so a file
             // that can be read twice is not held in memory beside its
             // picture.
-            const bool headerOnly = format == Format::Bmp || format == Format::Png || format == Format::Pnm;
+            const bool headerOnly = format == Format::Bmp || format == Format::Png;
             const wxFileOffset start = stream.IsSeekable() ? stream.TellI() : wxInvalidOffset;
             if (headerOnly && start != wxInvalidOffset)
             {
