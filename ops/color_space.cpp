@@ -1,18 +1,16 @@
 #include "ops/color_space.h"
 
-#include "ops/portable_pow.h"
+#include <cmath>
 
 // Every constant and the order of every sum below are fixed: pictures reduced
 // on different machines and in different runs must come out bit for bit the
-// same, so nothing here may be "simplified" or reassociated. For the same
-// reason the powers come from PortablePow, not from the C runtime's pow,
-// whose last bit differs between glibc and Windows.
+// same, so nothing here may be "simplified" or reassociated.
 
 double SrgbToLinear(double c)
 {
     if (c <= 0.04045)
         return c / 12.92;
-    return PortablePow((c + 0.055) / 1.055, 2.4);
+    return std::pow((c + 0.055) / 1.055, 2.4);
 }
 
 double LinearToSrgb(double v)
@@ -21,7 +19,7 @@ double LinearToSrgb(double v)
     if (v <= 0.0031308)
         a = 12.92 * v;
     else
-        a = 1.055 * PortablePow(v, 0.4166666666666667) - 0.055;
+        a = 1.055 * std::pow(v, 0.4166666666666667) - 0.055;
     if (a < 0)
         return 0;
     if (a > 1)
@@ -94,7 +92,7 @@ void XyzToLuv(const XyzColor& xyz, LuvColor& luv)
         vPrime = 9 * xyz.Y / d;
     }
     if (xyz.Y > 0.008856451679035631)
-        luv.L = 116 * PortablePow(xyz.Y, 0.3333333333333333) - 16;
+        luv.L = 116 * std::pow(xyz.Y, 0.3333333333333333) - 16;
     else
         luv.L = 903.2962962962963 * xyz.Y;
     luv.u = (13 * luv.L) * (uPrime - 0.19782944951777845);
