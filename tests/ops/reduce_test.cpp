@@ -105,6 +105,24 @@ std::vector<int> Spread(bool stucki, int w, int h, int x, int y, int e)
     return delta;
 }
 
+// The colours of the sample game palette; empty when it cannot be read.
+std::vector<Rgb> SamplePaletteColors()
+{
+    wxPalette sample;
+    LuvColor luv[kMaxPaletteEntries];
+    int count = 0;
+    std::vector<Rgb> colors;
+    if (!LoadGamePalette(PICTORN_SOURCE_DIR "/examples/warbrace", sample, luv, count))
+        return colors;
+    for (int i = 0; i < count; ++i)
+    {
+        unsigned char r, g, b;
+        sample.GetRGB(i, &r, &g, &b);
+        colors.push_back({r, g, b});
+    }
+    return colors;
+}
+
 TEST(Diffusion, FloydSteinbergSharesTruncateTowardZero)
 {
     EXPECT_EQ(Spread(false, 3, 2, 1, 0, 15), (std::vector<int>{0, 0, 6, 2, 4, 0}));
@@ -360,20 +378,8 @@ TEST(PaletteGrid, AgreesWithThePlainScansEverywhere)
         }
     palettes.push_back({{40, 50, 60}});
     palettes.push_back({{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {128, 128, 128}, {255, 255, 255}});
-    {
-        wxPalette sample;
-        LuvColor luv[kMaxPaletteEntries];
-        int count = 0;
-        ASSERT_TRUE(LoadGamePalette(PICTORN_SOURCE_DIR "/examples/warbrace", sample, luv, count));
-        std::vector<Rgb> colors;
-        for (int i = 0; i < count; ++i)
-        {
-            unsigned char r, g, b;
-            sample.GetRGB(i, &r, &g, &b);
-            colors.push_back({r, g, b});
-        }
-        palettes.push_back(colors);
-    }
+    palettes.push_back(SamplePaletteColors());
+    ASSERT_FALSE(palettes.back().empty());
     std::vector<Rgb> colours;
     for (int k = 0; k < 20000; ++k)
         colours.push_back({byte(random), byte(random), byte(random)});
@@ -407,17 +413,8 @@ TEST(PaletteGrid, AgreesWithThePlainScansEverywhere)
 // modes, against the plain reduction.
 TEST(ReduceColors, MatchesTheReferenceWithTheGamePalette)
 {
-    wxPalette sample;
-    LuvColor luv[kMaxPaletteEntries];
-    int count = 0;
-    ASSERT_TRUE(LoadGamePalette(PICTORN_SOURCE_DIR "/examples/warbrace", sample, luv, count));
-    std::vector<Rgb> colors;
-    for (int i = 0; i < count; ++i)
-    {
-        unsigned char r, g, b;
-        sample.GetRGB(i, &r, &g, &b);
-        colors.push_back({r, g, b});
-    }
+    const std::vector<Rgb> colors = SamplePaletteColors();
+    ASSERT_FALSE(colors.empty());
     const GamePalette p(colors);
     std::mt19937 random(21);
     std::normal_distribution<double> noise(0, 30);
