@@ -78,6 +78,11 @@ bool PictornApp::OnInit()
     // files) live where the desktop keeps settings: ~/.config/pictorn.conf.
     SetAppName("pictorn");
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    // A new account may have no ~/.config yet; the settings file could not
+    // be written there, and the first recent file would end in an error box.
+    const wxString configDir = wxStandardPaths::Get().GetUserConfigDir();
+    if (!wxDirExists(configDir))
+        wxFileName::Mkdir(configDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     // Reads the command line; a wrong one has been answered with the usage.
     if (!wxApp::OnInit())
         return false;
