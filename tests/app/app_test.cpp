@@ -4,6 +4,7 @@
 #include <wx/filename.h>
 #include <wx/html/helpfrm.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include "app/main_frame.h"
 #include "app/pictorn_app.h"
@@ -26,7 +27,16 @@ TEST(ZApplication, StartsWithItsWindowAndShowsTheHelpContents)
     char* args[] = {program, photo, nullptr};
     app.argc = 2;
     app.argv.Init(2, args);
+    // A new account without a settings folder gets one, so that settings
+    // can be written.
+    const wxString configHome = wxFileName::CreateTempFileName("pictorn-xdg");
+    wxRemoveFile(configHome);
+    const wxString configDir = configHome + "/nested";
+    wxSetEnv("XDG_CONFIG_HOME", configDir);
     ASSERT_TRUE(app.OnInit());
+    EXPECT_TRUE(wxDirExists(configDir));
+    wxUnsetEnv("XDG_CONFIG_HOME");
+    wxFileName::Rmdir(configHome, wxPATH_RMDIR_RECURSIVE);
     EXPECT_EQ(app.GetStartFile(), photo);
     Pictorn* frame = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
