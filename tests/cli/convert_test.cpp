@@ -44,6 +44,15 @@ std::string Quote(const std::string& arg)
     return quoted + "'";
 }
 
+// The arguments as one line, for failure messages.
+std::string CommandLine(const std::vector<std::string>& args)
+{
+    std::string line;
+    for (const std::string& a : args)
+        line += a + " ";
+    return line;
+}
+
 class ConvertTest : public ::testing::Test
 {
 protected:
@@ -154,9 +163,7 @@ TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
     };
     for (const auto& c : cases)
     {
-        std::string line;
-        for (const std::string& a : c.args)
-            line += a + " ";
+        const std::string line = CommandLine(c.args);
         const Outcome o = RunWithPalette(c.args);
         EXPECT_EQ(o.status, c.status) << line << "\n" << o.err;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << line << "\n" << o.err;
@@ -417,9 +424,7 @@ TEST_F(BatchTest, ExitStatusSaysWhatHappenedToAnyFile)
     };
     for (const auto& c : cases)
     {
-        std::string line;
-        for (const std::string& a : c.args)
-            line += a + " ";
+        const std::string line = CommandLine(c.args);
         const Outcome o = RunWithPalette(c.args);
         EXPECT_EQ(o.status, c.status) << line << "\n" << o.err;
         if (c.out)
