@@ -246,10 +246,13 @@ int ExactPaletteIndex(const wxPalette& palette, unsigned char r, unsigned char g
 {
     if (!palette.IsOk())
         return -1;
-    // The palette's own lookup finds the nearest entry; only an exact match counts.
-    const int index = palette.GetPixel(r, g, b);
-    unsigned char pr = 0, pg = 0, pb = 0;
-    if (!palette.GetRGB(index, &pr, &pg, &pb) || pr != r || pg != g || pb != b)
-        return -1;
-    return index;
+    // The first entry of that colour, as the toolkit's generic lookup finds
+    // it (the system's own lookup on Windows may name a later one).
+    for (int i = 0; i < palette.GetColoursCount(); ++i)
+    {
+        unsigned char pr = 0, pg = 0, pb = 0;
+        if (palette.GetRGB(i, &pr, &pg, &pb) && pr == r && pg == g && pb == b)
+            return i;
+    }
+    return -1;
 }

@@ -1,16 +1,116 @@
 #include "ops/color_space.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Every constant and the order of every sum below are fixed: pictures reduced
 // on different machines and in different runs must come out bit for bit the
-// same, so nothing here may be "simplified" or reassociated.
+// same, so nothing here may be "simplified" or reassociated. The powers are
+// this program's own, built from additions, multiplications and divisions
+// alone: the C runtimes' pow functions differ in the last bit from one
+// system to another.
+
+namespace {
+
+// A value held as the unevaluated sum hi + lo of two doubles, about 106 bits.
+struct Wide
+{
+    double hi, lo;
+};
+
+// hi + lo exactly, for |a| >= |b| or a == 0.
+Wide QuickSum(double a, double b)
+{
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+
+// a * b exactly, by Dekker's splitting into halves of 26 bits.
+Wide Product(double a, double b)
+{
+    const double p = a * b;
+    const double ta = 134217729.0 * a, tb = 134217729.0 * b;
+    const double ah = ta - (ta - a), bh = tb - (tb - b);
+    const double al = a - ah, bl = b - bh;
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+Wide Times(const Wide& a, double b)
+{
+    const Wide p = Product(a.hi, b);
+    return QuickSum(p.hi, p.lo + a.lo * b);
+}
+
+// The natural logarithm, to about 1e-15: 2 atanh((m - 1) / (m + 1)) after
+// taking out the power of two. Only ever a small correction below.
+double Log(double x)
+{
+    int e = 0;
+    double m = std::frexp(x, &e);  // exact: 0.5 <= m < 1
+    if (m < 0.7071067811865476)
+    {
+        m *= 2;
+        --e;
+    }
+    const double t = (m - 1) / (m + 1);  // |t| < 0.172
+    const double s = t * t;
+    const double series =
+        1 + s * (1.0 / 3 + s * (1.0 / 5 + s * (1.0 / 7 + s * (1.0 / 9 + s * (1.0 / 11 + s * (1.0 / 13 + s * (1.0 / 15 + s * (1.0 / 17 + s / 19))))))));
+    return e * 0.6931471805599453 + 2 * t * series;
+}
+
+// e^x to about 1e-15, for a first estimate of a root.
+double Exp(double x)
+{
+    const double k = std::floor(x * 1.4426950408889634 + 0.5);
+    const double r = (x - k * 0.6931471805599453) - k * 2.3190468138462996e-17;  // |r| < 0.35
+    double sum = 1;
+    for (int n = 17; n >= 1; --n)
+        sum = 1 + sum * r / n;
+    return std::ldexp(sum, static_cast<int>(k));
+}
+
+// The q-th root of a > 0 in double-double: a first estimate, then one
+// Newton step with the residual a - r^q computed in double-double.
+Wide Root(const Wide& a, int q, double estimate)
+{
+    Wide power{estimate, 0};
+    for (int i = 1; i < q; ++i)
+        power = Times(power, estimate);  // r^q
+    double below = 1;                    // r^(q - 1), roughly
+    for (int i = 1; i < q; ++i)
+        below *= estimate;
+    const double residual = (a.hi - power.hi) + (a.lo - power.lo);
+    return QuickSum(estimate, residual / (q * below));
+}
+
+// x^(p / q) * (1 + delta * ln x) rounded once: x to the double exponent p / q
+// + delta, where delta is the exponent's tiny difference from p / q. Correctly
+// rounded but in cases that almost never occur (when the exact value is
+// within about 1e-14 of a unit in the last place from half way between two
+// doubles).
+double RationalPower(double x, int p, int q, double delta)
+{
+    Wide power{x, 0};
+    for (int i = 1; i < p; ++i)
+        power = Times(power, x);
+    const Wide root = Root(power, q, Exp(Log(power.hi) / q));
+    return root.hi + (root.lo + root.hi * (delta * Log(x)));
+}
+
+// The double nearest 1/3 is 1/3 - 2^-54 / 3, 2.4 is 12/5 - 2^-51 / 5 and
+// 0.4166666666666667 is 5/12 + 2^-54 / 3: the exponents the formulas were
+// written with, which set their last bits.
+constexpr double kTwoToMinus54 = 1.0 / 18014398509481984.0;
+
+} // namespace
 
 double SrgbToLinear(double c)
 {
     if (c <= 0.04045)
         return c / 12.92;
-    return std::pow((c + 0.055) / 1.055, 2.4);
+    return RationalPower((c + 0.055) / 1.055, 12, 5, -8 * kTwoToMinus54 / 5);
 }
 
 double LinearToSrgb(double v)
@@ -19,13 +119,37 @@ double LinearToSrgb(double v)
     if (v <= 0.0031308)
         a = 12.92 * v;
     else
-        a = 1.055 * std::pow(v, 0.4166666666666667) - 0.055;
+        a = 1.055 * RationalPower(v, 5, 12, kTwoToMinus54 / 3) - 0.055;
     if (a < 0)
         return 0;
     if (a > 1)
         return 1;
     return a;
 }
+
+namespace {
+
+// Y^0.3333333333333333 for the Y of L* (0.0088 < Y <= 1.0000001): RationalPower
+// with a quicker first estimate, since every pixel needs one.
+double LightnessRoot(double y)
+{
+    // A first guess within 4 % from the bits (a third of the exponent),
+    // then two of Halley's steps, each cubing the relative error.
+    uint64_t bits = 0;
+    std::memcpy(&bits, &y, sizeof bits);
+    bits = bits / 3 + 0x2A9F7893782DA1CEull;
+    double c = 0;
+    std::memcpy(&c, &bits, sizeof c);
+    for (int i = 0; i < 2; ++i)
+    {
+        const double c3 = c * c * c;
+        c = c * (c3 + 2 * y) / (2 * c3 + y);
+    }
+    const Wide root = Root(Wide{y, 0}, 3, c);
+    return root.hi + (root.lo - root.hi * (kTwoToMinus54 / 3 * Log(y)));
+}
+
+} // namespace
 
 namespace {
 
@@ -92,7 +216,7 @@ void XyzToLuv(const XyzColor& xyz, LuvColor& luv)
         vPrime = 9 * xyz.Y / d;
     }
     if (xyz.Y > 0.008856451679035631)
-        luv.L = 116 * std::pow(xyz.Y, 0.3333333333333333) - 16;
+        luv.L = 116 * LightnessRoot(xyz.Y) - 16;
     else
         luv.L = 903.2962962962963 * xyz.Y;
     luv.u = (13 * luv.L) * (uPrime - 0.19782944951777845);

@@ -112,6 +112,26 @@ public:
         return 0.299 * std::abs(dr) + 0.587 * std::abs(dg) + 0.114 * std::abs(db);
     }
 
+    // The toolkit's generic palette lookup, entry by entry: what the grid
+    // answers in RGB, on every platform (Windows' own palette lookup finds
+    // other entries, so the toolkit's is not asked there).
+    static int ScanRgb(const unsigned char* rgb, int count, unsigned char r, unsigned char g, unsigned char b)
+    {
+        double best = 1000.0;
+        int index = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const unsigned char* e = rgb + static_cast<size_t>(i) * 3;
+            const double d = RgbDistance(r - e[0], g - e[1], b - e[2]);
+            if (d < best)
+            {
+                best = d;
+                index = i;
+            }
+        }
+        return index;
+    }
+
 private:
     static constexpr uint32_t kUnbuilt = 0xFFFFFFFF;
     uint32_t Build(uint32_t cell);

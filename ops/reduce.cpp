@@ -474,12 +474,7 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
     // Palettes have at most 256 entries; a larger one would not fit the
     // grid's lists, and has its entries searched one by one.
     const int gridCount = matchLuv ? paletteLuvCount : palette.GetColoursCount();
-#if defined(__WXMSW__)
-    // On Windows the RGB lookup is the system's own, asked colour by colour.
-    const bool useGrid = matchLuv && gridCount <= 256;
-#else
     const bool useGrid = gridCount <= 256;
-#endif
     std::unique_ptr<PaletteGrid> grid;
     if (useGrid)
         grid.reset(new PaletteGrid(entries.data(), matchLuv ? paletteLuv : nullptr, gridCount));
@@ -501,7 +496,7 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
                     RgbToLuv(r, g, b, c);
                     return nearest.Find(c);
                 }
-                return palette.GetPixel(r, g, b);
+                return PaletteGrid::ScanRgb(entries.data(), gridCount, r, g, b);
             });
             unsigned char pr = 0, pg = 0, pb = 0;
             if (index >= 0 && index < entryCount)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ios>
 
 #include "ops/color_space.h"
 
@@ -116,7 +117,7 @@ TEST(ColorSpace, BranchesSwitchAtTheirThresholds)
     // threshold itself included.
     EXPECT_EQ(SrgbToLinear(0.04045), 0.04045 / 12.92);
     EXPECT_EQ(SrgbToLinear(10 / 255.0), (10 / 255.0) / 12.92);
-    EXPECT_EQ(SrgbToLinear(11 / 255.0), std::pow((11 / 255.0 + 0.055) / 1.055, 2.4));
+    EXPECT_EQ(SrgbToLinear(11 / 255.0), 0x1.b6a31b5259c99p-9);  // ((c + 0.055) / 1.055)^2.4
 
     EXPECT_EQ(LinearToSrgb(0.0031308), 12.92 * 0.0031308);
     EXPECT_EQ(LinearToSrgb(-0.5), 0.0);
@@ -130,10 +131,56 @@ TEST(ColorSpace, BranchesSwitchAtTheirThresholds)
         LuvColor luv;
         XyzToLuv(xyz, luv);
         const double linear = 903.2962962962963 * xyz.Y;
-        const double cube = 116 * std::pow(xyz.Y, 0.3333333333333333) - 16;
+        const double cube = g == 23 ? 0x1.ef25bd15ef6c0p+2 : 0x1.07f1258985ca4p+3;  // 116 Y^(1/3) - 16
         EXPECT_EQ(luv.L, g == 23 ? linear : cube) << g;
         EXPECT_NE(linear, cube);
     }
+}
+
+// The powers are the exactly rounded values of the formulas' double
+// exponents (2.4, 0.3333333333333333, 0.4166666666666667), the same bits on
+// every system. Expected values from 300-bit arithmetic; in each L* and
+// sRGB case here the C library of some systems is one unit off in the last
+// place.
+TEST(ColorSpace, PowersAreRoundedExactlyEverywhere)
+{
+    const struct
+    {
+        int c;
+        double linear;
+    } decoded[] = {
+        {24, 0x1.2b4e09b3f0ae3p-7}, {128, 0x1.ba1511e3e632dp-3}, {200, 0x1.27b89f9ce8c4bp-1},
+        {254, 0x1.fb71bbec33ab2p-1}, {255, 1.0},
+    };
+    for (const auto& c : decoded)
+        EXPECT_EQ(SrgbToLinear(c.c / 255.0), c.linear) << c.c;
+
+    const struct
+    {
+        double Y, L;
+    } lightness[] = {
+        {0x1.02d91d636e5c3p-6, 0x1.a36dc43c75bfap+3}, {0x1.ad14f1c6143a0p-5, 0x1.b66de58f2003ap+4},
+        {0x1.b6a753e491a61p-7, 0x1.716256c88c45ap+3}, {0x1.0f8703c781251p-6, 0x1.b2652db995ef8p+3},
+        {1.0, 100.0},
+    };
+    for (const auto& c : lightness)
+    {
+        XyzColor xyz;
+        xyz.X = xyz.Y = xyz.Z = c.Y;
+        LuvColor luv;
+        XyzToLuv(xyz, luv);
+        EXPECT_EQ(luv.L, c.L) << std::hexfloat << c.Y;
+    }
+
+    const struct
+    {
+        double linear, encoded;
+    } encoded[] = {
+        {0x1.2a2b8fa3c5025p-3, 0x1.abb1c8b0c938fp-2}, {0x1.f7b9012e013e1p-4, 0x1.8ad30b590eddap-2},
+        {0x1.9e8a737a06a15p-1, 0x1.d281cded4fc46p-1},
+    };
+    for (const auto& c : encoded)
+        EXPECT_EQ(LinearToSrgb(c.linear), c.encoded) << std::hexfloat << c.linear;
 }
 
 } // namespace

@@ -28,7 +28,16 @@ struct GamePalette
         palette.Create(static_cast<int>(colors.size()), r.data(), g.data(), b.data());
         luv.resize(colors.size());
         for (size_t i = 0; i < colors.size(); ++i)
+        {
             RgbToLuv(colors[i].r, colors[i].g, colors[i].b, luv[i]);
+            rgb.insert(rgb.end(), {static_cast<unsigned char>(colors[i].r), static_cast<unsigned char>(colors[i].g),
+                                   static_cast<unsigned char>(colors[i].b)});
+        }
+    }
+    // The toolkit's generic lookup, the same on every platform.
+    int NearestRgb(unsigned char r, unsigned char g, unsigned char b) const
+    {
+        return PaletteGrid::ScanRgb(rgb.data(), static_cast<int>(luv.size()), r, g, b);
     }
     wxImage Reduce(const wxImage& picture, int matching, int dither, int mx = 0, int my = 0) const
     {
@@ -36,6 +45,7 @@ struct GamePalette
     }
     wxPalette palette;
     std::vector<LuvColor> luv;
+    std::vector<unsigned char> rgb;
 };
 
 wxImage Filled(int w, int h, Rgb c)
@@ -59,7 +69,7 @@ wxImage ReferenceReduce(const wxImage& picture, const GamePalette& p, int matchi
             const unsigned char r = work.GetRed(x, y), g = work.GetGreen(x, y), b = work.GetBlue(x, y);
             const int i = matching == kMatchLuv
                               ? FindNearestLuv(r, g, b, p.luv.data(), static_cast<int>(p.luv.size()))
-                              : p.palette.GetPixel(r, g, b);
+                              : p.NearestRgb(r, g, b);
             unsigned char pr, pg, pb;
             p.palette.GetRGB(i, &pr, &pg, &pb);
             result.SetRGB(x, y, pr, pg, pb);
@@ -390,19 +400,18 @@ TEST(PaletteGrid, AgreesWithThePlainScansEverywhere)
     for (const std::vector<Rgb>& colors : palettes)
     {
         const GamePalette p(colors);
-        std::vector<unsigned char> rgb;
-        for (const Rgb& c : colors)
-            rgb.insert(rgb.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
-                                   static_cast<unsigned char>(c.b)});
         const int n = static_cast<int>(colors.size());
-        PaletteGrid luvGrid(rgb.data(), p.luv.data(), n);
-        PaletteGrid rgbGrid(rgb.data(), nullptr, n);
+        PaletteGrid luvGrid(p.rgb.data(), p.luv.data(), n);
+        PaletteGrid rgbGrid(p.rgb.data(), nullptr, n);
         for (const Rgb& c : colours)
         {
             ASSERT_EQ(luvGrid.Find(c.r, c.g, c.b), FindNearestLuv(c.r, c.g, c.b, p.luv.data(), n))
                 << c.r << "," << c.g << "," << c.b << " with " << n << " entries";
+            ASSERT_EQ(rgbGrid.Find(c.r, c.g, c.b), p.NearestRgb(c.r, c.g, c.b))
+                << c.r << "," << c.g << "," << c.b << " with " << n << " entries";
 #if !defined(__WXMSW__)
-            ASSERT_EQ(rgbGrid.Find(c.r, c.g, c.b), p.palette.GetPixel(c.r, c.g, c.b))
+            // The scan is the toolkit's generic lookup, which Windows does not use.
+            ASSERT_EQ(p.NearestRgb(c.r, c.g, c.b), p.palette.GetPixel(c.r, c.g, c.b))
                 << c.r << "," << c.g << "," << c.b << " with " << n << " entries";
 #endif
         }
