@@ -12,8 +12,13 @@ set(CMAKE_RC_COMPILER ${PICTORN_MINGW_HOST}-windres)
 # dependency build installed into (PICTORN_WINDOWS_DEPS), never from the
 # build machine; programs (wx-config aside, which is passed explicitly) do.
 set(CMAKE_FIND_ROOT_PATH /usr/${PICTORN_MINGW_HOST})
+# The folder is kept in the cache, so that configuring again (with the tests,
+# say) finds the same libraries without the variable.
 if(DEFINED ENV{PICTORN_WINDOWS_DEPS})
-  list(APPEND CMAKE_FIND_ROOT_PATH $ENV{PICTORN_WINDOWS_DEPS})
+  set(PICTORN_WINDOWS_DEPS "$ENV{PICTORN_WINDOWS_DEPS}" CACHE PATH "Libraries built for Windows" FORCE)
+endif()
+if(PICTORN_WINDOWS_DEPS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${PICTORN_WINDOWS_DEPS})
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

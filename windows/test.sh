@@ -16,6 +16,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
 
+# Only Wine's 64-bit part: the programs and the installer are all 64-bit.
+# (Wine's 32-bit part, wine32:i386, cannot even start on a kernel without
+# 32-bit support, and with it installed the wine command tries it first.)
 # shellcheck disable=SC2086
 pictorn_install_missing wine wine64 xvfb xauth x11-utils xdotool imagemagick cmake make g++ libwxgtk3.2-dev \
     libgtk-3-dev pkg-config

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <wx/image.h>
 
@@ -53,6 +55,8 @@ bool IsPng(const fs::path& path)
     return ReadAll(path).compare(0, 4, "\x89PNG") == 0;
 }
 
+// Links, signals and mounts are POSIX matters.
+#ifndef _WIN32
 TEST(SafeSave, WritesThroughSymbolicLinks)
 {
     pictorn_test::TempDir dir;
@@ -78,6 +82,7 @@ TEST(SafeSave, WritesThroughSymbolicLinks)
     EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"art", "chain.png", "dangling.png", "link.png"}));
     EXPECT_EQ(Entries((root / "art").string()), (std::vector<std::string>{"new.png", "real.png"}));
 }
+#endif
 
 TEST(SafeSave, NamesUpToTheLongestTheSystemAllows)
 {
@@ -93,6 +98,7 @@ TEST(SafeSave, NamesUpToTheLongestTheSystemAllows)
     EXPECT_TRUE(Entries(dir.path).empty());
 }
 
+#ifndef _WIN32
 // A handler that is interrupted in the middle of writing.
 class InterruptedHandler : public wxImageHandler
 {
@@ -177,6 +183,7 @@ TEST(SafeSave, AFullDiskIsReportedOnce)
     }
     system(("umount '" + mountPoint + "'").c_str());
 }
+#endif
 
 TEST(IlbmWriter, RefusesWhatTheReaderWouldRefuse)
 {
