@@ -1,6 +1,7 @@
 #include "lbm/format_guard.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -59,6 +60,74 @@ std::string check_png_header(const Bytes& b, size_t at, Format format, uint64_t 
     return size_error(format, b.be32(at + 16), b.be32(at + 20), maxPixels);
 }
 
+// The CRC-32 of PNG chunks (ISO 3309), over the chunk's type and data.
+uint32_t png_crc(const uint8_t* p, size_t n)
+{
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i)
+        {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i)
+        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// The chunks of a PNG stream at `at`, up to its end chunk. The PNG library
+// trusts every chunk length: a damaged length past the end of the file has
+// it read on from an empty stream, for gigabytes and seconds, on a file of
+// a few hundred bytes. So every chunk must lie inside the file, and the
+// decoder gets only the chunks the toolkit's reader uses: the header, the
+// palette, the transparency, the pixel data and the end; the toolkit asks
+// for no colour correction, so no other chunk changes the picture. The
+// kept chunks' checksums are checked here. out (when given) receives the
+// stream of kept chunks, signature first.
+std::string check_png_chunks(const Bytes& b, size_t at, uint64_t maxPixels, Format format, std::vector<uint8_t>* out)
+{
+    std::string error = check_png_header(b, at, format, maxPixels);
+    if (!error.empty())
+        return error;
+    if (b.be32(at + 8) != 13)
+        return message(format, "damaged PNG header");
+    if (out)
+        out->assign(b.d.begin() + long(at), b.d.begin() + long(at + 8));
+    at += 8;
+    for (;;)
+    {
+        const uint32_t length = b.be32(at);
+        if (!b.has(at, 12) || length > 0x7FFFFFFFu || !b.has(at + 12, length))
+            return message(format, "file truncated");
+        const uint8_t* type = &b.d[at + 4];
+        for (int i = 0; i < 4; ++i)
+            if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z')))
+                return message(format, "damaged file");
+        const bool keep = std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0 ||
+                          std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "IDAT", 4) == 0 ||
+                          std::memcmp(type, "IEND", 4) == 0;
+        // A critical chunk (capital first letter) the reader does not know
+        // makes the picture unreadable.
+        if (!keep && type[0] <= 'Z')
+            return message(format, "unknown critical chunk");
+        if (keep)
+        {
+            if (png_crc(type, 4 + size_t(length)) != b.be32(at + 8 + length))
+                return message(format, "damaged file (chunk checksum)");
+            if (out)
+                out->insert(out->end(), b.d.begin() + long(at), b.d.begin() + long(at + 12 + length));
+        }
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return std::string();
+        at += 12 + size_t(length);
+    }
+}
+
 // A device-independent bitmap header (BMP, and each picture of an icon or
 // cursor file, where the height counts the mask too).
 std::string check_dib_header(const Bytes& b, size_t at, Format format, bool withMask, uint64_t maxPixels)
@@ -115,21 +184,38 @@ std::string check_bmp(const Bytes& b, uint64_t maxPixels)
 }
 
 // Every picture of the directory is checked: which one the decoder takes
-// depends on the header fields and is not ours to guess.
-std::string check_ico(const Bytes& b, Format format, uint64_t maxPixels)
+// depends on the header fields and is not ours to guess. A PNG picture is
+// cut down to its kept chunks where it lies (never longer than before), and
+// then, since pictures may overlap, each must be found clean as it is.
+std::string check_ico(std::vector<uint8_t>& data, Format format, uint64_t maxPixels)
 {
+    const Bytes b{data};
     const uint32_t count = b.le16(4);
     if (!b.has(0, 6) || count == 0 || !b.has(6, size_t(count) * 16))
         return message(format, "damaged directory");
+    auto offset = [&](uint32_t i) { return size_t(b.le32(6 + size_t(i) * 16 + 12)); };
+    auto isPng = [&](size_t at) { return b.has(at, 8) && b.u8(at) == 0x89; };
+    std::vector<uint8_t> kept;
+    for (uint32_t i = 0; i < count; ++i)
+        if (isPng(offset(i)))
+        {
+            std::string error = check_png_chunks(b, offset(i), maxPixels, format, &kept);
+            if (!error.empty())
+                return error;
+            std::copy(kept.begin(), kept.end(), data.begin() + long(offset(i)));
+        }
     for (uint32_t i = 0; i < count; ++i)
     {
-        const size_t entry = 6 + size_t(i) * 16;
-        const size_t offset = b.le32(entry + 12);
+        const size_t at = offset(i);
         std::string error;
-        if (b.has(offset, 8) && b.u8(offset) == 0x89)
-            error = check_png_header(b, offset, format, maxPixels);
+        if (isPng(at))
+        {
+            error = check_png_chunks(b, at, maxPixels, format, &kept);
+            if (error.empty() && !std::equal(kept.begin(), kept.end(), data.begin() + long(at)))
+                error = message(format, "damaged directory");
+        }
         else
-            error = check_dib_header(b, offset, format, true, maxPixels);
+            error = check_dib_header(b, at, format, true, maxPixels);
         if (!error.empty())
             return error;
     }
@@ -173,9 +259,15 @@ std::string check_tga(const Bytes& b, uint64_t maxPixels)
     return std::string();
 }
 
-// TIFF and BigTIFF: the size of the first picture, from its directory.
-std::string check_tiff(const Bytes& b, uint64_t maxPixels)
+// TIFF and BigTIFF. Only the first picture is read, so the decoder gets a
+// file whose first directory is its only one: a chain of thousands of
+// directories, or one that loops, is never walked. Every value the
+// directory keeps elsewhere in the file, and every strip or tile, must lie
+// inside the file; the picture, its tiles and its strips must be of a size
+// the program can hold.
+std::string check_tiff(std::vector<uint8_t>& data, int frame, uint64_t maxPixels)
 {
+    const Bytes b{data};
     const bool little = b.u8(0) == 'I' && b.u8(1) == 'I';
     if (!little && !(b.u8(0) == 'M' && b.u8(1) == 'M'))
         return message(Format::Tiff, "damaged header");
@@ -186,33 +278,91 @@ std::string check_tiff(const Bytes& b, uint64_t maxPixels)
     const bool big = version == 43;
     if (version != 42 && !big)
         return message(Format::Tiff, "damaged header");
+    if (frame > 0)
+        return message(Format::Tiff, "only the first picture of a file is read");
     const uint64_t dir = big ? u64(8) : u32(4);
-    const size_t entrySize = big ? 20 : 12;
+    const size_t entrySize = big ? 20 : 12, inlineBytes = big ? 8 : 4;
     const uint64_t count = big ? u64(dir) : u16(dir);
     const size_t first = static_cast<size_t>(dir) + (big ? 8 : 2);
-    if (dir >= b.d.size() || count > b.d.size() / entrySize || !b.has(first, size_t(count) * entrySize))
-        return message(Format::Tiff, "damaged directory");
-    uint64_t w = 0, h = 0;
+    const std::string damaged = message(Format::Tiff, "damaged directory");
+    if (dir < 8 || dir >= b.d.size() || count > b.d.size() / entrySize ||
+        !b.has(first, size_t(count) * entrySize + inlineBytes))
+        return damaged;
+
+    // The bytes of each value type; 0 for types the decoder skips.
+    auto typeBytes = [](uint32_t type) -> uint64_t {
+        static const uint8_t bytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
+        return type < sizeof bytes ? bytes[type] : 0;
+    };
+    // Where entry e's values are, or SIZE_MAX when they are not all in the
+    // file.
+    auto valuesAt = [&](size_t e) -> size_t {
+        const uint64_t n = big ? u64(e + 4) : u32(e + 4);
+        const uint64_t size = typeBytes(u16(e + 2));
+        const size_t field = e + (big ? 12 : 8);
+        if (size == 0 || n == 0)
+            return field;
+        if (n > b.d.size() / size)
+            return SIZE_MAX;
+        if (n * size <= inlineBytes)
+            return field;
+        const uint64_t at = big ? u64(field) : u32(field);
+        return b.has(at, size_t(n * size)) ? size_t(at) : SIZE_MAX;
+    };
+    // Value i of an entry of whole numbers.
+    auto number = [&](size_t e, uint64_t i) -> uint64_t {
+        const size_t at = valuesAt(e);
+        switch (u16(e + 2))
+        {
+        case 1: return b.u8(at + i);
+        case 3: return u16(at + 2 * i);
+        case 4: case 13: return u32(at + 4 * i);
+        case 16: case 18: return u64(at + 8 * i);
+        default: return UINT64_MAX;
+        }
+    };
+    auto values = [&](size_t e) -> uint64_t { return big ? u64(e + 4) : u32(e + 4); };
+
+    uint64_t w = 0, h = 0, tileW = 0, tileH = 0, samples = 1, bits = 1;
+    size_t offsets = 0, byteCounts = 0;
     for (uint64_t i = 0; i < count; ++i)
     {
         const size_t e = first + size_t(i) * entrySize;
+        if (valuesAt(e) == SIZE_MAX)
+            return damaged;
         const uint32_t tag = u16(e);
-        if (tag != 256 && tag != 257)
-            continue;
-        const uint32_t type = u16(e + 2);
-        const size_t value = e + (big ? 12 : 8);
-        uint64_t v;
-        if (type == 3)
-            v = u16(value);  // SHORT
-        else if (type == 4)
-            v = u32(value);  // LONG
-        else if (type == 16 && big)
-            v = u64(value);  // LONG8
-        else
-            return message(Format::Tiff, "damaged directory");
-        (tag == 256 ? w : h) = v;
+        const uint64_t v = number(e, 0);
+        switch (tag)
+        {
+        case 256: w = v; break;
+        case 257: h = v; break;
+        case 258: bits = v; break;
+        case 277: samples = v; break;
+        case 322: tileW = v; break;
+        case 323: tileH = v; break;
+        case 273: case 324: offsets = e; break;
+        case 279: case 325: byteCounts = e; break;
+        default: break;
+        }
     }
-    return size_error(Format::Tiff, w, h, maxPixels);
+    std::string error = size_error(Format::Tiff, w, h, maxPixels);
+    if (!error.empty())
+        return error;
+    // The decoder's pixel readers know 1 to 16 bits and up to a few
+    // samples (colours, alpha and extras) per pixel.
+    if (bits == 0 || bits > 16 || samples == 0 || samples > 8)
+        return message(Format::Tiff, "unsupported kind of picture");
+    if (tileW > w + 15 || tileH > h + 15)
+        return message(Format::Tiff, "tiles larger than the picture");
+    if (offsets == 0 || byteCounts == 0 || values(offsets) != values(byteCounts))
+        return damaged;
+    for (uint64_t i = 0; i < values(offsets); ++i)
+        if (!b.has(number(offsets, i), number(byteCounts, i)))
+            return message(Format::Tiff, "file truncated");
+    // No directory after the first.
+    const size_t next = first + size_t(count) * entrySize;
+    std::fill(data.begin() + long(next), data.begin() + long(next + inlineBytes), 0);
+    return std::string();
 }
 
 std::string check_jpeg(const Bytes& b, uint64_t maxPixels)
@@ -477,8 +627,10 @@ std::string check_xpm(const std::vector<std::string>& strings, uint64_t maxPixel
 // The decoder leaks its buffers on a damaged code stream, writes past them
 // on some, and reads on past the frame's data when the end code is missing,
 // so it only gets streams that decode to exactly the frame's pixels and end
-// with the end code.
-bool lzw_stream_ok(const std::vector<uint8_t>& codes, uint32_t minBits, uint64_t pixels)
+// with the end code. Returns how many bytes of codes the decoder reads: it
+// stops at the code that completes the pixels, before the end code; 0 when
+// the stream is refused.
+size_t lzw_bytes_read(const std::vector<uint8_t>& codes, uint32_t minBits, uint64_t pixels)
 {
     const uint32_t clear = 1u << minBits, end = clear + 1;
     uint32_t next = clear + 2, bits = minBits + 1;
@@ -488,7 +640,7 @@ bool lzw_stream_ok(const std::vector<uint8_t>& codes, uint32_t minBits, uint64_t
     bool havePrevious = false;
     uint32_t previous = 0;
     uint64_t produced = 0;
-    uint64_t bitPos = 0;
+    uint64_t bitPos = 0, complete = 0;
     const uint64_t totalBits = uint64_t(codes.size()) * 8;
     while (bitPos + bits <= totalBits)
     {
@@ -503,16 +655,16 @@ bool lzw_stream_ok(const std::vector<uint8_t>& codes, uint32_t minBits, uint64_t
             continue;
         }
         if (code == end)
-            return produced == pixels;
+            return produced == pixels ? size_t((complete + 7) / 8) : 0;
         if (!havePrevious)
         {
             if (code >= clear)
-                return false;
+                return 0;
         }
         else
         {
             if (code > next || (code == next && next >= 4096))
-                return false;
+                return 0;
             if (next < 4096)
             {
                 length[next] = length[previous] + 1;
@@ -523,20 +675,25 @@ bool lzw_stream_ok(const std::vector<uint8_t>& codes, uint32_t minBits, uint64_t
         }
         produced += length[code];
         if (produced > pixels)
-            return false;
+            return 0;
+        if (produced == pixels && complete == 0)
+            complete = bitPos;
         previous = code;
         havePrevious = true;
     }
     // Without an end code the decoder reads on past the frame's data.
-    return false;
+    return 0;
 }
 
 // Walks the blocks of a GIF file and keeps those up to the end of the frame
 // asked for, then ends the file there: the decoder reads every frame of a
 // file into memory before it hands out one, and skips over bytes it does
 // not understand in search of more. So everything it gets has been walked
-// here, and anything not understood is refused.
-Verdict check_gif(std::vector<uint8_t> data, int frame, uint64_t maxPixels)
+// here, and anything not understood is refused. The decoder stops reading a
+// frame's codes once its pixels are complete and takes the bytes after that
+// sub-block for the next block, so each frame's codes are handed on cut
+// there, in new sub-blocks, followed by the terminator.
+Verdict check_gif(const std::vector<uint8_t>& data, int frame, uint64_t maxPixels)
 {
     const Bytes b{data};
     if (!b.has(0, 13) || std::memcmp(data.data(), "GIF", 3) != 0)
@@ -548,6 +705,12 @@ Verdict check_gif(std::vector<uint8_t> data, int frame, uint64_t maxPixels)
     size_t at = 13;
     if (b.u8(10) & 0x80)
         at += size_t(3) << ((b.u8(10) & 7) + 1);
+    if (at > data.size())
+        return refuse(message(Format::Gif, "damaged file"));
+    Verdict v;
+    v.data.assign(data.begin(), data.begin() + long(at));
+    // Copies the bytes from `from` to `at` on.
+    auto keep = [&](size_t from) { v.data.insert(v.data.end(), data.begin() + long(from), data.begin() + long(at)); };
     // Sub-blocks: a length byte and that many bytes, up to a zero length.
     // False when the file ends first.
     auto readSubBlocks = [&](size_t& pos, std::vector<uint8_t>* content) {
@@ -567,6 +730,7 @@ Verdict check_gif(std::vector<uint8_t> data, int frame, uint64_t maxPixels)
     while (at < data.size())
     {
         const uint32_t block = data[at];
+        const size_t blockStart = at;
         if (block == 0x21)
         {
             // The decoder reads a graphic control block as exactly its 4
@@ -576,6 +740,7 @@ Verdict check_gif(std::vector<uint8_t> data, int frame, uint64_t maxPixels)
             at += 2;
             if (!readSubBlocks(at, nullptr))
                 break;
+            keep(blockStart);
         }
         else if (block == 0x2C)
         {
@@ -591,23 +756,28 @@ Verdict check_gif(std::vector<uint8_t> data, int frame, uint64_t maxPixels)
                 at += size_t(3) << ((flags & 7) + 1);
             const uint32_t minBits = b.u8(at);
             at += 1;
-            if (minBits < 2 || minBits > 8)
+            if (minBits < 2 || minBits > 8 || at > data.size())
                 break;
-            if (frames++ < wanted)
-            {
-                if (!readSubBlocks(at, nullptr))
-                    break;
-                continue;
-            }
+            keep(blockStart);
             std::vector<uint8_t> codes;
-            if (!readSubBlocks(at, &codes) || !lzw_stream_ok(codes, minBits, uint64_t(w) * h))
+            if (!readSubBlocks(at, &codes))
                 break;
-            data.resize(at);
-            data.push_back(0x3B);
-            Verdict v;
-            v.ok = true;
-            v.data = std::move(data);
-            return v;
+            const size_t used = lzw_bytes_read(codes, minBits, uint64_t(w) * h);
+            if (used == 0)
+                break;
+            for (size_t i = 0; i < used; i += 255)
+            {
+                const size_t n = std::min<size_t>(255, used - i);
+                v.data.push_back(uint8_t(n));
+                v.data.insert(v.data.end(), codes.begin() + long(i), codes.begin() + long(i + n));
+            }
+            v.data.push_back(0);
+            if (frames++ == wanted)
+            {
+                v.data.push_back(0x3B);
+                v.ok = true;
+                return v;
+            }
         }
         else
             break;
@@ -639,17 +809,27 @@ const char* format_name(Format format)
 Verdict check_picture_file(Format format, std::vector<uint8_t> data, int frame, uint64_t maxPixels)
 {
     if (format == Format::Gif)
-        return check_gif(std::move(data), frame, maxPixels);
+        return check_gif(data, frame, maxPixels);
     const Bytes b{data};
     std::string error;
     switch (format)
     {
     case Format::Bmp: error = check_bmp(b, maxPixels); break;
     case Format::Ico:
-    case Format::Cur: error = check_ico(b, format, maxPixels); break;
-    case Format::Png: error = check_png_header(b, 0, format, maxPixels); break;
+    case Format::Cur: error = check_ico(data, format, maxPixels); break;
+    case Format::Png:
+    {
+        Verdict v;
+        error = check_png_chunks(b, 0, maxPixels, format, &v.data);
+        if (error.empty())
+        {
+            v.ok = true;
+            return v;
+        }
+        break;
+    }
     case Format::Jpeg: error = check_jpeg(b, maxPixels); break;
-    case Format::Tiff: error = check_tiff(b, maxPixels); break;
+    case Format::Tiff: error = check_tiff(data, frame, maxPixels); break;
     case Format::Pnm:
     {
         size_t headerEnd = 0;

@@ -46,10 +46,9 @@ public:
         const char* name = format_guard::format_name(format);
         try
         {
-            // For these the header tells all there is to check, so a file
-            // that can be read twice is not held in memory beside its
-            // picture.
-            const bool headerOnly = format == Format::Bmp || format == Format::Png;
+            // For BMP the header tells all there is to check, so a file that
+            // can be read twice is not held in memory beside its picture.
+            const bool headerOnly = format == Format::Bmp;
             const wxFileOffset start = stream.IsSeekable() ? stream.TellI() : wxInvalidOffset;
             if (headerOnly && start != wxInvalidOffset)
             {

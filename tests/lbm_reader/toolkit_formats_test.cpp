@@ -321,6 +321,166 @@ TEST(ToolkitFormats, HostileFilesAreRefusedBeforeDecoding)
     EXPECT_EQ(good.errors, std::vector<std::string>{});
 }
 
+// The bytes of a picture as the toolkit saves it.
+Bytes Saved(const wxImage& picture, wxBitmapType type)
+{
+    wxMemoryOutputStream out;
+    EXPECT_TRUE(picture.SaveFile(out, type));
+    Bytes file(out.GetLength());
+    out.CopyTo(file.data(), file.size());
+    return file;
+}
+
+// A PNG chunk with its checksum.
+Bytes PngChunk(const char* type, const Bytes& content)
+{
+    Bytes chunk;
+    Be32(chunk, uint32_t(content.size()));
+    Text(chunk, type);
+    chunk.insert(chunk.end(), content.begin(), content.end());
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 4; i < chunk.size(); ++i)
+    {
+        crc ^= chunk[i];
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    Be32(chunk, crc ^ 0xFFFFFFFFu);
+    return chunk;
+}
+
+TEST(ToolkitFormats, PngDecoderGetsOnlyWholeChunksItUses)
+{
+    const Bytes png = Saved(SmallPicture(), wxBITMAP_TYPE_PNG);
+    // Chunks go in after the header (8 + 25 bytes) or before the end chunk.
+    auto withChunk = [&](const Bytes& chunk, bool beforeEnd) {
+        Bytes file = png;
+        file.insert(file.begin() + long(beforeEnd ? file.size() - 12 : 33), chunk.begin(), chunk.end());
+        return file;
+    };
+    // A text chunk whose stored length runs far past the end of the file:
+    // the decoder used to read on from the empty stream for gigabytes.
+    Bytes runaway = PngChunk("tEXt", Bytes(8, 'a'));
+    runaway[0] = 0x6C;
+    Bytes damagedPixels = PngChunk("IDAT", {1, 2, 3});
+    damagedPixels.back() ^= 1;
+    Bytes cut = png;
+    cut.resize(cut.size() - 12);  // no end chunk
+
+    const struct
+    {
+        const char* name;
+        Bytes file;
+        const char* error;
+    } refused[] = {
+        {"chunk longer than the file", withChunk(runaway, true), "PNG: file truncated"},
+        {"no end chunk", cut, "PNG: file truncated"},
+        {"unknown critical chunk", withChunk(PngChunk("ABCD", {1}), false), "PNG: unknown critical chunk"},
+        {"checksum of a kept chunk", withChunk(damagedPixels, true), "PNG: damaged file (chunk checksum)"},
+    };
+    for (const auto& c : refused)
+    {
+        const Loaded loaded = Load(c.file);
+        EXPECT_FALSE(loaded.ok) << c.name;
+        EXPECT_EQ(loaded.errors, std::vector<std::string>{c.error}) << c.name;
+    }
+
+    // Chunks the toolkit does not use are left out, and the picture is the
+    // same: a gamma the toolkit ignores, text, a chunk of no known kind.
+    Bytes gamma;
+    Be32(gamma, 100000);
+    Bytes extra = withChunk(PngChunk("gAMA", gamma), false);
+    const Bytes text = PngChunk("tEXt", {'a', 0, 'b'});
+    extra.insert(extra.end() - 12, text.begin(), text.end());
+    const Bytes other = PngChunk("xYzw", Bytes(300, 7));
+    extra.insert(extra.end() - 12, other.begin(), other.end());
+    const format_guard::Verdict plain = format_guard::check_picture_file(format_guard::Format::Png, png);
+    const format_guard::Verdict verdict = format_guard::check_picture_file(format_guard::Format::Png, extra);
+    ASSERT_TRUE(verdict.ok) << verdict.error;
+    EXPECT_EQ(verdict.data, plain.data);
+    const Loaded loaded = Load(extra);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_TRUE(std::equal(loaded.image.GetData(), loaded.image.GetData() + 5 * 3 * 3, SmallPicture().GetData()));
+}
+
+TEST(ToolkitFormats, GifCodesAreCutWhereTheDecoderStops)
+{
+    // 2 by 2 pixels whose codes are followed, in a further sub-block, by
+    // bytes the decoder would take for another frame once it has stopped at
+    // the last pixel: it used to read on past the end of the file from there.
+    Bytes frame = GifFrame(2, 2, {0x04, 0x00, 0x05});
+    frame.pop_back();
+    frame.push_back(12);
+    frame.insert(frame.end(), {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 0xFF});
+    frame.push_back(0);
+    const Bytes file = Gif(2, 2, frame);
+    const format_guard::Verdict verdict = format_guard::check_picture_file(format_guard::Format::Gif, file);
+    ASSERT_TRUE(verdict.ok) << verdict.error;
+    // The codes up to the last pixel, the terminator, the trailer.
+    EXPECT_EQ(Bytes(verdict.data.end() - 5, verdict.data.end()), (Bytes{2, 0x04, 0x00, 0, 0x3B}));
+    const Loaded loaded = Load(file);
+    EXPECT_TRUE(loaded.ok);
+    EXPECT_EQ(loaded.width, 2);
+}
+
+TEST(ToolkitFormats, TiffDecoderSeesOneDirectoryWithinTheFile)
+{
+    const Bytes tiff = Saved(SmallPicture(), wxBITMAP_TYPE_TIFF);
+    ASSERT_EQ(tiff[0], 'I');
+    const uint32_t dir = tiff[4] | tiff[5] << 8 | tiff[6] << 16 | uint32_t(tiff[7]) << 24;
+    const size_t count = tiff[dir] | tiff[dir + 1] << 8, next = dir + 2 + count * 12;
+    auto entry = [&](unsigned tag) {
+        for (size_t e = dir + 2; e < next; e += 12)
+            if (unsigned(tiff[e] | tiff[e + 1] << 8) == tag)
+                return e;
+        ADD_FAILURE() << "no tag " << tag;
+        return size_t(0);
+    };
+    auto withLong = [&](size_t at, uint32_t v) {
+        Bytes file = tiff;
+        for (int i = 0; i < 4; ++i)
+            file[at + size_t(i)] = uint8_t(v >> (8 * i));
+        return file;
+    };
+    // A chain of directories that loops back to the first: the decoder gets
+    // the first alone.
+    const Bytes loop = withLong(next, dir);
+    const format_guard::Verdict verdict = format_guard::check_picture_file(format_guard::Format::Tiff, loop);
+    ASSERT_TRUE(verdict.ok) << verdict.error;
+    EXPECT_EQ(verdict.data, withLong(next, 0));
+    EXPECT_TRUE(Load(loop).ok);
+
+    // Strips past the end of the file, a tile of a gigapixel on a small
+    // picture, values kept past the end of the file.
+    // Tiles of 32768 by 32768 in place of two entries the check does not
+    // need.
+    Bytes tiled = tiff;
+    for (auto [tag, newTag] : {std::pair{262u, 322u}, std::pair{284u, 323u}})
+    {
+        const size_t e = entry(tag);
+        tiled[e] = uint8_t(newTag);
+        tiled[e + 1] = uint8_t(newTag >> 8);
+        tiled[e + 8] = 0;
+        tiled[e + 9] = 0x80;
+    }
+    const struct
+    {
+        const char* name;
+        Bytes file;
+        const char* error;
+    } refused[] = {
+        {"strip past the end", withLong(entry(279) + 8, uint32_t(tiff.size())), "TIFF: file truncated"},
+        {"huge tiles", tiled, "TIFF: tiles larger than the picture"},
+        {"values past the end", withLong(entry(258) + 8, 0x7FFFFFF0), "TIFF: damaged directory"},
+    };
+    for (const auto& c : refused)
+    {
+        const Loaded loaded = Load(c.file);
+        EXPECT_FALSE(loaded.ok) << c.name;
+        EXPECT_EQ(loaded.errors, std::vector<std::string>{c.error}) << c.name;
+    }
+}
+
 TEST(ToolkitFormats, TheBoundIsTheReadersTwoToTheTwentySix)
 {
     // Only the size is looked at here: both headers promise more data than
