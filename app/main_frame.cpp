@@ -671,7 +671,7 @@ void Pictorn::LoadPicture(const wxString& path)
     // Load into a picture of its own, so that a failed load leaves the
     // current picture, view and history as they were.
     wxImage loaded;
-    if (!WithinMemory("open the picture", [&] { return loaded.LoadFile(path, wxBITMAP_TYPE_ANY, -1); }))
+    if (!WithinMemory("open the picture", [&] { return LoadPictureFile(path, loaded); }))
         return;
     if (!WithinMemory("show the picture", [&] { return view->ShowPicture(loaded, 100), true; }))
         return;

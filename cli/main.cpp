@@ -306,7 +306,14 @@ Result ConvertSteps(const Settings& settings, const wxString& input, Target targ
             ThreadLog sink(&log);
             const bool loaded = picture.LoadFile(stream, inputType) && picture.IsOk();
             if (!loaded)
-                return fail(kExitFailed, wxString::Format("%s: cannot load the picture", input));
+            {
+                // A failure is said once: the first reason the reader gave
+                // (one line when a file is refused before decoding), without
+                // what the toolkit adds after it.
+                const wxString why = log.lines.empty() ? wxString("cannot load the picture") : log.lines.front();
+                log.lines.clear();
+                return fail(kExitFailed, input + ": " + why);
+            }
         }
         // The readers go on after an error and keep what they could read: a
         // result from that is not a clean success.

@@ -323,7 +323,7 @@ std::string check_tiff(std::vector<uint8_t>& data, int frame, uint64_t maxPixels
     };
     auto values = [&](size_t e) -> uint64_t { return big ? u64(e + 4) : u32(e + 4); };
 
-    uint64_t w = 0, h = 0, tileW = 0, tileH = 0, samples = 1, bits = 1;
+    uint64_t w = 0, h = 0, tileW = 0, tileH = 0, samples = 1, bits = 1, rowsPerStrip = UINT64_MAX;
     size_t offsets = 0, byteCounts = 0;
     for (uint64_t i = 0; i < count; ++i)
     {
@@ -338,6 +338,7 @@ std::string check_tiff(std::vector<uint8_t>& data, int frame, uint64_t maxPixels
         case 257: h = v; break;
         case 258: bits = v; break;
         case 277: samples = v; break;
+        case 278: rowsPerStrip = v; break;
         case 322: tileW = v; break;
         case 323: tileH = v; break;
         case 273: case 324: offsets = e; break;
@@ -352,8 +353,14 @@ std::string check_tiff(std::vector<uint8_t>& data, int frame, uint64_t maxPixels
     // samples (colours, alpha and extras) per pixel.
     if (bits == 0 || bits > 16 || samples == 0 || samples > 8)
         return message(Format::Tiff, "unsupported kind of picture");
-    if (tileW > w + 15 || tileH > h + 15)
-        return message(Format::Tiff, "tiles larger than the picture");
+    // The decoder holds one strip or tile decoded at a time, beside the
+    // picture; a single strip of a whole 8-bit RGBA picture at the bound is
+    // the largest let through.
+    const bool tiled = tileW != 0 || tileH != 0;
+    const uint64_t across = tiled ? tileW : w, down = tiled ? tileH : std::min(rowsPerStrip, h);
+    const uint64_t lineBytes = across > UINT32_MAX ? UINT64_MAX : (across * samples * bits + 7) / 8;
+    if (down != 0 && lineBytes > (uint64_t(1) << 28) / down)
+        return message(Format::Tiff, "strips or tiles too large");
     if (offsets == 0 || byteCounts == 0 || values(offsets) != values(byteCounts))
         return damaged;
     for (uint64_t i = 0; i < values(offsets); ++i)
@@ -395,6 +402,11 @@ std::string check_jpeg(const Bytes& b, uint64_t maxPixels)
             std::string error = size_error(Format::Jpeg, w, h, maxPixels);
             if (!error.empty())
                 return error;
+            // Grey, colour or CMYK: the decoder keeps up to two bytes per
+            // pixel and component for a whole picture of several scans.
+            const uint32_t components = b.u8(at + 7);
+            if (components != 1 && components != 3 && components != 4)
+                return message(Format::Jpeg, "unsupported kind of picture");
             pixels = uint64_t(w) * h;
             progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         }

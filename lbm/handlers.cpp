@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include <wx/debug.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/wfstream.h>
 #include <wx/xpmdecod.h>
 
 #include "lbm/format_guard.h"
@@ -173,7 +176,62 @@ void GuardToolkitHandlers()
                  static_cast<const char*>(func.utf8_str()), static_cast<const char*>(file.utf8_str()), line);
 }
 
+// Keeps what is logged while it lives, for the caller to pass on.
+class HeldLog : public wxLog
+{
+public:
+    HeldLog() : previous(wxLog::SetActiveTarget(this)) {}
+    ~HeldLog() override { wxLog::SetActiveTarget(previous); }
+    HeldLog(const HeldLog&) = delete;
+    HeldLog& operator=(const HeldLog&) = delete;
+
+    std::vector<std::pair<wxLogLevel, wxString>> records;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        records.emplace_back(level, msg);
+    }
+
+private:
+    wxLog* previous;
+};
+
 } // namespace
+
+bool LoadPictureFile(const wxString& path, wxImage& picture)
+{
+    wxFileInputStream file(path);
+    if (!file.IsOk())
+        return false;
+    wxBufferedInputStream stream(file);
+    wxImageHandler* reader = nullptr;
+    {
+        wxLogNull quiet;  // probing every handler; only the real load may speak
+        for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node && !reader;
+             node = node->GetNext())
+        {
+            auto* handler = static_cast<wxImageHandler*>(node->GetData());
+            if (handler->CanRead(stream))
+                reader = handler;
+        }
+    }
+    if (!reader)
+        return false;
+    std::vector<std::pair<wxLogLevel, wxString>> said;
+    bool ok;
+    {
+        HeldLog held;
+        ok = picture.LoadFile(stream, reader->GetType()) && picture.IsOk();
+        said = std::move(held.records);
+    }
+    if (ok)
+        for (const auto& [level, text] : said)
+            wxLogGeneric(level, "%s", text);
+    else
+        wxLogError("%s", said.empty() ? wxString("cannot load the picture") : said.front().second);
+    return ok;
+}
 
 void LimitToolkitPictures(uint64_t maxPixels)
 {

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+class wxImage;
+class wxString;
+
 // The handlers the application adds first: XPM, PNG, JPEG and GIF.
 void AddStartupImageHandlers();
 
@@ -17,6 +20,14 @@ void AddStartupImageHandlers();
 // fails and the caller keeps what it had. Formats without a guard (the
 // animated cursor) are not offered.
 void RegisterAllImageHandlers();
+
+// Loads the picture file at path, of whichever registered format reads it.
+// Unlike the toolkit's loading by name, a failed load is said once: the
+// first line the reader logged (the guard's one line for a refused file),
+// without the toolkit's follow-ups ("Unknown image data format.", "Failed
+// to load image from file ..."); a load that succeeds passes on all it
+// logged. False, silently, when no reader knows the file.
+bool LoadPictureFile(const wxString& path, wxImage& picture);
 
 // Lowers the guard's bound below 2^26 pixels, so that the fuzzer explores
 // the decoders instead of filling large pictures.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -157,8 +158,17 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
     {
         pictorn_test::LogCapture log;
         frame->LoadPicture(PathOf("huge.lbm"));
-        ASSERT_FALSE(log.errors.empty());
-        EXPECT_EQ(log.errors.front(), "picture too large: 60000 x 60000");
+        // Said once, without the toolkit's follow-ups.
+        EXPECT_EQ(log.all, std::vector<std::string>{"picture too large: 60000 x 60000"});
+    }
+    // The same for a file of another format refused before decoding.
+    const unsigned char hugePng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                     0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+    WriteAll(PathOf("huge.png"), std::string(reinterpret_cast<const char*>(hugePng), sizeof hugePng));
+    {
+        pictorn_test::LogCapture log;
+        frame->LoadPicture(PathOf("huge.png"));
+        EXPECT_EQ(log.all, std::vector<std::string>{"PNG: picture too large: 100000 x 100000"});
     }
     EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png");
     EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());

@@ -173,6 +173,18 @@ TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
         EXPECT_TRUE(name == "game" || name == "photo.png" || name == "junk.png" || name == "out.bmp") << name;
 }
 
+// A file refused before decoding is one line: the file and why.
+TEST_F(ConvertTest, ARefusedFileIsSaidOnce)
+{
+    const unsigned char hugePng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                     0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+    std::ofstream(dir.path + "/huge.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(hugePng), sizeof hugePng);
+    const Outcome o = Run({"huge.png", "out.bmp"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "pictorn-convert: huge.png: PNG: picture too large: 100000 x 100000\n");
+}
+
 TEST_F(ConvertTest, CheckCountsThePixelsOffThePalette)
 {
     wxImage image(3, 2, false);

@@ -292,6 +292,8 @@ TEST(ToolkitFormats, HostileFilesAreRefusedBeforeDecoding)
         {"PNG", png, "PNG: picture too large: 100000 x 100000"},
         {"JPEG", jpeg, "JPEG: picture too large: 65535 x 65535"},
         {"progressive JPEG of many scans", progressive, "JPEG: too many scans for the picture's size"},
+        {"JPEG of two components", {0xFF, 0xD8, 0xFF, 0xC0, 0, 14, 8, 0, 16, 0, 16, 2, 1, 0x11, 0, 2, 0x11, 0},
+         "JPEG: unsupported kind of picture"},
         {"TIFF", tiff, "TIFF: picture too large: 70000 x 70000"},
         {"PNM", pnm, "PNM: picture too large: 9000 x 9000"},
         {"PNM whose maximum value is 0", pnmZeroMax, "PNM: damaged header"},
@@ -367,6 +369,15 @@ TEST(ToolkitFormats, PngDecoderGetsOnlyWholeChunksItUses)
     Bytes cut = png;
     cut.resize(cut.size() - 12);  // no end chunk
 
+    // An icon file of one PNG picture.
+    auto icon = [](const Bytes& picture) {
+        Bytes file = {0, 0, 1, 0, 1, 0, 5, 3, 0, 0, 1, 0, 32, 0};
+        Le32(file, uint32_t(picture.size()));
+        Le32(file, 22);
+        file.insert(file.end(), picture.begin(), picture.end());
+        return file;
+    };
+
     const struct
     {
         const char* name;
@@ -374,6 +385,7 @@ TEST(ToolkitFormats, PngDecoderGetsOnlyWholeChunksItUses)
         const char* error;
     } refused[] = {
         {"chunk longer than the file", withChunk(runaway, true), "PNG: file truncated"},
+        {"the same in an icon", icon(withChunk(runaway, true)), "ICO: file truncated"},
         {"no end chunk", cut, "PNG: file truncated"},
         {"unknown critical chunk", withChunk(PngChunk("ABCD", {1}), false), "PNG: unknown critical chunk"},
         {"checksum of a kept chunk", withChunk(damagedPixels, true), "PNG: damaged file (chunk checksum)"},
@@ -398,9 +410,12 @@ TEST(ToolkitFormats, PngDecoderGetsOnlyWholeChunksItUses)
     const format_guard::Verdict verdict = format_guard::check_picture_file(format_guard::Format::Png, extra);
     ASSERT_TRUE(verdict.ok) << verdict.error;
     EXPECT_EQ(verdict.data, plain.data);
-    const Loaded loaded = Load(extra);
-    ASSERT_TRUE(loaded.ok);
-    EXPECT_TRUE(std::equal(loaded.image.GetData(), loaded.image.GetData() + 5 * 3 * 3, SmallPicture().GetData()));
+    for (const Bytes& file : {extra, icon(extra)})
+    {
+        const Loaded loaded = Load(file);
+        ASSERT_TRUE(loaded.ok);
+        EXPECT_TRUE(std::equal(loaded.image.GetData(), loaded.image.GetData() + 5 * 3 * 3, SmallPicture().GetData()));
+    }
 }
 
 TEST(ToolkitFormats, GifCodesAreCutWhereTheDecoderStops)
@@ -470,7 +485,7 @@ TEST(ToolkitFormats, TiffDecoderSeesOneDirectoryWithinTheFile)
         const char* error;
     } refused[] = {
         {"strip past the end", withLong(entry(279) + 8, uint32_t(tiff.size())), "TIFF: file truncated"},
-        {"huge tiles", tiled, "TIFF: tiles larger than the picture"},
+        {"huge tiles", tiled, "TIFF: strips or tiles too large"},
         {"values past the end", withLong(entry(258) + 8, 0x7FFFFFF0), "TIFF: damaged directory"},
     };
     for (const auto& c : refused)
