@@ -124,7 +124,7 @@ conversions() {
     done
     # Every adjustment.
     for f in "${pictures[@]}" "${some_lbms[@]}"; do
-        for op in flip-horizontal flip-vertical grayscale contrast resize highlight-invalid; do
+        for op in flip-horizontal flip-vertical grayscale contrast resize highlight-invalid "crop 3,2,40,30"; do
             echo "$game --$op|$f|bmp"
         done
     done
@@ -185,7 +185,8 @@ run_convert() {
 }
 
 # --- the program's window ------------------------------------------------
-# Waits for a window whose title matches, prints its id.
+# Waits (up to a minute) for a visible window whose title matches, prints its
+# id.
 wait_window() {
     local name="$1" id=""
     for _ in $(seq 120); do
@@ -195,11 +196,47 @@ wait_window() {
     done
     echo "$id"
 }
-shot() { import -window root "$shots/$1.png"; }
-keys() {
-    xdotool key --delay 150 "$@"
-    sleep 1
+# Waits until no visible window's title matches.
+wait_window_gone() {
+    for _ in $(seq 60); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.5
+    done
+    return 1
 }
+# A fingerprint of a window's pixels.
+pixels() { import -window "$1" rgb:- 2>/dev/null | md5sum; }
+# Waits (up to 30 s) until a window's pixels differ from a fingerprint, then
+# until they settle.
+wait_repaint() {
+    local win="$1" before="$2" now last=""
+    for _ in $(seq 60); do
+        now=$(pixels "$win")
+        [ "$now" != "$before" ] && break
+        sleep 0.5
+    done
+    for _ in $(seq 20); do
+        [ "$now" = "$last" ] && return 0
+        last=$now
+        sleep 0.5
+        now=$(pixels "$win")
+    done
+}
+# Waits until a file exists and its size stops changing.
+wait_file() {
+    local size="" last="-"
+    for _ in $(seq 60); do
+        if [ -f "$1" ]; then
+            size=$(stat -c %s "$1")
+            [ "$size" = "$last" ] && return 0
+            last=$size
+        fi
+        sleep 0.5
+    done
+    return 1
+}
+shot() { import -window root "$shots/$1.png"; }
+keys() { xdotool key --delay 200 "$@"; }
 
 # One session: the game's key in one registry view, then open (by bare file
 # name, which works only when the dialog starts in the game's picture folder),
@@ -211,11 +248,14 @@ gui_session() {
     saved="$build_dir/gui-$view.lbm"
     expected="$build_dir/gui-expected.lbm"
     rm -f "$saved"
+    # No settings from an earlier session (they would remember the folders):
+    # the game can only be found through its key.
+    wine reg delete 'HKCU\Software\pictorn' /f >/dev/null 2>&1 || true
     wine reg delete 'HKLM\SOFTWARE\Velmora' /f >/dev/null 2>&1 || true
     wine reg delete 'HKLM\SOFTWARE\Wow6432Node\Velmora' /f >/dev/null 2>&1 || true
     wine reg add "$key" /v 'Installed to' /d "$game_dir" /f >/dev/null 2>&1
 
-    log "GUI, game key in the $view view"
+    log "GUI, game key in the $view view only"
     (cd "$build_dir" && wine pictorn.exe >/dev/null 2>&1 &)
     local win
     win=$(wait_window '^Pictorn$')
@@ -224,7 +264,7 @@ gui_session() {
         wineserver -k || true
         return
     fi
-    sleep 2
+    wait_repaint "$win" ""
     local size
     size=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
     shot "$view-1-started"
@@ -238,34 +278,40 @@ gui_session() {
     keys ctrl+o
     local dialog
     dialog=$(wait_window '^Choose a picture$')
+    wait_repaint "$dialog" ""
     shot "$view-2-open-dialog"
     xdotool type --delay 50 "tank-unit.png"
     keys Return
     local opened
     opened=$(wait_window '^Pictorn: tank-unit.png$')
+    [ -n "$opened" ] && wait_repaint "$opened" ""
     shot "$view-3-opened"
     if [ -n "$dialog" ] && [ -n "$opened" ]; then
         pass "GUI ($view): the Open dialog starts in the game's PIC folder and opens the picture"
     else
         fail "GUI ($view): could not open tank-unit.png by name from the game's picture folder"
+        wineserver -k || true
+        return
     fi
 
-    # Tools menu (the third), seventh item: Reduce colors.
+    # Tools menu, Reduce colors: the third item from the end (counting from
+    # the end steps over no disabled item).
+    local before
+    before=$(pixels "$opened")
     xdotool windowfocus --sync "$opened" 2>/dev/null || true
-    keys F10 Right Right Down Down Down Down Down Down Down Return
-    sleep 2
+    keys alt+t Up Up Up Return
+    wait_repaint "$opened" "$before"
     shot "$view-4-reduced"
     import -window "$opened" "$shots/$view-window.png"
 
     keys ctrl+a
-    wait_window '^Enter name for saved image$' >/dev/null
+    local save_dialog
+    save_dialog=$(wait_window '^Enter name for saved image$')
     keys ctrl+a BackSpace
     xdotool type --delay 30 "$(winpath "$saved")"
     keys Return
-    for _ in $(seq 20); do
-        [ -f "$saved" ] && break
-        sleep 0.5
-    done
+    wait_file "$saved" || true
+    [ -n "$save_dialog" ] && wait_window_gone '^Enter name for saved image$' || true
     shot "$view-5-saved"
     if [ -f "$saved" ] && cmp -s "$saved" "$expected"; then
         pass "GUI ($view): reduced with the game palette and saved the same LBM as pictorn-convert"
@@ -273,12 +319,12 @@ gui_session() {
         fail "GUI ($view): the saved LBM $saved is missing or differs from $expected"
     fi
 
-    # Help menu (the fourth), first item.
+    # Help menu, its first item.
     xdotool windowfocus --sync "$opened" 2>/dev/null || true
-    keys F10 Right Right Right Down Return
+    keys alt+h Return
     local help
     help=$(wait_window 'Pictorn Help')
-    sleep 2
+    [ -n "$help" ] && wait_repaint "$help" ""
     shot "$view-6-help"
     if [ -n "$help" ]; then
         pass "GUI ($view): the help file opens in the help viewer"
@@ -286,7 +332,7 @@ gui_session() {
         fail "GUI ($view): no help viewer window"
     fi
     wineserver -k || true
-    sleep 1
+    wineserver -w || true
 }
 
 run_gui() {
