@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/init.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "ops/game_palette.h"
@@ -96,9 +98,20 @@ wxImage PhotographLike(int w, int h)
     return image;
 }
 
+// The photograph-like picture, or the picture named by PICTORN_BENCH_PHOTO
+// (for instance a real noisy photograph, as in the README's figures).
 const wxImage& Photo()
 {
-    static const wxImage photo = PhotographLike(4000, 3000);
+    static const wxImage photo = [] {
+        const char* file = std::getenv("PICTORN_BENCH_PHOTO");
+        if (!file)
+            return PhotographLike(4000, 3000);
+        wxImage::AddHandler(new wxPNGHandler);
+        wxImage image(file);
+        if (!image.IsOk())
+            std::fprintf(stderr, "cannot read %s\n", file);
+        return image;
+    }();
     return photo;
 }
 

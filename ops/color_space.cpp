@@ -129,12 +129,11 @@ double LinearToSrgb(double v)
 
 namespace {
 
-// Y^0.3333333333333333 for the Y of L* (0.0088 < Y <= 1.0000001): RationalPower
-// with a quicker first estimate, since every pixel needs one.
-double LightnessRoot(double y)
+// Y^(1/3) within 1e-14 of itself, for the Y of L* (0.0088 < Y <= 1.0000001):
+// a first guess within 4 % from the bits (a third of the exponent), then two
+// of Halley's steps, each cubing the relative error.
+double CubeRootEstimate(double y)
 {
-    // A first guess within 4 % from the bits (a third of the exponent),
-    // then two of Halley's steps, each cubing the relative error.
     uint64_t bits = 0;
     std::memcpy(&bits, &y, sizeof bits);
     bits = bits / 3 + 0x2A9F7893782DA1CEull;
@@ -145,8 +144,28 @@ double LightnessRoot(double y)
         const double c3 = c * c * c;
         c = c * (c3 + 2 * y) / (2 * c3 + y);
     }
-    const Wide root = Root(Wide{y, 0}, 3, c);
+    return c;
+}
+
+// Y^0.3333333333333333: RationalPower(y, 1, 3, -2^-54 / 3) from the quicker
+// estimate.
+double LightnessRoot(double y)
+{
+    const Wide root = Root(Wide{y, 0}, 3, CubeRootEstimate(y));
     return root.hi + (root.lo - root.hi * (kTwoToMinus54 / 3 * Log(y)));
+}
+
+// u' and v', the chromaticity of L*u*v*; 0 for black.
+void Chromaticity(const XyzColor& xyz, double& uPrime, double& vPrime)
+{
+    uPrime = 0;
+    vPrime = 0;
+    if (!(xyz.X == 0 && xyz.Y == 0 && xyz.Z == 0))
+    {
+        const double d = xyz.X + 15 * xyz.Y + 3 * xyz.Z;
+        uPrime = 4 * xyz.X / d;
+        vPrime = 9 * xyz.Y / d;
+    }
 }
 
 } // namespace
@@ -207,16 +226,67 @@ void XyzToRgb(const XyzColor& xyz, unsigned char& red, unsigned char& green, uns
 
 void XyzToLuv(const XyzColor& xyz, LuvColor& luv)
 {
-    double uPrime = 0;
-    double vPrime = 0;
-    if (!(xyz.X == 0 && xyz.Y == 0 && xyz.Z == 0))
-    {
-        const double d = xyz.X + 15 * xyz.Y + 3 * xyz.Z;
-        uPrime = 4 * xyz.X / d;
-        vPrime = 9 * xyz.Y / d;
-    }
+    double uPrime, vPrime;
+    Chromaticity(xyz, uPrime, vPrime);
     if (xyz.Y > 0.008856451679035631)
         luv.L = 116 * LightnessRoot(xyz.Y) - 16;
+    else
+        luv.L = 903.2962962962963 * xyz.Y;
+    luv.u = (13 * luv.L) * (uPrime - 0.19782944951777845);
+    luv.v = (13 * luv.L) * (vPrime - 0.4683321682413859);
+}
+
+namespace {
+
+// Y^(1/3) from a table, for 2^-7 <= Y < 2: each power of two cut into 64
+// pieces, each piece [Y0, Y0 + Y0 / 64) with its Y0^(1/3) and 1 / Y0, and
+// (1 + t)^(1/3) as its Taylor polynomial of degree 4 in t = (Y - Y0) / Y0 <
+// 1/64, off by less than 22/729 t^5 < 3e-11 of the root.
+class CubeRootTable
+{
+public:
+    CubeRootTable()
+    {
+        for (int e = 0; e < 8; ++e)
+            for (int k = 0; k < 64; ++k)
+            {
+                const double y0 = std::ldexp(1 + k / 64.0, e - 7);
+                root[e * 64 + k] = CubeRootEstimate(y0);
+                inverse[e * 64 + k] = 1 / y0;
+            }
+    }
+    double operator()(double y) const
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &y, sizeof bits);
+        // The exponent less that of 2^-7, and the mantissa's top six bits.
+        const uint32_t i = static_cast<uint32_t>((bits >> 46) - (uint64_t{1023 - 7} << 6));
+        bits &= ~((uint64_t{1} << 46) - 1);
+        double y0 = 0;
+        std::memcpy(&y0, &bits, sizeof y0);
+        const double t = (y - y0) * inverse[i];
+        return root[i] * (1 + t * (1.0 / 3 + t * (-1.0 / 9 + t * (5.0 / 81 + t * (-10.0 / 243)))));
+    }
+
+private:
+    double root[8 * 64];
+    double inverse[8 * 64];
+};
+
+} // namespace
+
+void XyzToApproximateLuv(const XyzColor& xyz, LuvColor& luv)
+{
+    static const CubeRootTable cubeRoot;
+    double uPrime = 0, vPrime = 0;
+    if (!(xyz.X == 0 && xyz.Y == 0 && xyz.Z == 0))
+    {
+        const double inverse = 1 / (xyz.X + 15 * xyz.Y + 3 * xyz.Z);
+        uPrime = 4 * xyz.X * inverse;
+        vPrime = 9 * xyz.Y * inverse;
+    }
+    if (xyz.Y > 0.008856451679035631)
+        luv.L = 116 * cubeRoot(xyz.Y) - 16;
     else
         luv.L = 903.2962962962963 * xyz.Y;
     luv.u = (13 * luv.L) * (uPrime - 0.19782944951777845);

@@ -16,4 +16,10 @@ double LinearToSrgb(double v);
 void RgbToXyz(unsigned char red, unsigned char green, unsigned char blue, XyzColor& xyz);
 void XyzToRgb(const XyzColor& xyz, unsigned char& red, unsigned char& green, unsigned char& blue);
 void XyzToLuv(const XyzColor& xyz, LuvColor& luv);
+// XyzToLuv but quicker, for 0 <= Y < 2, with L* off by at most
+// kApproximateLightnessError, and u* and v* from that L* and a chromaticity
+// a few units off in the last place: for decisions that leave room for the
+// difference.
+constexpr double kApproximateLightnessError = 1e-8;
+void XyzToApproximateLuv(const XyzColor& xyz, LuvColor& luv);
 void RgbToLuv(unsigned char red, unsigned char green, unsigned char blue, LuvColor& luv);

@@ -74,6 +74,12 @@ private:
     std::unique_ptr<uint16_t, Free> slots;
 };
 
+// Memory for a picture or a large table, to be freed with std::free; null
+// when there is not enough. On Linux in huge pages when the system hands
+// them out on request: with 4 KB pages a photograph costs thousands of page
+// faults, and a table looked up at random as many address translations.
+void* NewLargeBuffer(size_t bytes);
+
 // The nearest palette entry of a 24-bit colour, found among a few candidates:
 // the colour cube is cut into cells of 4 x 4 x 4 colours, and each cell keeps
 // the entries that can be nearest to some colour in it. A cell's list holds
@@ -83,9 +89,14 @@ private:
 // order and scanned with the full distance, so ties keep the lower index as
 // the plain scan does. A cell with one candidate needs no distance at all.
 //
-// In L*u*v* the distance is FindNearestLuv's. In RGB it is the toolkit
-// palette's own (the generic wxPalette::GetPixel): a weighted sum of the
-// components' absolute differences, first smallest wins.
+// In L*u*v* the distance is FindNearestLuv's. The candidates are first
+// compared with a quicker conversion whose error is bounded; only when two of
+// them come within that bound of each other (a close call, or a tie) do the
+// exact conversion and distances decide. In RGB it is the toolkit palette's
+// own (the generic wxPalette::GetPixel): a weighted sum of the components'
+// absolute differences, first smallest wins.
+//
+// Up to 256 entries.
 class PaletteGrid
 {
 public:
@@ -94,15 +105,28 @@ public:
     PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count);
     int Find(unsigned char r, unsigned char g, unsigned char b)
     {
-        const uint32_t cell = (uint32_t{r} >> 2) << 12 | (uint32_t{g} >> 2) << 6 | (uint32_t{b} >> 2);
-        uint32_t info = cells[cell];
-        if (info == kUnbuilt)
-            info = Build(cell);
-        const uint32_t n = info & 0x1FF;
+        const uint32_t cell = Cell(r, g, b);
+        uint32_t record = cells[cell];
+        if (record == kUnbuilt)
+            record = Build(cell, r & ~3, g & ~3, b & ~3);
+        const uint32_t n = record & 0xFF;
         if (n == 1)
-            return candidates[info >> 9];
-        const uint16_t* list = candidates.data() + (info >> 9);
-        return luv ? NearestLuv(list, n, r, g, b) : NearestRgb(list, n, r, g, b);
+            return static_cast<int>(record >> 8);
+        unsigned char inside[3];
+        const unsigned char* list = inside;
+        uint32_t count = n;
+        if (n == kListElsewhere)
+        {
+            list = lists.data() + (record >> 8);
+            count = uint32_t{*list++} + 1;
+        }
+        else
+        {
+            inside[0] = static_cast<unsigned char>(record >> 8);
+            inside[1] = static_cast<unsigned char>(record >> 16);
+            inside[2] = static_cast<unsigned char>(record >> 24);
+        }
+        return luv ? NearestLuv(list, count, r, g, b) : NearestRgb(list, count, r, g, b);
     }
 
     // The RGB distance of the toolkit's palette lookup, in its order of
@@ -133,20 +157,40 @@ public:
     }
 
 private:
-    static constexpr uint32_t kUnbuilt = 0xFFFFFFFF;
-    uint32_t Build(uint32_t cell);
+    // A cell's record: 0 before it is built; otherwise its count of
+    // candidates in the low byte and, for up to three, the candidates in the
+    // other bytes; for more, kListElsewhere and the offset in lists of their
+    // count - 1 followed by them.
+    static constexpr uint32_t kUnbuilt = 0;
+    static constexpr uint32_t kListElsewhere = 0xFF;
+    // The six bits of a cell coordinate spread to every third bit.
+    static const uint32_t kSpread[64];
+
+    // Cells in Morton order: cells near each other in the colour cube, as a
+    // photograph's neighbouring pixels are, are near in memory.
+    static uint32_t Cell(unsigned char r, unsigned char g, unsigned char b)
+    {
+        return kSpread[r >> 2] << 2 | kSpread[g >> 2] << 1 | kSpread[b >> 2];
+    }
+    uint32_t Build(uint32_t cell, int r, int g, int b);
     // Appends to to the entries of from (n of them) that can be nearest in
     // the cell of size^3 colours from (r0, g0, b0).
-    void Select(int r0, int g0, int b0, int size, const uint16_t* from, uint32_t n, std::vector<uint16_t>& to);
-    int NearestLuv(const uint16_t* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const;
-    int NearestRgb(const uint16_t* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const;
+    void Select(int r0, int g0, int b0, int size, const unsigned char* from, uint32_t n,
+                std::vector<unsigned char>& to);
+    int NearestLuv(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const;
+    int NearestRgb(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const;
 
     const unsigned char* rgb;
     const LuvColor* luv;
-    std::vector<uint16_t> all;         // every entry
-    std::vector<uint32_t> cells;       // 4^3 colours each: offset << 9 | count, or kUnbuilt
-    std::vector<uint32_t> largeCells;  // 8^3 colours each, from which the small ones are filled
-    std::vector<uint16_t> largeCandidates;
-    std::vector<uint16_t> candidates;  // the lists, one after the other
-    std::vector<double> bounds;        // scratch for Build
+    int count;
+    struct Free
+    {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint32_t[], Free> cells;  // 4^3 colours each, the records
+    std::vector<unsigned char> lists;  // the longer lists; at 0 every entry
+    std::vector<uint32_t> largeCells;  // 8^3 colours each: offset << 9 | count, or kUnbuiltLarge
+    std::vector<unsigned char> largeCandidates;
+    std::vector<unsigned char> scratch;  // for Build
+    std::vector<double> bounds;          // for Build
 };

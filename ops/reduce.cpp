@@ -1,14 +1,18 @@
 #include "ops/reduce.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <memory>
 #include <new>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 #include "ops/nearest_color.h"
@@ -88,11 +92,55 @@ int LuvNearest::Find(const LuvColor& c) const
     return index;
 }
 
-PaletteGrid::PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count)
-    : rgb(rgb), luv(luv), cells(size_t{1} << 18, kUnbuilt), largeCells(size_t{1} << 15, kUnbuilt)
+namespace {
+
+constexpr uint32_t kUnbuiltLarge = 0xFFFFFFFF;
+
+// The longer lists are found by a 24-bit offset.
+constexpr size_t kListsLimit = size_t{1} << 24;
+
+} // namespace
+
+void* NewLargeBuffer(size_t bytes)
 {
-    for (int i = 0; i < count; ++i)
-        all.push_back(static_cast<uint16_t>(i));
+#if defined(__linux__)
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (bytes >= kHugePage / 2)
+    {
+        bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);  // whole huge pages
+        void* p = nullptr;
+        if (posix_memalign(&p, kHugePage, bytes) != 0)
+            return nullptr;
+        madvise(p, bytes, MADV_HUGEPAGE);  // only advice; all works without it
+        return p;
+    }
+#endif
+    return std::malloc(bytes);
+}
+
+const uint32_t PaletteGrid::kSpread[64] = {
+#define PICTORN_SPREAD(v) ((v) & 1) | ((v) & 2) << 2 | ((v) & 4) << 4 | ((v) & 8) << 6 | ((v) & 16) << 8 | ((v) & 32) << 10
+#define PICTORN_SPREAD4(v) PICTORN_SPREAD(v), PICTORN_SPREAD(v + 1), PICTORN_SPREAD(v + 2), PICTORN_SPREAD(v + 3)
+    PICTORN_SPREAD4(0),  PICTORN_SPREAD4(4),  PICTORN_SPREAD4(8),  PICTORN_SPREAD4(12),
+    PICTORN_SPREAD4(16), PICTORN_SPREAD4(20), PICTORN_SPREAD4(24), PICTORN_SPREAD4(28),
+    PICTORN_SPREAD4(32), PICTORN_SPREAD4(36), PICTORN_SPREAD4(40), PICTORN_SPREAD4(44),
+    PICTORN_SPREAD4(48), PICTORN_SPREAD4(52), PICTORN_SPREAD4(56), PICTORN_SPREAD4(60),
+#undef PICTORN_SPREAD4
+#undef PICTORN_SPREAD
+};
+
+PaletteGrid::PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count)
+    : rgb(rgb), luv(luv), count(std::min(std::max(count, 1), 256)),
+      cells(static_cast<uint32_t*>(NewLargeBuffer(sizeof(uint32_t) << 18))),
+      largeCells(size_t{1} << 15, kUnbuiltLarge)
+{
+    if (!cells)
+        throw std::bad_alloc();
+    std::fill(cells.get(), cells.get() + (size_t{1} << 18), kUnbuilt);
+    // Every entry, the list of last resort.
+    lists.push_back(static_cast<unsigned char>(this->count - 1));
+    for (int i = 0; i < this->count; ++i)
+        lists.push_back(static_cast<unsigned char>(i));
 }
 
 namespace {
@@ -125,8 +173,8 @@ inline void Multiply(double aLo, double aHi, double bLo, double bHi, double& lo,
 
 } // namespace
 
-void PaletteGrid::Select(int r0, int g0, int b0, int size, const uint16_t* from, uint32_t n,
-                         std::vector<uint16_t>& to)
+void PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned char* from, uint32_t n,
+                         std::vector<unsigned char>& to)
 {
     const int r1 = r0 + size - 1, g1 = g0 + size - 1, b1 = b0 + size - 1;
     bounds.resize(size_t{n} * 2);
@@ -204,34 +252,75 @@ void PaletteGrid::Select(int r0, int g0, int b0, int size, const uint16_t* from,
             to.push_back(from[k]);
 }
 
-uint32_t PaletteGrid::Build(uint32_t cell)
+uint32_t PaletteGrid::Build(uint32_t cell, int r, int g, int b)
 {
-    const int r = static_cast<int>(cell >> 12) << 2, g = static_cast<int>((cell >> 6) & 63) << 2,
-              b = static_cast<int>(cell & 63) << 2;
     // The large cell around it first, from the whole palette.
     const uint32_t large = static_cast<uint32_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
     uint32_t info = largeCells[large];
-    if (info == kUnbuilt)
+    if (info == kUnbuiltLarge)
     {
         const size_t offset = largeCandidates.size();
-        Select(r & ~7, g & ~7, b & ~7, 8, all.data(), static_cast<uint32_t>(all.size()), largeCandidates);
+        Select(r & ~7, g & ~7, b & ~7, 8, lists.data() + 1, static_cast<uint32_t>(count), largeCandidates);
         info = static_cast<uint32_t>(offset) << 9 | static_cast<uint32_t>(largeCandidates.size() - offset);
         largeCells[large] = info;
     }
     // Then the small cell, from the large cell's candidates.
-    const size_t offset = candidates.size();
-    Select(r, g, b, 4, largeCandidates.data() + (info >> 9), info & 0x1FF, candidates);
-    info = static_cast<uint32_t>(offset) << 9 | static_cast<uint32_t>(candidates.size() - offset);
-    cells[cell] = info;
-    return info;
+    scratch.clear();
+    Select(r, g, b, 4, largeCandidates.data() + (info >> 9), info & 0x1FF, scratch);
+    const size_t n = scratch.size();
+    uint32_t record = kListElsewhere;  // every entry, at offset 0
+    if (n <= 3)
+    {
+        record = static_cast<uint32_t>(n);
+        for (size_t k = 0; k < n; ++k)
+            record |= uint32_t{scratch[k]} << (8 * (k + 1));
+    }
+    else if (lists.size() + n + 1 <= kListsLimit)
+    {
+        record |= static_cast<uint32_t>(lists.size()) << 8;
+        lists.push_back(static_cast<unsigned char>(n - 1));
+        lists.insert(lists.end(), scratch.begin(), scratch.end());
+    }
+    cells[cell] = record;
+    return record;
 }
 
-int PaletteGrid::NearestLuv(const uint16_t* list, uint32_t n, unsigned char r, unsigned char g,
+// The margin for the quick comparison, relative to 1 + the two distances.
+// With L* off by at most e, u* and v* are off by at most 13 * 4 e and
+// 13 * 0.6 e (u' < 4, v' < 0.6), and each of L*, u* / 13 and v* / 13 differs
+// from an entry's by at most the square root of the distance d; so d is off
+// by at most about 11.2 e sqrt(d) <= 5.6 e (1 + d), besides a few units in
+// the last place of rounding. Two distances are then off by at most
+// 1.2e-7 (1 + d1 + d2) together: 1e-6 leaves eight times that room.
+static_assert(kApproximateLightnessError <= 1e-8, "the margin below is for this error");
+constexpr double kCloseCall = 1e-6;
+
+int PaletteGrid::NearestLuv(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g,
                             unsigned char b) const
 {
+    XyzColor xyz;
+    RgbToXyz(r, g, b, xyz);
     LuvColor c;
-    RgbToLuv(r, g, b, c);
-    double best = 1e30;
+    XyzToApproximateLuv(xyz, c);
+    double best = 1e300, second = 1e300;
+    uint32_t at = 0;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const LuvColor& p = luv[list[k]];
+        const double dL = p.L - c.L, du = p.u - c.u, dv = p.v - c.v;
+        const double d = dL * dL + (du * du + dv * dv) * (1.0 / 169);
+        // Without branches, which the processor could not foresee.
+        second = std::min(second, std::max(best, d));
+        at = d < best ? k : at;
+        best = std::min(best, d);
+    }
+    if (second - best > kCloseCall * (1 + best + second))
+        return list[at];
+
+    // A close call or a tie: the exact conversion and distances, in index
+    // order, as in the plain scan.
+    XyzToLuv(xyz, c);
+    best = 1e30;
     int index = -1;
     for (uint32_t k = 0; k < n; ++k)
     {
@@ -245,23 +334,21 @@ int PaletteGrid::NearestLuv(const uint16_t* list, uint32_t n, unsigned char r, u
     return index;
 }
 
-int PaletteGrid::NearestRgb(const uint16_t* list, uint32_t n, unsigned char r, unsigned char g,
+int PaletteGrid::NearestRgb(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g,
                             unsigned char b) const
 {
     double best = 1000.0;
     int index = 0;
     for (uint32_t k = 0; k < n; ++k)
     {
-        const unsigned char* e = rgb + static_cast<size_t>(list[k]) * 3;
+        const unsigned char* e = rgb + size_t{list[k]} * 3;
         const double d = RgbDistance(r - e[0], g - e[1], b - e[2]);
-        if (d < best)
-        {
-            best = d;
-            index = list[k];
-        }
+        index = d < best ? list[k] : index;  // without a branch, as above
+        best = std::min(best, d);
     }
     return index;
 }
+
 
 ColorIndexMemo::ColorIndexMemo(bool enabled)
     : slots(enabled ? static_cast<uint16_t*>(std::calloc(size_t{1} << 24, sizeof(uint16_t))) : nullptr)
@@ -406,6 +493,25 @@ inline void StuckiInside(unsigned char* p, size_t row, int er, int eg, int eb)
     AddRun(p + row - 6, Run5(s2, s4, s8), negative);
     AddRun(p + 2 * row - 6, Run5(s1, s2, s4), negative);
 }
+
+// Floyd-Steinberg the same way, for a pixel with a column on either side and
+// a row below.
+inline void FloydSteinbergInside(unsigned char* p, size_t row, int er, int eg, int eb)
+{
+    const unsigned ar = static_cast<unsigned>(er < 0 ? -er : er);
+    const unsigned ag = static_cast<unsigned>(eg < 0 ? -eg : eg);
+    const unsigned ab = static_cast<unsigned>(eb < 0 ? -eb : eb);
+    const uint64_t s7 = Pack3(ar * 7 / 16, ag * 7 / 16, ab * 7 / 16);
+    const uint64_t s5 = Pack3(ar * 5 / 16, ag * 5 / 16, ab * 5 / 16);
+    const uint64_t s3 = Pack3(ar * 3 / 16, ag * 3 / 16, ab * 3 / 16);
+    const uint64_t s1 = Pack3(ar / 16, ag / 16, ab / 16);
+    const uint64_t m = Pack3(er < 0 ? 255 : 0, eg < 0 ? 255 : 0, eb < 0 ? 255 : 0);
+    const __m128i negative = Run5(m, m, m);
+    AddRun(p + 3, _mm_set_epi64x(0, static_cast<long long>(s7)), negative);
+    // The row below: (x - 1) weight 3, x weight 5, (x + 1) weight 1.
+    AddRun(p + row - 3, _mm_set_epi64x(static_cast<long long>(s1 >> 16), static_cast<long long>(s3 | s5 << 24 | s1 << 48)),
+           negative);
+}
 #endif
 
 } // namespace
@@ -441,21 +547,25 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
     if (marginX < 0 || marginY < 0 || w <= 0 || h <= 0)
         return wxImage();
 
-    // The working copy of the inner rectangle, with some padding after it
-    // for the wide writes of the diffusion.
+    // The inner rectangle is copied into the result's own buffer and reduced
+    // there: a pixel is read once, before its palette colour replaces it, and
+    // the error goes only to pixels not yet read. Some padding after it takes
+    // the wide writes of the diffusion.
     const size_t rowBytes = static_cast<size_t>(w) * 3;
-    std::unique_ptr<unsigned char[]> work(new (std::nothrow) unsigned char[rowBytes * h + 16]);
-    if (!work)
+    unsigned char* const pixels = static_cast<unsigned char*>(NewLargeBuffer(rowBytes * h + 16));
+    if (!pixels)
         return wxImage();
     const unsigned char* source = picture.GetData();
     for (int y = 0; y < h; ++y)
-        std::memcpy(work.get() + rowBytes * y,
-                    source + (static_cast<size_t>(y + marginY) * pictureWidth + marginX) * 3, rowBytes);
-    std::memset(work.get() + rowBytes * h, 0, 16);
-    // Every pixel of the result is written below, so it need not start black.
-    wxImage result(w, h, false);
-    if (!result.IsOk())
+        std::memcpy(pixels + rowBytes * y, source + (static_cast<size_t>(y + marginY) * pictureWidth + marginX) * 3,
+                    rowBytes);
+    std::memset(pixels + rowBytes * h, 0, 16);
+    wxImage result;
+    if (!result.Create(w, h, pixels))  // the image frees the buffer
+    {
+        std::free(pixels);
         return wxImage();
+    }
 
     // Entry colours, as GetRGB gives them; an index it refuses reads as black.
     const int entryCount = std::max(palette.GetColoursCount(), matchLuv ? paletteLuvCount : 0);
@@ -480,8 +590,8 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
         grid.reset(new PaletteGrid(entries.data(), matchLuv ? paletteLuv : nullptr, gridCount));
     LuvNearest nearest(paletteLuv, matchLuv && !useGrid ? paletteLuvCount : 0);
     ColorIndexMemo memo(!useGrid && static_cast<size_t>(w) * static_cast<size_t>(h) >= kMemoMinPixels);
-    unsigned char* in = work.get();
-    unsigned char* out = result.GetData();
+    unsigned char* in = pixels;
+    unsigned char* out = pixels;
 
     for (int y = 0; y < h; ++y)
     {
@@ -508,11 +618,18 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
             out[at] = pr;
             out[at + 1] = pg;
             out[at + 2] = pb;
+            // An error of 0 spreads nothing; it is not tested for, since
+            // whether a pixel has one cannot be foreseen.
             const int er = r - pr, eg = g - pg, eb = b - pb;
-            if ((er | eg | eb) == 0)
-                continue;  // nothing to spread
             if (ditherMethod == kDitherFloydSteinberg)
-                FloydSteinbergAt(in, w, h, y, x, er, eg, eb);
+            {
+#if defined(__SSE2__)
+                if (x >= 1 && x < w - 1 && y < h - 1)
+                    FloydSteinbergInside(in + at, rowBytes, er, eg, eb);
+                else
+#endif
+                    FloydSteinbergAt(in, w, h, y, x, er, eg, eb);
+            }
             else if (ditherMethod == kDitherStucki)
             {
 #if defined(__SSE2__)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ios>
+#include <random>
+#include <vector>
 
 #include "ops/color_space.h"
 
@@ -181,6 +184,38 @@ TEST(ColorSpace, PowersAreRoundedExactlyEverywhere)
     };
     for (const auto& c : encoded)
         EXPECT_EQ(LinearToSrgb(c.linear), c.encoded) << std::hexfloat << c.linear;
+}
+
+// The quick conversion the colour reduction compares with first, against
+// the exact one: greys, the corners of the colour cube and a large sample of
+// colours, around the branch of L* and everywhere else.
+TEST(ColorSpace, ApproximateLuvStaysWithinItsBound)
+{
+    std::mt19937 random(13);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<Rgb> colours;
+    for (int c = 0; c < 256; ++c)
+        colours.push_back({c, c, c});
+    for (int k = 0; k < 8; ++k)
+        colours.push_back({k & 1 ? 255 : 0, k & 2 ? 255 : 0, k & 4 ? 255 : 0});
+    for (int k = 0; k < 300000; ++k)
+        colours.push_back({byte(random), byte(random), byte(random)});
+    double worst = 0;
+    for (const Rgb& c : colours)
+    {
+        XyzColor xyz;
+        RgbToXyz(c.r, c.g, c.b, xyz);
+        LuvColor exact, quick;
+        XyzToLuv(xyz, exact);
+        XyzToApproximateLuv(xyz, quick);
+        const double error = std::abs(quick.L - exact.L);
+        worst = std::max(worst, error);
+        ASSERT_LE(error, kApproximateLightnessError) << c.r << "," << c.g << "," << c.b;
+        // u* and v* follow from L* (u' < 4, v' < 0.6), with a little rounding.
+        ASSERT_LE(std::abs(quick.u - exact.u), 13 * 4 * error + 1e-11) << c.r << "," << c.g << "," << c.b;
+        ASSERT_LE(std::abs(quick.v - exact.v), 13 * 0.6 * error + 1e-11) << c.r << "," << c.g << "," << c.b;
+    }
+    EXPECT_GT(worst, 0.0);  // it is an approximation: the test compares two different things
 }
 
 } // namespace

@@ -418,6 +418,40 @@ TEST(PaletteGrid, AgreesWithThePlainScansEverywhere)
     }
 }
 
+// Entries at nearly the same distance from a colour, one a hair nearer than
+// the other either way, or exactly as near: the quick comparison cannot tell
+// them apart, and the exact distances must decide, ties to the lower index.
+TEST(PaletteGrid, CloseCallsAreDecidedByTheExactDistances)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_real_distribution<double> offset(-3, 3);
+    const unsigned char rgb[3 * 4] = {};  // not read when matching in L*u*v*
+    int decided[3] = {};
+    for (int k = 0; k < 3000; ++k)
+    {
+        const unsigned char r = byte(random), g = byte(random), b = byte(random);
+        LuvColor c;
+        RgbToLuv(r, g, b, c);
+        // Mirror images through the colour, the second scaled by 1 + s.
+        const double s = (k % 3 - 1) * 1e-12;
+        const LuvColor d{offset(random), 13 * offset(random), 13 * offset(random)};
+        LuvColor luv[4] = {{c.L + 40, c.u, c.v},
+                           {c.L + d.L, c.u + d.u, c.v + d.v},
+                           {c.L - d.L * (1 + s), c.u - d.u * (1 + s), c.v - d.v * (1 + s)},
+                           {c.L, c.u + 60, c.v}};
+        if (k % 2)
+            std::swap(luv[1], luv[2]);
+        const int expected = FindNearestLuv(r, g, b, luv, 4);
+        PaletteGrid grid(rgb, luv, 4);
+        ASSERT_EQ(grid.Find(r, g, b), expected) << k;
+        ++decided[expected - 1];
+    }
+    // Both mirror entries won, so the fixture does make close calls.
+    EXPECT_GT(decided[0], 500);
+    EXPECT_GT(decided[1], 500);
+}
+
 // The sample game palette on noisy pictures, bordered and not, in all six
 // modes, against the plain reduction.
 TEST(ReduceColors, MatchesTheReferenceWithTheGamePalette)
