@@ -271,7 +271,7 @@ wxBitmapType DetectType(wxInputStream& stream)
 // a failure that names the step: the picture is then not saved.
 template <typename NeedPalette>
 Result ConvertSteps(const Settings& settings, const wxString& input, Target target, NeedPalette needPalette,
-                    std::mutex* saveLock, CollectingLog& log)
+                    CollectingLog& log)
 {
     Result result;
     const char* step = "loading";
@@ -409,17 +409,7 @@ Result ConvertSteps(const Settings& settings, const wxString& input, Target targ
             if (target.type == wxBITMAP_TYPE_JPEG)
                 picture.SetOption(wxIMAGE_OPTION_QUALITY, static_cast<int>(settings.quality));
             ThreadLog sink(&log);
-            bool saved;
-            if (saveLock)
-            {
-                // Saving reads the process's umask by setting it; two saves at
-                // once could each see the other's temporary 0.
-                std::lock_guard<std::mutex> hold(*saveLock);
-                saved = SafeSaveImage(picture, target.path, target.type);
-            }
-            else
-                saved = SafeSaveImage(picture, target.path, target.type);
-            if (!saved)
+            if (!SafeSaveImage(picture, target.path, target.type))
                 return fail(kExitFailed, wxString::Format("%s: unable to save file", target.path));
         }
         result.done = true;
@@ -432,11 +422,10 @@ Result ConvertSteps(const Settings& settings, const wxString& input, Target targ
 }
 
 template <typename NeedPalette>
-Result ConvertOne(const Settings& settings, const wxString& input, const Target& target, NeedPalette needPalette,
-                  std::mutex* saveLock)
+Result ConvertOne(const Settings& settings, const wxString& input, const Target& target, NeedPalette needPalette)
 {
     CollectingLog log;
-    Result result = ConvertSteps(settings, input, target, needPalette, saveLock, log);
+    Result result = ConvertSteps(settings, input, target, needPalette, log);
     result.messages = std::move(log.lines);
     return result;
 }
@@ -469,7 +458,7 @@ int RunSingle(const Settings& settings, const wxString& input, const Target& tar
         }
         return ok ? &game : nullptr;
     };
-    const Result result = ConvertOne(settings, input, target, needPalette, nullptr);
+    const Result result = ConvertOne(settings, input, target, needPalette);
     PrintLog(result);
     if (!result.reason.empty())
         Fail(result.reason);
@@ -563,7 +552,6 @@ int RunBatch(const Settings& settings, const std::vector<wxString>& inputs, cons
     std::atomic<size_t> next{0};
     std::mutex lock;
     std::condition_variable finished;
-    std::mutex saveLock;
 
     auto worker = [&]() {
         const GamePalette own(game);  // this thread's own copy
@@ -578,7 +566,7 @@ int RunBatch(const Settings& settings, const std::vector<wxString>& inputs, cons
                                                  targets[i].path, clash[i]);
             }
             else
-                result = ConvertOne(settings, inputs[i], targets[i], needPalette, &saveLock);
+                result = ConvertOne(settings, inputs[i], targets[i], needPalette);
             std::lock_guard<std::mutex> hold(lock);
             results[i] = std::move(result);
             ready[i] = true;

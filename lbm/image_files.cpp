@@ -40,6 +40,17 @@ private:
 };
 
 #ifndef __WXMSW__
+// The process's umask, read once while the program starts, before any
+// thread: the system only tells it by setting another, which a save in
+// another thread could otherwise catch.
+mode_t ReadUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+const mode_t kUmask = ReadUmask();
+
 // The temporary files of the saves in progress (pictorn-convert saves from
 // several threads at once), for the signal handler: a SIGINT or SIGTERM
 // during a save removes them before the program ends. The handler does only
@@ -229,9 +240,7 @@ bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType ty
     }
     else
     {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~kUmask;
     }
     if (chmod(tempPath.fn_str(), mode) != 0)
         return false;

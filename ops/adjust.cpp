@@ -185,23 +185,58 @@ bool IncreaseContrast(wxImage& picture)
 
 namespace {
 
+// The colours of a palette as a small hash set: open addressing in a table
+// at most a quarter full, so a lookup mostly costs one probe.
+class ColourSet
+{
+public:
+    explicit ColourSet(const wxPalette& palette)
+    {
+        const size_t n = static_cast<size_t>(std::max(palette.GetColoursCount(), 0));
+        while ((size_t{1} << bits) < 4 * n)
+            ++bits;
+        slots.assign(size_t{1} << bits, 0);
+        for (int i = 0; i < palette.GetColoursCount(); ++i)
+        {
+            unsigned char r = 0, g = 0, b = 0;
+            if (!palette.GetRGB(i, &r, &g, &b))
+                continue;
+            const uint32_t key = (uint32_t{r} << 16 | uint32_t{g} << 8 | b) | kPresent;
+            size_t at = Slot(key);
+            while (slots[at] != 0 && slots[at] != key)
+                at = (at + 1) & (slots.size() - 1);
+            slots[at] = key;
+        }
+    }
+    bool Contains(uint32_t colour) const
+    {
+        const uint32_t key = colour | kPresent;
+        for (size_t at = Slot(key);; at = (at + 1) & (slots.size() - 1))
+        {
+            if (slots[at] == key)
+                return true;
+            if (slots[at] == 0)
+                return false;
+        }
+    }
+
+private:
+    static constexpr uint32_t kPresent = 1u << 24;  // so that a used slot is never 0
+    size_t Slot(uint32_t key) const { return (key * 0x9E3779B1u) >> (32 - bits); }
+    int bits = 8;
+    std::vector<uint32_t> slots;
+};
+
 // Runs visit(pixel) for every pixel whose colour is not exactly a palette
 // colour. The palette's own lookup gives an entry of exactly the colour when
 // there is one (its distance is 0 only then), so a pixel is invalid exactly
-// when its colour is not among the entries: a search of the sorted colours.
+// when its colour is not among the entries.
 template <typename Visit>
 int ForEachInvalid(const wxImage& picture, const wxPalette& palette, Visit visit)
 {
     if (!picture.IsOk() || !palette.IsOk())
         return 0;
-    std::vector<uint32_t> colours;
-    for (int i = 0; i < palette.GetColoursCount(); ++i)
-    {
-        unsigned char r = 0, g = 0, b = 0;
-        if (palette.GetRGB(i, &r, &g, &b))
-            colours.push_back(uint32_t{r} << 16 | uint32_t{g} << 8 | b);
-    }
-    std::sort(colours.begin(), colours.end());
+    const ColourSet colours(palette);
     const unsigned char* data = picture.GetData();
     const size_t count = static_cast<size_t>(picture.GetWidth()) * static_cast<size_t>(picture.GetHeight());
     int invalid = 0;
@@ -211,7 +246,7 @@ int ForEachInvalid(const wxImage& picture, const wxPalette& palette, Visit visit
         const uint32_t key = uint32_t{data[k * 3]} << 16 | uint32_t{data[k * 3 + 1]} << 8 | data[k * 3 + 2];
         if (key == lastValid)
             continue;
-        if (std::binary_search(colours.begin(), colours.end(), key))
+        if (colours.Contains(key))
             lastValid = key;
         else
         {

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -81,6 +83,32 @@ TEST(SafeSave, WritesThroughSymbolicLinks)
     // No temporary file is left beside the link or the target.
     EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"art", "chain.png", "dangling.png", "link.png"}));
     EXPECT_EQ(Entries((root / "art").string()), (std::vector<std::string>{"new.png", "real.png"}));
+}
+#endif
+
+#ifndef _WIN32
+// A new file gets the usual permissions, those of the umask, even when many
+// are saved at once from several threads (as pictorn-convert does).
+TEST(SafeSave, NewFilesFollowTheUmaskFromEveryThread)
+{
+    pictorn_test::TempDir dir;
+    const mode_t mask = umask(0);
+    umask(mask);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&dir, t] {
+            for (int k = 0; k < 25; ++k)
+                SafeSaveImage(Picture(3, 2), dir.path + "/" + std::to_string(t * 100 + k) + ".png", wxBITMAP_TYPE_PNG);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_EQ(Entries(dir.path).size(), 100u);
+    for (const std::string& name : Entries(dir.path))
+    {
+        struct stat st;
+        ASSERT_EQ(stat((dir.path + "/" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << name;
+    }
 }
 #endif
 
