@@ -378,7 +378,6 @@ std::string check_jpeg(const Bytes& b, uint64_t maxPixels)
         return message(Format::Jpeg, "damaged header");
     size_t at = 2;
     uint64_t pixels = 0;
-    bool progressive = false;
     // The segments up to the first scan, which must include the frame
     // header; after it, the scans are counted.
     while (at < b.d.size())
@@ -408,7 +407,6 @@ std::string check_jpeg(const Bytes& b, uint64_t maxPixels)
             if (components != 1 && components != 3 && components != 4)
                 return message(Format::Jpeg, "unsupported kind of picture");
             pixels = uint64_t(w) * h;
-            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         }
         if (marker == 0xDA)
             break;
@@ -416,25 +414,24 @@ std::string check_jpeg(const Bytes& b, uint64_t maxPixels)
     }
     if (pixels == 0)
         return message(Format::Jpeg, "no frame header");
-    if (progressive)
+    // Inside the coded data a 0xFF byte is always followed by 0 or a
+    // restart marker, so every 0xFF 0xDA after the first scan's header is
+    // another scan's.
+    uint64_t scans = 1;
+    const uint8_t* p = b.d.data() + at;
+    const uint8_t* end = b.d.data() + b.d.size();
+    while ((p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, size_t(end - p)))) != nullptr && p + 1 < end)
     {
-        // Inside the coded data a 0xFF byte is always followed by 0 or a
-        // restart marker, so every 0xFF 0xDA after the first scan's header
-        // is another scan's.
-        uint64_t scans = 1;
-        const uint8_t* p = b.d.data() + at;
-        const uint8_t* end = b.d.data() + b.d.size();
-        while ((p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, size_t(end - p)))) != nullptr && p + 1 < end)
-        {
-            scans += p[1] == 0xDA;
-            ++p;
-        }
-        // A progressive decoder goes over the whole picture once per scan,
-        // and a small file can hold thousands of scans. Real files have
-        // about ten; 64 are allowed at the largest size.
-        if (scans * pixels > maxPixels * 64)
-            return message(Format::Jpeg, "too many scans for the picture's size");
+        scans += p[1] == 0xDA;
+        ++p;
     }
+    // A picture of several scans is decoded whole once per scan, and a small
+    // file can hold thousands of them: progressive ones, or sequential ones
+    // with arithmetic coding, where a scan of a large picture takes a few
+    // bytes. Real files have one to about ten; 64 are allowed at the
+    // largest size.
+    if (scans * pixels > maxPixels * 64)
+        return message(Format::Jpeg, "too many scans for the picture's size");
     return std::string();
 }
 

@@ -238,6 +238,9 @@ TEST(ToolkitFormats, HostileFilesAreRefusedBeforeDecoding)
     Bytes progressive = {0xFF, 0xD8, 0xFF, 0xC2, 0, 17, 8, 0x20, 0, 0x20, 0, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0};
     for (int scan = 0; scan < 66; ++scan)
         progressive.insert(progressive.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0x12, 0x34});
+    // The same scans in a sequential picture with arithmetic coding.
+    Bytes arithmetic = progressive;
+    arithmetic[3] = 0xC9;
 
     Bytes tiff;
     Text(tiff, "II*");
@@ -292,6 +295,7 @@ TEST(ToolkitFormats, HostileFilesAreRefusedBeforeDecoding)
         {"PNG", png, "PNG: picture too large: 100000 x 100000"},
         {"JPEG", jpeg, "JPEG: picture too large: 65535 x 65535"},
         {"progressive JPEG of many scans", progressive, "JPEG: too many scans for the picture's size"},
+        {"sequential JPEG of many scans", arithmetic, "JPEG: too many scans for the picture's size"},
         {"JPEG of two components", {0xFF, 0xD8, 0xFF, 0xC0, 0, 14, 8, 0, 16, 0, 16, 2, 1, 0x11, 0, 2, 0x11, 0},
          "JPEG: unsupported kind of picture"},
         {"TIFF", tiff, "TIFF: picture too large: 70000 x 70000"},
