@@ -97,7 +97,10 @@ std::string check_png_chunks(const Bytes& b, size_t at, uint64_t maxPixels, Form
     if (b.be32(at + 8) != 13)
         return message(format, "damaged PNG header");
     if (out)
+    {
+        out->reserve(b.d.size() - at);
         out->assign(b.d.begin() + long(at), b.d.begin() + long(at + 8));
+    }
     at += 8;
     for (;;)
     {
