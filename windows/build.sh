@@ -4,8 +4,8 @@
 #   windows/build.sh [OUTPUT_FOLDER]      (default: build-windows/out)
 #
 # The output folder receives pictorn.exe, pictorn-convert.exe, Pictorn.chm,
-# the installer pictorn-<version>-setup.exe and the portable zip
-# pictorn-<version>-windows.zip.
+# the installer pictorn-<version>-windows-x64.exe and the portable zip
+# pictorn-<version>-windows-x64.zip.
 #
 # The libraries the program needs (zlib from Debian's mingw package; libpng,
 # libjpeg-turbo, libtiff, the toolkit and googletest from Debian's source
@@ -168,6 +168,11 @@ fi
 [ $deps_only = 1 ] && exit 0
 
 log "building Pictorn"
+# Pictorn's own objects go through ccache when it is there, with paths taken
+# relative to the checkout, so another clone of the same sources reuses them.
+if command -v ccache >/dev/null 2>&1; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$source_dir"
+fi
 # shellcheck disable=SC2086
 cmake -S . -B "$build_dir" -G "Unix Makefiles" \
     -DCMAKE_TOOLCHAIN_FILE="$source_dir/windows/mingw-toolchain.cmake" \

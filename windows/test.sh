@@ -24,6 +24,10 @@ pictorn_install_missing wine wine64 xvfb xauth x11-utils xdotool imagemagick cma
     libgtk-3-dev pkg-config
 
 source_dir="$PWD"
+# The tests and the Linux converter go through ccache when it is there.
+if command -v ccache >/dev/null 2>&1; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$source_dir"
+fi
 build_dir="${PICTORN_WINDOWS_BUILD:-$source_dir/build-windows}"
 shots="$build_dir/screenshots"
 version=$(sed -n 's/^project(Pictorn VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -140,22 +144,25 @@ run_convert() {
     local work="$build_dir/compare"
     rm -rf "$work"
     mkdir -p "$work/linux" "$work/windows"
-    local bat="$work/run.bat" n=0 options input ext
+    local bat="$work/run.bat" script="$work/run.sh" n=0 options input ext
     : >"$bat"
-    log "converting with both builds"
+    : >"$script"
     while IFS='|' read -r options input ext; do
         n=$((n + 1))
-        # shellcheck disable=SC2086
-        "$linux_convert" $options "$input" "$work/linux/$n.$ext" 2>/dev/null && echo 0 >"$work/linux/$n.rc" ||
-            echo $? >"$work/linux/$n.rc"
+        printf '%q %s %q %q 2>/dev/null; echo $? >%q\n' "$linux_convert" "$options" "$input" \
+            "$work/linux/$n.$ext" "$work/linux/$n.rc" >>"$script"
         local winopts=${options//$source_dir\/examples\/warbrace/$(winpath "$source_dir/examples/warbrace")}
         printf '%s %s %s %s 2>NUL\r\necho %%ERRORLEVEL%% > %s\r\n' "$(winpath "$build_dir/pictorn-convert.exe")" \
             "$winopts" "$(winpath "$input")" "$(winpath "$work/windows/$n.$ext")" \
             "$(winpath "$work/windows/$n.rc")" >>"$bat"
         echo "$n: $options $input $ext" >>"$work/list.txt"
     done < <(conversions)
+    log "converting with both builds, side by side"
+    bash "$script" &
+    local linux_pid=$!
     wine cmd /c "$(winpath "$bat")" >/dev/null 2>&1
     wineserver -w
+    wait $linux_pid
 
     local differ=0 i
     for i in $(seq "$n"); do
