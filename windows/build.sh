@@ -46,20 +46,33 @@ GTEST_VERSION=$(dpkg-query -W -f='${Version}' libgtest-dev)
 
 DEPS_CFLAGS="-O2"
 JPEG_OPTIONS="-DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF"
-PNG_OPTIONS="-DPNG_SHARED=OFF -DPNG_TESTS=OFF"
+PNG_OPTIONS="-DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF"
 # Only what the toolkit's TIFF handler needs to read and write ordinary files.
 TIFF_OPTIONS="-DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF
     -Dcxx=OFF -Djbig=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dlerc=OFF -Dlibdeflate=OFF -Djpeg12=OFF"
 # The toolkit: static MSW port with the libraries the program uses (base,
-# core, html for the help, adv) and none of the optional ones it does not.
-WX_OPTIONS="--with-msw --disable-shared --enable-unicode
+# core, html for the help) and, inside them, none of the optional parts it
+# does not use: fewer files to compile, the longest part of a cold build.
+# Precompiled headers roughly halve what is left.
+WX_OPTIONS="--with-msw --disable-shared --enable-unicode --disable-tests
     --with-zlib=sys --with-libpng=sys --with-libjpeg=sys --with-libtiff=sys
     --without-expat --disable-xrc --without-regex --without-liblzma
     --without-libcurl --disable-webrequest --disable-webview --disable-mediactrl
     --disable-stc --disable-ribbon --disable-propgrid --disable-aui --disable-richtext
     --without-opengl --disable-glcanvasegl --disable-sockets --disable-ipc
     --disable-protocols --disable-url --disable-fs_inet --disable-debugreport
-    --disable-svg --disable-richtooltip --disable-privatefonts --disable-precomp-headers"
+    --disable-svg --disable-richtooltip --disable-privatefonts
+    --disable-grid --disable-dataviewctrl --disable-treelist --disable-calendar --disable-datepick
+    --disable-timepick --disable-wizarddlg --disable-animatectrl --disable-mdi --disable-mdidoc
+    --disable-docview --disable-joystick --disable-sound --disable-taskbaricon --disable-notifmsg
+    --disable-commandlinkbutton --disable-addremovectrl --disable-actindicator --disable-bannerwindow
+    --disable-rearrangectrl --disable-richmsgdlg --disable-infobar --disable-odcombobox
+    --disable-bmpcombobox --disable-editablebox --disable-fswatcher --disable-secretstore
+    --disable-dialupman --disable-postscript --disable-splash --disable-tipdlg --disable-tipwindow
+    --disable-treebook --disable-toolbook --disable-listbook --disable-choicebook --disable-searchctrl
+    --disable-finddlg --disable-metafile --disable-tarstream --disable-uiactionsim --disable-snglinst
+    --disable-spellcheck --disable-prefseditor --disable-creddlg --disable-sash --disable-fontpicker
+    --enable-pch"
 
 compiler_version=$($HOST-g++-posix -dumpfullversion)-$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
 zlib_version=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)
@@ -141,7 +154,7 @@ build_deps() {
     # shellcheck disable=SC2086
     cmake_dep "$work/tiff/src" "$work/tiff/build" $TIFF_OPTIONS
     log "building googletest"
-    cmake_dep /usr/src/googletest "$work/gtest/build" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+    cmake_dep /usr/src/googletest "$work/gtest/build" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
 
     log "building the toolkit (the long part)"
     mkdir -p "$work/wx/build"
