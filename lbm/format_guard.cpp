@@ -1,9 +1,10 @@
 #include "lbm/format_guard.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
+
+#include <zlib.h>
 
 #include "lbm/ilbm_reader.h"
 
@@ -60,24 +61,19 @@ std::string check_png_header(const Bytes& b, size_t at, Format format, uint64_t 
     return size_error(format, b.be32(at + 16), b.be32(at + 20), maxPixels);
 }
 
-// The CRC-32 of PNG chunks (ISO 3309), over the chunk's type and data.
+// The chunks the toolkit's PNG reader uses.
+bool png_chunk_kept(const uint8_t* type)
+{
+    return std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0 ||
+           std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "IDAT", 4) == 0 ||
+           std::memcmp(type, "IEND", 4) == 0;
+}
+
+// The CRC-32 of PNG chunks, over the chunk's type and data (zlib's is the
+// same checksum). n is at most 4 + 2^31 - 1.
 uint32_t png_crc(const uint8_t* p, size_t n)
 {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i)
-        {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i)
-        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return uint32_t(crc32(crc32(0L, Z_NULL, 0), p, uInt(n)));
 }
 
 // The chunks of a PNG stream at `at`, up to its end chunk. The PNG library
@@ -87,20 +83,15 @@ uint32_t png_crc(const uint8_t* p, size_t n)
 // decoder gets only the chunks the toolkit's reader uses: the header, the
 // palette, the transparency, the pixel data and the end; the toolkit asks
 // for no colour correction, so no other chunk changes the picture. The
-// kept chunks' checksums are checked here. out (when given) receives the
-// stream of kept chunks, signature first.
-std::string check_png_chunks(const Bytes& b, size_t at, uint64_t maxPixels, Format format, std::vector<uint8_t>* out)
+// kept chunks' checksums are checked here. end receives the offset after
+// the end chunk.
+std::string walk_png_chunks(const Bytes& b, size_t at, uint64_t maxPixels, Format format, size_t& end)
 {
     std::string error = check_png_header(b, at, format, maxPixels);
     if (!error.empty())
         return error;
     if (b.be32(at + 8) != 13)
         return message(format, "damaged PNG header");
-    if (out)
-    {
-        out->reserve(b.d.size() - at);
-        out->assign(b.d.begin() + long(at), b.d.begin() + long(at + 8));
-    }
     at += 8;
     for (;;)
     {
@@ -111,24 +102,64 @@ std::string check_png_chunks(const Bytes& b, size_t at, uint64_t maxPixels, Form
         for (int i = 0; i < 4; ++i)
             if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z')))
                 return message(format, "damaged file");
-        const bool keep = std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0 ||
-                          std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "IDAT", 4) == 0 ||
-                          std::memcmp(type, "IEND", 4) == 0;
-        // A critical chunk (capital first letter) the reader does not know
-        // makes the picture unreadable.
-        if (!keep && type[0] <= 'Z')
-            return message(format, "unknown critical chunk");
-        if (keep)
+        if (png_chunk_kept(type))
         {
             if (png_crc(type, 4 + size_t(length)) != b.be32(at + 8 + length))
                 return message(format, "damaged file (chunk checksum)");
-            if (out)
-                out->insert(out->end(), b.d.begin() + long(at), b.d.begin() + long(at + 12 + length));
         }
-        if (std::memcmp(type, "IEND", 4) == 0)
-            return std::string();
+        // A critical chunk (capital first letter) the reader does not know
+        // makes the picture unreadable.
+        else if (type[0] <= 'Z')
+            return message(format, "unknown critical chunk");
         at += 12 + size_t(length);
+        if (std::memcmp(type, "IEND", 4) == 0)
+        {
+            end = at;
+            return std::string();
+        }
     }
+}
+
+// The stream of the kept chunks of a PNG stream that walk_png_chunks found
+// clean from at to end, signature first.
+void copy_kept_png_chunks(const Bytes& b, size_t at, size_t end, std::vector<uint8_t>& out)
+{
+    out.reserve(end - at);
+    out.assign(b.d.begin() + long(at), b.d.begin() + long(at + 8));
+    for (at += 8; at < end; at += 12 + size_t(b.be32(at)))
+        if (png_chunk_kept(&b.d[at + 4]))
+            out.insert(out.end(), b.d.begin() + long(at), b.d.begin() + long(at + 12 + b.be32(at)));
+}
+
+// The same in place, for a stream at the start of data: the kept chunks
+// move down over the others (no second copy of a large file), and data is
+// cut after them.
+void keep_png_chunks_in_place(std::vector<uint8_t>& data, size_t end)
+{
+    const Bytes b{data};
+    size_t to = 8;
+    for (size_t at = 8; at < end;)
+    {
+        const size_t size = 12 + size_t(b.be32(at));
+        if (png_chunk_kept(&data[at + 4]))
+        {
+            if (to != at)
+                std::memmove(&data[to], &data[at], size);
+            to += size;
+        }
+        at += size;
+    }
+    data.resize(to);
+}
+
+// walk_png_chunks and copy_kept_png_chunks into out.
+std::string check_png_chunks(const Bytes& b, size_t at, uint64_t maxPixels, Format format, std::vector<uint8_t>& out)
+{
+    size_t end = 0;
+    std::string error = walk_png_chunks(b, at, maxPixels, format, end);
+    if (error.empty())
+        copy_kept_png_chunks(b, at, end, out);
+    return error;
 }
 
 // A device-independent bitmap header (BMP, and each picture of an icon or
@@ -202,7 +233,7 @@ std::string check_ico(std::vector<uint8_t>& data, Format format, uint64_t maxPix
     for (uint32_t i = 0; i < count; ++i)
         if (isPng(offset(i)))
         {
-            std::string error = check_png_chunks(b, offset(i), maxPixels, format, &kept);
+            std::string error = check_png_chunks(b, offset(i), maxPixels, format, kept);
             if (!error.empty())
                 return error;
             std::copy(kept.begin(), kept.end(), data.begin() + long(offset(i)));
@@ -213,7 +244,7 @@ std::string check_ico(std::vector<uint8_t>& data, Format format, uint64_t maxPix
         std::string error;
         if (isPng(at))
         {
-            error = check_png_chunks(b, at, maxPixels, format, &kept);
+            error = check_png_chunks(b, at, maxPixels, format, kept);
             if (error.empty() && !std::equal(kept.begin(), kept.end(), data.begin() + long(at)))
                 error = message(format, "damaged directory");
         }
@@ -831,13 +862,10 @@ Verdict check_picture_file(Format format, std::vector<uint8_t> data, int frame, 
     case Format::Cur: error = check_ico(data, format, maxPixels); break;
     case Format::Png:
     {
-        Verdict v;
-        error = check_png_chunks(b, 0, maxPixels, format, &v.data);
+        size_t end = 0;
+        error = walk_png_chunks(b, 0, maxPixels, format, end);
         if (error.empty())
-        {
-            v.ok = true;
-            return v;
-        }
+            keep_png_chunks_in_place(data, end);
         break;
     }
     case Format::Jpeg: error = check_jpeg(b, maxPixels); break;

@@ -21,15 +21,20 @@ std::vector<uint8_t> ReadWholeStream(wxInputStream& stream, size_t limit, bool& 
     wxFileOffset length = stream.GetLength();
     wxFileOffset at = stream.TellI();
     if (length != wxInvalidOffset && at != wxInvalidOffset && length > at)
-        data.reserve(size_t(std::min<wxFileOffset>(length - at, wxFileOffset(limit))));
+        data.reserve(size_t(std::min<wxFileOffset>(length - at, wxFileOffset(limit))) + 1);
     streamError = false;
-    uint8_t buffer[65536];
+    // Read straight into the vector: into the room reserved (the whole file
+    // and a byte to find its end, when its length is known), then in pieces
+    // of 64 KB.
     while (data.size() < limit)
     {
-        size_t want = std::min(sizeof buffer, limit - data.size());
-        stream.Read(buffer, want);
-        size_t got = stream.LastRead();
-        data.insert(data.end(), buffer, buffer + got);
+        const size_t have = data.size();
+        const size_t room = data.capacity() > have ? data.capacity() - have : size_t(65536);
+        const size_t want = std::min(room, limit - have);
+        data.resize(have + want);
+        stream.Read(data.data() + have, want);
+        const size_t got = stream.LastRead();
+        data.resize(have + got);
         if (stream.GetLastError() == wxSTREAM_READ_ERROR)
         {
             streamError = true;
