@@ -24,9 +24,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# The programs are linked statically: only static libraries are looked for
-# (zlib comes with an import library for its DLL too).
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# The programs are linked statically: zlib, which comes with an import
+# library for its DLL too, is taken as its static library.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # ctest runs the test programs under Wine (windows/test.sh installs it).
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
