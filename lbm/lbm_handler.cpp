@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <wx/log.h>
 #include <wx/stream.h>
 
@@ -21,7 +25,19 @@ std::vector<uint8_t> ReadWholeStream(wxInputStream& stream, size_t limit, bool& 
     wxFileOffset length = stream.GetLength();
     wxFileOffset at = stream.TellI();
     if (length != wxInvalidOffset && at != wxInvalidOffset && length > at)
+    {
         data.reserve(size_t(std::min<wxFileOffset>(length - at, wxFileOffset(limit))) + 1);
+#if defined(__linux__)
+        // A large file's buffer in huge pages where Linux gives them on
+        // request: with 4 KB pages a photograph's file costs thousands of
+        // page faults. Only advice; all works without it.
+        constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(data.data()) + kHugePage - 1) & ~(kHugePage - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(data.data()) + data.capacity()) & ~(kHugePage - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    }
     streamError = false;
     // Read straight into the vector: into the room reserved (the whole file
     // and a byte to find its end, when its length is known), then in pieces
