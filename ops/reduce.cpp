@@ -448,69 +448,82 @@ inline void StuckiAt(unsigned char* data, int w, int h, int y, int x, int er, in
 }
 
 #if defined(__SSE2__)
-// Stucki for a pixel at least two columns from either side and two rows from
-// the bottom: each kernel row is one run of 5 pixels (15 bytes), so one
-// saturating add or subtract per row does what 15 clamped additions do. The
-// shares of a component all have the error's sign, so adding the magnitude
-// where the error is positive and subtracting it where it is negative, each
-// saturating at 0 and 255, is exactly ClampToByte(old + share). The 16th byte
-// of a run gets 0 and is written back unchanged; the buffer has padding after
-// the last pixel for it.
-inline uint64_t Pack3(unsigned r, unsigned g, unsigned b)
+// The kernels for a pixel far enough from the picture's edges: each kernel
+// row is one run of 5 pixels (15 bytes), so one saturating add or subtract
+// per row does what 15 clamped additions do. The shares of a component all
+// have the error's sign, so adding the magnitude where the error is
+// positive and subtracting it where it is negative, each saturating at 0
+// and 255, is exactly ClampToByte(old + share). The 16th byte of a run gets
+// 0 and is written back unchanged; the buffer has padding after the last
+// pixel for it.
+//
+// The shares of a row come from a table: for each magnitude 0-255 of an
+// error component, the row's shares |e| * weight / divisor, each in the
+// first byte of its pixel; the green and blue shares are the same moved by
+// one and two bytes.
+class ShareRuns
 {
-    return uint64_t{r} | uint64_t{g} << 8 | uint64_t{b} << 16;
-}
+public:
+    // weights: for each row of the kernel the weights of its 5 pixels.
+    ShareRuns(const int (*weights)[5], int rows, int divisor)
+    {
+        for (int k = 0; k < rows; ++k)
+            for (int e = 0; e < 256; ++e)
+            {
+                alignas(16) unsigned char bytes[16] = {};
+                for (int i = 0; i < 5; ++i)
+                    bytes[3 * i] = static_cast<unsigned char>(e * weights[k][i] / divisor);
+                table[k][e] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+            }
+        for (int signs = 0; signs < 8; ++signs)
+        {
+            alignas(16) unsigned char bytes[16] = {};
+            for (int i = 0; i < 15; ++i)
+                bytes[i] = signs >> (i % 3) & 1 ? 255 : 0;
+            negative[signs] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+        }
+    }
 
-// Five 3-byte groups (a b c b a) in 16 bytes.
-inline __m128i Run5(uint64_t a, uint64_t b, uint64_t c)
-{
-    const uint64_t lo = a | b << 24 | c << 48;
-    const uint64_t hi = c >> 16 | b << 8 | a << 32;
-    return _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
-}
+    // Adds the shares of kernel row k of the error to the run at `at`.
+    void Add(unsigned char* at, int k, int er, int eg, int eb) const
+    {
+        const __m128i* row = table[k];
+        const __m128i magnitude =
+            _mm_or_si128(_mm_or_si128(row[std::abs(er)], _mm_slli_si128(row[std::abs(eg)], 1)),
+                         _mm_slli_si128(row[std::abs(eb)], 2));
+        const __m128i sign = negative[(er < 0) | (eg < 0) << 1 | (eb < 0) << 2];
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        v = _mm_adds_epu8(v, _mm_andnot_si128(sign, magnitude));
+        v = _mm_subs_epu8(v, _mm_and_si128(sign, magnitude));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+    }
 
-inline void AddRun(unsigned char* at, __m128i magnitude, __m128i negative)
-{
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    v = _mm_adds_epu8(v, _mm_andnot_si128(negative, magnitude));
-    v = _mm_subs_epu8(v, _mm_and_si128(negative, magnitude));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
-}
+private:
+    __m128i table[3][256];
+    __m128i negative[8];  // by the signs of red, green, blue: 255 where negative
+};
 
+// Stucki, for a pixel at least two columns from either side and two rows
+// from the bottom: the current row from x + 1 (weights 8, 4), the next two
+// from x - 2.
 inline void StuckiInside(unsigned char* p, size_t row, int er, int eg, int eb)
 {
-    const unsigned ar = static_cast<unsigned>(er < 0 ? -er : er);
-    const unsigned ag = static_cast<unsigned>(eg < 0 ? -eg : eg);
-    const unsigned ab = static_cast<unsigned>(eb < 0 ? -eb : eb);
-    const uint64_t s8 = Pack3(ar * 8 / 42, ag * 8 / 42, ab * 8 / 42);
-    const uint64_t s4 = Pack3(ar * 4 / 42, ag * 4 / 42, ab * 4 / 42);
-    const uint64_t s2 = Pack3(ar * 2 / 42, ag * 2 / 42, ab * 2 / 42);
-    const uint64_t s1 = Pack3(ar / 42, ag / 42, ab / 42);
-    const uint64_t m = Pack3(er < 0 ? 255 : 0, eg < 0 ? 255 : 0, eb < 0 ? 255 : 0);
-    const __m128i negative = Run5(m, m, m);
-    // The current row: (x + 1) weight 8, (x + 2) weight 4, nothing after.
-    AddRun(p + 3, _mm_set_epi64x(0, static_cast<long long>(s8 | s4 << 24)), negative);
-    AddRun(p + row - 6, Run5(s2, s4, s8), negative);
-    AddRun(p + 2 * row - 6, Run5(s1, s2, s4), negative);
+    static const int weights[3][5] = {{8, 4, 0, 0, 0}, {2, 4, 8, 4, 2}, {1, 2, 4, 2, 1}};
+    static const ShareRuns runs(weights, 3, 42);
+    runs.Add(p + 3, 0, er, eg, eb);
+    runs.Add(p + row - 6, 1, er, eg, eb);
+    runs.Add(p + 2 * row - 6, 2, er, eg, eb);
 }
 
 // Floyd-Steinberg the same way, for a pixel with a column on either side and
-// a row below.
+// a row below: (x + 1) weight 7; below, (x - 1) weight 3, x weight 5,
+// (x + 1) weight 1.
 inline void FloydSteinbergInside(unsigned char* p, size_t row, int er, int eg, int eb)
 {
-    const unsigned ar = static_cast<unsigned>(er < 0 ? -er : er);
-    const unsigned ag = static_cast<unsigned>(eg < 0 ? -eg : eg);
-    const unsigned ab = static_cast<unsigned>(eb < 0 ? -eb : eb);
-    const uint64_t s7 = Pack3(ar * 7 / 16, ag * 7 / 16, ab * 7 / 16);
-    const uint64_t s5 = Pack3(ar * 5 / 16, ag * 5 / 16, ab * 5 / 16);
-    const uint64_t s3 = Pack3(ar * 3 / 16, ag * 3 / 16, ab * 3 / 16);
-    const uint64_t s1 = Pack3(ar / 16, ag / 16, ab / 16);
-    const uint64_t m = Pack3(er < 0 ? 255 : 0, eg < 0 ? 255 : 0, eb < 0 ? 255 : 0);
-    const __m128i negative = Run5(m, m, m);
-    AddRun(p + 3, _mm_set_epi64x(0, static_cast<long long>(s7)), negative);
-    // The row below: (x - 1) weight 3, x weight 5, (x + 1) weight 1.
-    AddRun(p + row - 3, _mm_set_epi64x(static_cast<long long>(s1 >> 16), static_cast<long long>(s3 | s5 << 24 | s1 << 48)),
-           negative);
+    static const int weights[2][5] = {{7, 0, 0, 0, 0}, {3, 5, 1, 0, 0}};
+    static const ShareRuns runs(weights, 2, 16);
+    runs.Add(p + 3, 0, er, eg, eb);
+    runs.Add(p + row - 3, 1, er, eg, eb);
 }
 #endif
 
