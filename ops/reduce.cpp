@@ -355,6 +355,12 @@ ColorIndexMemo::ColorIndexMemo(bool enabled)
 {
 }
 
+#if defined(__GNUC__)
+#define PICTORN_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define PICTORN_ALWAYS_INLINE
+#endif
+
 namespace {
 
 // Below this many pixels the nearest entries are simply computed.
@@ -606,53 +612,77 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
     unsigned char* in = pixels;
     unsigned char* out = pixels;
 
+    // One pixel: its palette colour replaces it, and its error goes on.
+    // Inlined, as the plain loop was: a call per pixel costs much here.
+    auto step = [&](int y, int x) PICTORN_ALWAYS_INLINE {
+        const size_t at = (static_cast<size_t>(y) * w + x) * 3;
+        const unsigned char r = in[at], g = in[at + 1], b = in[at + 2];
+        const int index = grid ? grid->Find(r, g, b) : memo.Get(r, g, b, [&]() {
+            if (matchLuv)
+            {
+                LuvColor c;
+                RgbToLuv(r, g, b, c);
+                return nearest.Find(c);
+            }
+            return PaletteGrid::ScanRgb(entries.data(), gridCount, r, g, b);
+        });
+        unsigned char pr = 0, pg = 0, pb = 0;
+        if (index >= 0 && index < entryCount)
+        {
+            pr = entries[static_cast<size_t>(index) * 3];
+            pg = entries[static_cast<size_t>(index) * 3 + 1];
+            pb = entries[static_cast<size_t>(index) * 3 + 2];
+        }
+        out[at] = pr;
+        out[at + 1] = pg;
+        out[at + 2] = pb;
+        // An error of 0 spreads nothing; it is not tested for, since
+        // whether a pixel has one cannot be foreseen.
+        const int er = r - pr, eg = g - pg, eb = b - pb;
+        if (ditherMethod == kDitherFloydSteinberg)
+        {
+#if defined(__SSE2__)
+            if (x >= 1 && x < w - 1 && y < h - 1)
+                FloydSteinbergInside(in + at, rowBytes, er, eg, eb);
+            else
+#endif
+                FloydSteinbergAt(in, w, h, y, x, er, eg, eb);
+        }
+        else if (ditherMethod == kDitherStucki)
+        {
+#if defined(__SSE2__)
+            if (x >= 2 && x < w - 2 && y < h - 2)
+                StuckiInside(in + at, rowBytes, er, eg, eb);
+            else
+#endif
+                StuckiAt(in, w, h, y, x, er, eg, eb);
+        }
+    };
+
+    // With diffusion each pixel waits for the error of the one before it,
+    // and finding a palette entry takes long: the processor would mostly
+    // wait. So two rows are worked on side by side, the lower one `lag`
+    // pixels behind, which gives it two independent chains to overlap. The
+    // lag keeps every addition to every pixel in the order of the plain
+    // row-by-row pass (which matters, since each addition is clamped): by
+    // the time pixel x of the lower row is taken, the upper row is done up
+    // to x + lag, past every pixel that adds to the ones x reads or adds to
+    // (x + 2 for Floyd-Steinberg, x + 4 for Stucki); the rows below both
+    // come later.
+    const int lag = ditherMethod == kDitherStucki ? 4 : ditherMethod == kDitherFloydSteinberg ? 2 : 0;
     for (int y = 0; y < h; ++y)
     {
-        for (int x = 0; x < w; ++x)
+        const bool pair = lag > 0 && y + 1 < h && w > lag;
+        const int end = pair ? w + lag : w;
+        for (int x = 0; x < end; ++x)
         {
-            const size_t at = (static_cast<size_t>(y) * w + x) * 3;
-            const unsigned char r = in[at], g = in[at + 1], b = in[at + 2];
-            const int index = grid ? grid->Find(r, g, b) : memo.Get(r, g, b, [&]() {
-                if (matchLuv)
-                {
-                    LuvColor c;
-                    RgbToLuv(r, g, b, c);
-                    return nearest.Find(c);
-                }
-                return PaletteGrid::ScanRgb(entries.data(), gridCount, r, g, b);
-            });
-            unsigned char pr = 0, pg = 0, pb = 0;
-            if (index >= 0 && index < entryCount)
-            {
-                pr = entries[static_cast<size_t>(index) * 3];
-                pg = entries[static_cast<size_t>(index) * 3 + 1];
-                pb = entries[static_cast<size_t>(index) * 3 + 2];
-            }
-            out[at] = pr;
-            out[at + 1] = pg;
-            out[at + 2] = pb;
-            // An error of 0 spreads nothing; it is not tested for, since
-            // whether a pixel has one cannot be foreseen.
-            const int er = r - pr, eg = g - pg, eb = b - pb;
-            if (ditherMethod == kDitherFloydSteinberg)
-            {
-#if defined(__SSE2__)
-                if (x >= 1 && x < w - 1 && y < h - 1)
-                    FloydSteinbergInside(in + at, rowBytes, er, eg, eb);
-                else
-#endif
-                    FloydSteinbergAt(in, w, h, y, x, er, eg, eb);
-            }
-            else if (ditherMethod == kDitherStucki)
-            {
-#if defined(__SSE2__)
-                if (x >= 2 && x < w - 2 && y < h - 2)
-                    StuckiInside(in + at, rowBytes, er, eg, eb);
-                else
-#endif
-                    StuckiAt(in, w, h, y, x, er, eg, eb);
-            }
+            if (x < w)
+                step(y, x);
+            if (pair && x >= lag)
+                step(y + 1, x - lag);
         }
+        if (pair)
+            ++y;
     }
 
     if (pictureWidth == kStandardWidth && pictureHeight == kStandardHeight)
