@@ -89,13 +89,14 @@ Wide Root(const Wide& a, int q, double estimate)
 // + delta, where delta is the exponent's tiny difference from p / q. Correctly
 // rounded but in cases that almost never occur (when the exact value is
 // within about 1e-14 of a unit in the last place from half way between two
-// doubles).
-double RationalPower(double x, int p, int q, double delta)
+// doubles). The root starts from estimate when it is given (within 1e-14 of
+// the root), else from exp(ln(x^p) / q).
+double RationalPower(double x, int p, int q, double delta, double estimate = 0)
 {
     Wide power{x, 0};
     for (int i = 1; i < p; ++i)
         power = Times(power, x);
-    const Wide root = Root(power, q, Exp(Log(power.hi) / q));
+    const Wide root = Root(power, q, estimate != 0 ? estimate : Exp(Log(power.hi) / q));
     return root.hi + (root.lo + root.hi * (delta * Log(x)));
 }
 
@@ -147,12 +148,10 @@ double CubeRootEstimate(double y)
     return c;
 }
 
-// Y^0.3333333333333333: RationalPower(y, 1, 3, -2^-54 / 3) from the quicker
-// estimate.
+// Y^0.3333333333333333, from the quicker estimate.
 double LightnessRoot(double y)
 {
-    const Wide root = Root(Wide{y, 0}, 3, CubeRootEstimate(y));
-    return root.hi + (root.lo - root.hi * (kTwoToMinus54 / 3 * Log(y)));
+    return RationalPower(y, 1, 3, -kTwoToMinus54 / 3, CubeRootEstimate(y));
 }
 
 // u' and v', the chromaticity of L*u*v*; 0 for black.
