@@ -745,13 +745,27 @@ Verdict check_gif(const std::vector<uint8_t>& data, int frame, uint64_t maxPixel
     std::string error = size_error(Format::Gif, screenW, screenH, maxPixels);
     if (!error.empty())
         return refuse(error);
+    // The decoder keeps a colour table of 256 entries but fills only as many
+    // as the file has, and a pixel beyond them takes its colour from memory
+    // never written: each table goes to it whole, the rest black. A frame
+    // without any table would have no colours but those.
+    const bool globalTable = b.u8(10) & 0x80;
+    Verdict v;
+    auto wholeTable = [&](size_t from, size_t to) {
+        v.data.insert(v.data.end(), data.begin() + long(from), data.begin() + long(to));
+        v.data.resize(v.data.size() + 768 - (to - from), 0);
+    };
     size_t at = 13;
-    if (b.u8(10) & 0x80)
+    if (globalTable)
         at += size_t(3) << ((b.u8(10) & 7) + 1);
     if (at > data.size())
         return refuse(message(Format::Gif, "damaged file"));
-    Verdict v;
-    v.data.assign(data.begin(), data.begin() + long(at));
+    v.data.assign(data.begin(), data.begin() + 13);
+    if (globalTable)
+    {
+        v.data[10] |= 7;
+        wholeTable(13, at);
+    }
     // Copies the bytes from `from` to `at` on.
     auto keep = [&](size_t from) { v.data.insert(v.data.end(), data.begin() + long(from), data.begin() + long(at)); };
     // Sub-blocks: a length byte and that many bytes, up to a zero length.
@@ -794,14 +808,23 @@ Verdict check_gif(const std::vector<uint8_t>& data, int frame, uint64_t maxPixel
             if (left + w > screenW || top + h > screenH)
                 return refuse(message(Format::Gif, "frame outside the picture"));
             const uint32_t flags = b.u8(at + 9);
+            if (!globalTable && !(flags & 0x80))
+                return refuse(message(Format::Gif, "no colour table"));
             at += 10;
+            const size_t tableStart = at;
             if (flags & 0x80)
                 at += size_t(3) << ((flags & 7) + 1);
             const uint32_t minBits = b.u8(at);
             at += 1;
             if (minBits < 2 || minBits > 8 || at > data.size())
                 break;
-            keep(blockStart);
+            v.data.insert(v.data.end(), data.begin() + long(blockStart), data.begin() + long(tableStart));
+            if (flags & 0x80)
+            {
+                v.data.back() |= 7;
+                wholeTable(tableStart, at - 1);
+            }
+            v.data.push_back(uint8_t(minBits));
             std::vector<uint8_t> codes;
             if (!readSubBlocks(at, &codes))
                 break;

@@ -116,6 +116,11 @@ conversions() {
             echo "|$f|$ext"
         done
     done
+    # The other formats the toolkit reads, and every file that once broke
+    # one of its decoders: the same pixels, or the same refusal.
+    for f in "$source_dir"/fuzz/corpus/formats/*; do
+        echo "|$f|bmp"
+    done
     # Reduction in every matching mode and diffusion method, at the standard
     # size and at the picture's own.
     for f in "${pictures[@]}" "${some_lbms[@]}"; do

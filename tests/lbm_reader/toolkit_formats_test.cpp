@@ -442,6 +442,31 @@ TEST(ToolkitFormats, GifCodesAreCutWhereTheDecoderStops)
     EXPECT_EQ(loaded.width, 2);
 }
 
+TEST(ToolkitFormats, GifColourTablesGoToTheDecoderWhole)
+{
+    // Four pixels of colour 3 in a picture whose colour table has two: the
+    // decoder took their colours from memory it never wrote (they differed
+    // from run to run). The table it gets is whole, black after the file's.
+    const Bytes file = Gif(2, 2, GifFrame(2, 2, {0xDC, 0x36, 0x05}));
+    const format_guard::Verdict verdict = format_guard::check_picture_file(format_guard::Format::Gif, file);
+    ASSERT_TRUE(verdict.ok) << verdict.error;
+    ASSERT_GE(verdict.data.size(), 13u + 768u);
+    EXPECT_EQ(verdict.data[10] & 0x87, 0x87);
+    Bytes table(verdict.data.begin() + 13, verdict.data.begin() + 13 + 768);
+    Bytes expected(768, 0);
+    std::fill(expected.begin() + 3, expected.begin() + 6, 255);
+    EXPECT_EQ(table, expected);
+    const Loaded loaded = Load(file);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_EQ(Bytes(loaded.image.GetData(), loaded.image.GetData() + 12), Bytes(12, 0));
+
+    // Without a table anywhere there are no colours to show.
+    Bytes noTable = file;
+    noTable[10] = 0;
+    noTable.erase(noTable.begin() + 13, noTable.begin() + 19);
+    EXPECT_EQ(format_guard::check_picture_file(format_guard::Format::Gif, noTable).error, "GIF: no colour table");
+}
+
 TEST(ToolkitFormats, TiffDecoderSeesOneDirectoryWithinTheFile)
 {
     const Bytes tiff = Saved(SmallPicture(), wxBITMAP_TYPE_TIFF);
@@ -548,8 +573,9 @@ TEST(ToolkitFormats, OnlyTheShownGifFrameIsDecoded)
     const format_guard::Verdict verdict = format_guard::check_picture_file(format_guard::Format::Gif, file);
     ASSERT_TRUE(verdict.ok) << verdict.error;
     // The decoder gets the file up to the end of the first frame and a
-    // trailer: far less than the three frames.
-    EXPECT_LT(verdict.data.size(), file.size() * 2 / 3);
+    // trailer: one frame of the three.
+    wxMemoryInputStream checked(verdict.data.data(), verdict.data.size());
+    EXPECT_EQ(wxGIFHandler().GetImageCount(checked), 1);
     EXPECT_EQ(verdict.data.back(), 0x3B);
 
     const Loaded loaded = Load(file);
