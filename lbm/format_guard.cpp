@@ -120,20 +120,9 @@ std::string walk_png_chunks(const Bytes& b, size_t at, uint64_t maxPixels, Forma
     }
 }
 
-// The stream of the kept chunks of a PNG stream that walk_png_chunks found
-// clean from at to end, signature first.
-void copy_kept_png_chunks(const Bytes& b, size_t at, size_t end, std::vector<uint8_t>& out)
-{
-    out.reserve(end - at);
-    out.assign(b.d.begin() + long(at), b.d.begin() + long(at + 8));
-    for (at += 8; at < end; at += 12 + size_t(b.be32(at)))
-        if (png_chunk_kept(&b.d[at + 4]))
-            out.insert(out.end(), b.d.begin() + long(at), b.d.begin() + long(at + 12 + b.be32(at)));
-}
-
-// The same in place, for a stream at the start of data: the kept chunks
-// move down over the others (no second copy of a large file), and data is
-// cut after them.
+// The kept chunks of a PNG stream at the start of data that walk_png_chunks
+// found clean up to end: they move down over the others (no second copy of
+// a large file), and data is cut after them.
 void keep_png_chunks_in_place(std::vector<uint8_t>& data, size_t end)
 {
     const Bytes b{data};
@@ -150,6 +139,13 @@ void keep_png_chunks_in_place(std::vector<uint8_t>& data, size_t end)
         at += size;
     }
     data.resize(to);
+}
+
+// The same into out, for a stream from at to end anywhere in b.
+void copy_kept_png_chunks(const Bytes& b, size_t at, size_t end, std::vector<uint8_t>& out)
+{
+    out.assign(b.d.begin() + long(at), b.d.begin() + long(end));
+    keep_png_chunks_in_place(out, end - at);
 }
 
 // walk_png_chunks and copy_kept_png_chunks into out.
