@@ -219,7 +219,7 @@ void BM_NearestGrid(benchmark::State& state)
         p.palette.GetRGB(i, &r, &g, &b);
         rgb.insert(rgb.end(), {r, g, b});
     }
-    PaletteGrid grid(rgb.data(), state.range(0) ? p.luv : nullptr, p.count);
+    PaletteGrid grid(rgb.data(), state.range(0) ? p.luv : nullptr, p.count, true);
     uint32_t seed = 99;
     for (auto _ : state)
         for (size_t k = 0; k < colours.size(); ++k)

@@ -202,6 +202,34 @@ void RgbToXyz(unsigned char red, unsigned char green, unsigned char blue, XyzCol
     xyz.Z = 0.0193339 * r + 0.119192 * g + 0.9503041 * b;
 }
 
+void RgbCellToXyz(unsigned char red, unsigned char green, unsigned char blue, XyzColor* xyz)
+{
+    // The products of RgbToXyz, each computed once, summed in its order.
+    const double* linear = Linear();
+    double r[4][3], g[4][3], b[4][3];
+    for (int i = 0; i < 4; ++i)
+    {
+        const double lr = linear[red + i], lg = linear[green + i], lb = linear[blue + i];
+        r[i][0] = 0.4124564 * lr;
+        r[i][1] = 0.2126729 * lr;
+        r[i][2] = 0.0193339 * lr;
+        g[i][0] = 0.3575761 * lg;
+        g[i][1] = 0.7151522 * lg;
+        g[i][2] = 0.119192 * lg;
+        b[i][0] = 0.1804375 * lb;
+        b[i][1] = 0.072175 * lb;
+        b[i][2] = 0.9503041 * lb;
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k, ++xyz)
+            {
+                xyz->X = r[i][0] + g[j][0] + b[k][0];
+                xyz->Y = r[i][1] + g[j][1] + b[k][1];
+                xyz->Z = r[i][2] + g[j][2] + b[k][2];
+            }
+}
+
 namespace {
 
 unsigned char EncodeComponent(double linear)
@@ -272,11 +300,8 @@ private:
     double inverse[8 * 64];
 };
 
-} // namespace
-
-void XyzToApproximateLuv(const XyzColor& xyz, LuvColor& luv)
+inline void ApproximateLuv(const CubeRootTable& cubeRoot, const XyzColor& xyz, LuvColor& luv)
 {
-    static const CubeRootTable cubeRoot;
     double uPrime = 0, vPrime = 0;
     if (!(xyz.X == 0 && xyz.Y == 0 && xyz.Z == 0))
     {
@@ -290,6 +315,26 @@ void XyzToApproximateLuv(const XyzColor& xyz, LuvColor& luv)
         luv.L = 903.2962962962963 * xyz.Y;
     luv.u = (13 * luv.L) * (uPrime - 0.19782944951777845);
     luv.v = (13 * luv.L) * (vPrime - 0.4683321682413859);
+}
+
+const CubeRootTable& CubeRoot()
+{
+    static const CubeRootTable table;
+    return table;
+}
+
+} // namespace
+
+void XyzToApproximateLuv(const XyzColor& xyz, LuvColor& luv)
+{
+    ApproximateLuv(CubeRoot(), xyz, luv);
+}
+
+void XyzToApproximateLuv(const XyzColor* xyz, LuvColor* luv, int count)
+{
+    const CubeRootTable& cubeRoot = CubeRoot();
+    for (int i = 0; i < count; ++i)
+        ApproximateLuv(cubeRoot, xyz[i], luv[i]);
 }
 
 void RgbToLuv(unsigned char red, unsigned char green, unsigned char blue, LuvColor& luv)

@@ -14,6 +14,9 @@ struct LuvColor
 double SrgbToLinear(double c);
 double LinearToSrgb(double v);
 void RgbToXyz(unsigned char red, unsigned char green, unsigned char blue, XyzColor& xyz);
+// RgbToXyz of the 4 x 4 x 4 colours from (red, green, blue), each component
+// at most 252, on: red + i, green + j, blue + k at xyz[i << 4 | j << 2 | k].
+void RgbCellToXyz(unsigned char red, unsigned char green, unsigned char blue, XyzColor* xyz);
 void XyzToRgb(const XyzColor& xyz, unsigned char& red, unsigned char& green, unsigned char& blue);
 void XyzToLuv(const XyzColor& xyz, LuvColor& luv);
 // XyzToLuv but quicker, for 0 <= Y < 2, with L* off by at most
@@ -22,4 +25,5 @@ void XyzToLuv(const XyzColor& xyz, LuvColor& luv);
 // difference.
 constexpr double kApproximateLightnessError = 1e-8;
 void XyzToApproximateLuv(const XyzColor& xyz, LuvColor& luv);
+void XyzToApproximateLuv(const XyzColor* xyz, LuvColor* luv, int count);
 void RgbToLuv(unsigned char red, unsigned char green, unsigned char blue, LuvColor& luv);

@@ -9,6 +9,16 @@
 
 #include "ops/color_space.h"
 
+// For the few functions of the reduction's inner loop where the compiler's
+// choice to inline them or not costs much time either way.
+#if defined(__GNUC__)
+#define PICTORN_ALWAYS_INLINE __attribute__((always_inline))
+#define PICTORN_NOINLINE __attribute__((noinline))
+#else
+#define PICTORN_ALWAYS_INLINE
+#define PICTORN_NOINLINE
+#endif
+
 // The distance of FindNearestLuv: lightness weighs 13 times as much as u*, v*.
 inline double LuvDistance(const LuvColor& p, const LuvColor& c)
 {
@@ -102,31 +112,19 @@ class PaletteGrid
 public:
     // rgb: count entries of 3 bytes. luv: the same entries in L*u*v* to
     // match in L*u*v*, or null to match in RGB.
-    PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count);
-    int Find(unsigned char r, unsigned char g, unsigned char b)
+    //
+    // With answerCells, a cell with several candidates has the nearest entry
+    // of each of its 64 colours found when it is built, and a colour then
+    // costs two lookups as with one candidate: for large pictures, which come
+    // back to the same cells again and again. Without, the candidates are
+    // compared for each colour looked up.
+    PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count, bool answerCells);
+    PICTORN_ALWAYS_INLINE int Find(unsigned char r, unsigned char g, unsigned char b)
     {
-        const uint32_t cell = Cell(r, g, b);
-        uint32_t record = cells[cell];
-        if (record == kUnbuilt)
-            record = Build(cell, r & ~3, g & ~3, b & ~3);
-        const uint32_t n = record & 0xFF;
-        if (n == 1)
-            return static_cast<int>(record >> 8);
-        unsigned char inside[3];
-        const unsigned char* list = inside;
-        uint32_t count = n;
-        if (n == kListElsewhere)
-        {
-            list = lists.data() + (record >> 8);
-            count = uint32_t{*list++} + 1;
-        }
-        else
-        {
-            inside[0] = static_cast<unsigned char>(record >> 8);
-            inside[1] = static_cast<unsigned char>(record >> 16);
-            inside[2] = static_cast<unsigned char>(record >> 24);
-        }
-        return luv ? NearestLuv(list, count, r, g, b) : NearestRgb(list, count, r, g, b);
+        const uint32_t record = cells[Cell(r, g, b)];
+        if ((record & 0xFF) != kAnswered)
+            return FindElsewhere(r, g, b);
+        return answers.get()[size_t{record >> 8} << 6 | Colour(r, g, b)];
     }
 
     // The RGB distance of the toolkit's palette lookup, in its order of
@@ -157,12 +155,14 @@ public:
     }
 
 private:
-    // A cell's record: 0 before it is built; otherwise its count of
-    // candidates in the low byte and, for up to three, the candidates in the
-    // other bytes; for more, kListElsewhere and the offset in lists of their
-    // count - 1 followed by them.
+    // A cell's record: 0 before it is built; then its kind in the low byte,
+    // and above it the number of its 64 answers (kAnswered) or the offset in
+    // lists of its candidates' count - 1 followed by them (kSeveral). A cell
+    // with one candidate has the answers numbered by it, all of them it; a
+    // cell with several, when answered, its own, numbered from 256.
     static constexpr uint32_t kUnbuilt = 0;
-    static constexpr uint32_t kListElsewhere = 0xFF;
+    static constexpr uint32_t kAnswered = 1;
+    static constexpr uint32_t kSeveral = 2;
     // The six bits of a cell coordinate spread to every third bit.
     static const uint32_t kSpread[64];
 
@@ -172,12 +172,29 @@ private:
     {
         return kSpread[r >> 2] << 2 | kSpread[g >> 2] << 1 | kSpread[b >> 2];
     }
+    // A colour's place in its cell.
+    static uint32_t Colour(unsigned char r, unsigned char g, unsigned char b)
+    {
+        return (r & 3u) << 4 | (g & 3u) << 2 | (b & 3u);
+    }
+    // Find for a cell not yet built, or whose candidates are compared for
+    // each colour: out of the way of the quick path.
+    PICTORN_NOINLINE int FindElsewhere(unsigned char r, unsigned char g, unsigned char b);
     uint32_t Build(uint32_t cell, int r, int g, int b);
     // Appends to to the entries of from (n of them) that can be nearest in
     // the cell of size^3 colours from (r0, g0, b0).
     void Select(int r0, int g0, int b0, int size, const unsigned char* from, uint32_t n,
                 std::vector<unsigned char>& to);
+    int Nearest(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const
+    {
+        return luv ? NearestLuv(list, n, r, g, b) : NearestRgb(list, n, r, g, b);
+    }
     int NearestLuv(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const;
+    // From the colour's XYZ and its quick L*u*v*.
+    int NearestLuv(const unsigned char* list, uint32_t n, const XyzColor& xyz, const LuvColor& quick) const;
+    // The nearest entries among the n candidates of the 64 colours of the
+    // cell at (r, g, b), by their place in it.
+    void Answer(int r, int g, int b, const unsigned char* list, uint32_t n, unsigned char* answer) const;
     int NearestRgb(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const;
 
     const unsigned char* rgb;
@@ -185,10 +202,13 @@ private:
     int count;
     struct Free
     {
-        void operator()(uint32_t* p) const { std::free(p); }
+        void operator()(void* p) const { std::free(p); }
     };
     std::unique_ptr<uint32_t[], Free> cells;  // 4^3 colours each, the records
-    std::vector<unsigned char> lists;  // the longer lists; at 0 every entry
+    std::unique_ptr<unsigned char[], Free> answers;  // 64 for each answered cell
+    uint32_t answeredCount = 256;
+    bool answerCells;
+    std::vector<unsigned char> lists;  // candidate lists; at 0 every entry
     std::vector<uint32_t> largeCells;  // 8^3 colours each: offset << 9 | count, or kUnbuiltLarge
     std::vector<unsigned char> largeCandidates;
     std::vector<unsigned char> scratch;  // for Build

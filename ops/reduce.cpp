@@ -96,7 +96,8 @@ namespace {
 
 constexpr uint32_t kUnbuiltLarge = 0xFFFFFFFF;
 
-// The longer lists are found by a 24-bit offset.
+// Lists are found by a 24-bit offset; past it cells share the list of every
+// entry.
 constexpr size_t kListsLimit = size_t{1} << 24;
 
 } // namespace
@@ -129,13 +130,16 @@ const uint32_t PaletteGrid::kSpread[64] = {
 #undef PICTORN_SPREAD
 };
 
-PaletteGrid::PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count)
+PaletteGrid::PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count, bool answerCells)
     : rgb(rgb), luv(luv), count(std::min(std::max(count, 1), 256)),
       cells(static_cast<uint32_t*>(NewLargeBuffer(sizeof(uint32_t) << 18))),
-      largeCells(size_t{1} << 15, kUnbuiltLarge)
+      answers(static_cast<unsigned char*>(NewLargeBuffer(size_t{64} * (256 + (answerCells ? size_t{1} << 18 : 0))))),
+      answerCells(answerCells), largeCells(size_t{1} << 15, kUnbuiltLarge)
 {
-    if (!cells)
+    if (!cells || !answers)
         throw std::bad_alloc();
+    for (int i = 0; i < 256; ++i)
+        std::memset(answers.get() + 64 * i, i, 64);
     std::fill(cells.get(), cells.get() + (size_t{1} << 18), kUnbuilt);
     // Every entry, the list of last resort.
     lists.push_back(static_cast<unsigned char>(this->count - 1));
@@ -148,7 +152,8 @@ namespace {
 // The distance between a value and an interval, the smallest and the largest.
 inline double Below(double p, double lo, double hi)
 {
-    return p < lo ? lo - p : p > hi ? p - hi : 0;
+    // Without branches: at most one of the two is above 0.
+    return std::max(lo - p, 0.0) + std::max(p - hi, 0.0);
 }
 inline double Beyond(double p, double lo, double hi)
 {
@@ -252,6 +257,18 @@ void PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned char* 
             to.push_back(from[k]);
 }
 
+int PaletteGrid::FindElsewhere(unsigned char r, unsigned char g, unsigned char b)
+{
+    const uint32_t cell = Cell(r, g, b);
+    uint32_t record = cells[cell];
+    if (record == kUnbuilt)
+        record = Build(cell, r & ~3, g & ~3, b & ~3);
+    if ((record & 0xFF) == kAnswered)
+        return answers.get()[size_t{record >> 8} << 6 | Colour(r, g, b)];
+    const unsigned char* list = lists.data() + (record >> 8);
+    return Nearest(list + 1, uint32_t{*list} + 1, r, g, b);
+}
+
 uint32_t PaletteGrid::Build(uint32_t cell, int r, int g, int b)
 {
     // The large cell around it first, from the whole palette.
@@ -268,18 +285,23 @@ uint32_t PaletteGrid::Build(uint32_t cell, int r, int g, int b)
     scratch.clear();
     Select(r, g, b, 4, largeCandidates.data() + (info >> 9), info & 0x1FF, scratch);
     const size_t n = scratch.size();
-    uint32_t record = kListElsewhere;  // every entry, at offset 0
-    if (n <= 3)
+    uint32_t record = 0;
+    if (n == 1)
+        record = uint32_t{scratch[0]} << 8 | kAnswered;
+    else if (answerCells)
     {
-        record = static_cast<uint32_t>(n);
-        for (size_t k = 0; k < n; ++k)
-            record |= uint32_t{scratch[k]} << (8 * (k + 1));
+        Answer(r, g, b, scratch.data(), static_cast<uint32_t>(n), answers.get() + (size_t{answeredCount} << 6));
+        record = answeredCount++ << 8 | kAnswered;
     }
-    else if (lists.size() + n + 1 <= kListsLimit)
+    else
     {
-        record |= static_cast<uint32_t>(lists.size()) << 8;
-        lists.push_back(static_cast<unsigned char>(n - 1));
-        lists.insert(lists.end(), scratch.begin(), scratch.end());
+        record = kSeveral;  // every entry, at offset 0
+        if (n < static_cast<size_t>(count) && lists.size() + n + 1 <= kListsLimit)
+        {
+            record |= static_cast<uint32_t>(lists.size()) << 8;
+            lists.push_back(static_cast<unsigned char>(n - 1));
+            lists.insert(lists.end(), scratch.begin(), scratch.end());
+        }
     }
     cells[cell] = record;
     return record;
@@ -300,14 +322,19 @@ int PaletteGrid::NearestLuv(const unsigned char* list, uint32_t n, unsigned char
 {
     XyzColor xyz;
     RgbToXyz(r, g, b, xyz);
-    LuvColor c;
-    XyzToApproximateLuv(xyz, c);
+    LuvColor quick;
+    XyzToApproximateLuv(xyz, quick);
+    return NearestLuv(list, n, xyz, quick);
+}
+
+int PaletteGrid::NearestLuv(const unsigned char* list, uint32_t n, const XyzColor& xyz, const LuvColor& quick) const
+{
     double best = 1e300, second = 1e300;
     uint32_t at = 0;
     for (uint32_t k = 0; k < n; ++k)
     {
         const LuvColor& p = luv[list[k]];
-        const double dL = p.L - c.L, du = p.u - c.u, dv = p.v - c.v;
+        const double dL = p.L - quick.L, du = p.u - quick.u, dv = p.v - quick.v;
         const double d = dL * dL + (du * du + dv * dv) * (1.0 / 169);
         // Without branches, which the processor could not foresee.
         second = std::min(second, std::max(best, d));
@@ -319,6 +346,7 @@ int PaletteGrid::NearestLuv(const unsigned char* list, uint32_t n, unsigned char
 
     // A close call or a tie: the exact conversion and distances, in index
     // order, as in the plain scan.
+    LuvColor c;
     XyzToLuv(xyz, c);
     best = 1e30;
     int index = -1;
@@ -332,6 +360,24 @@ int PaletteGrid::NearestLuv(const unsigned char* list, uint32_t n, unsigned char
         }
     }
     return index;
+}
+
+void PaletteGrid::Answer(int r, int g, int b, const unsigned char* list, uint32_t n, unsigned char* answer) const
+{
+    if (luv)
+    {
+        XyzColor xyz[64];
+        LuvColor quick[64];
+        RgbCellToXyz(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b), xyz);
+        XyzToApproximateLuv(xyz, quick, 64);
+        for (int colour = 0; colour < 64; ++colour)
+            answer[colour] = static_cast<unsigned char>(NearestLuv(list, n, xyz[colour], quick[colour]));
+        return;
+    }
+    for (int colour = 0; colour < 64; ++colour)
+        answer[colour] = static_cast<unsigned char>(NearestRgb(list, n, static_cast<unsigned char>(r + (colour >> 4)),
+                                                               static_cast<unsigned char>(g + (colour >> 2 & 3)),
+                                                               static_cast<unsigned char>(b + (colour & 3))));
 }
 
 int PaletteGrid::NearestRgb(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g,
@@ -354,12 +400,6 @@ ColorIndexMemo::ColorIndexMemo(bool enabled)
     : slots(enabled ? static_cast<uint16_t*>(std::calloc(size_t{1} << 24, sizeof(uint16_t))) : nullptr)
 {
 }
-
-#if defined(__GNUC__)
-#define PICTORN_ALWAYS_INLINE __attribute__((always_inline))
-#else
-#define PICTORN_ALWAYS_INLINE
-#endif
 
 namespace {
 
@@ -491,7 +531,7 @@ public:
     }
 
     // Adds the shares of kernel row k of the error to the run at `at`.
-    void Add(unsigned char* at, int k, int er, int eg, int eb) const
+    PICTORN_ALWAYS_INLINE void Add(unsigned char* at, int k, int er, int eg, int eb) const
     {
         const __m128i* row = table[k];
         const __m128i magnitude =
@@ -512,7 +552,7 @@ private:
 // Stucki, for a pixel at least two columns from either side and two rows
 // from the bottom: the current row from x + 1 (weights 8, 4), the next two
 // from x - 2.
-inline void StuckiInside(unsigned char* p, size_t row, int er, int eg, int eb)
+PICTORN_ALWAYS_INLINE inline void StuckiInside(unsigned char* p, size_t row, int er, int eg, int eb)
 {
     static const int weights[3][5] = {{8, 4, 0, 0, 0}, {2, 4, 8, 4, 2}, {1, 2, 4, 2, 1}};
     static const ShareRuns runs(weights, 3, 42);
@@ -524,7 +564,7 @@ inline void StuckiInside(unsigned char* p, size_t row, int er, int eg, int eb)
 // Floyd-Steinberg the same way, for a pixel with a column on either side and
 // a row below: (x + 1) weight 7; below, (x - 1) weight 3, x weight 5,
 // (x + 1) weight 1.
-inline void FloydSteinbergInside(unsigned char* p, size_t row, int er, int eg, int eb)
+PICTORN_ALWAYS_INLINE inline void FloydSteinbergInside(unsigned char* p, size_t row, int er, int eg, int eb)
 {
     static const int weights[2][5] = {{7, 0, 0, 0, 0}, {3, 5, 1, 0, 0}};
     static const ShareRuns runs(weights, 2, 16);
@@ -606,7 +646,8 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
     const bool useGrid = gridCount <= 256;
     std::unique_ptr<PaletteGrid> grid;
     if (useGrid)
-        grid.reset(new PaletteGrid(entries.data(), matchLuv ? paletteLuv : nullptr, gridCount));
+        grid.reset(new PaletteGrid(entries.data(), matchLuv ? paletteLuv : nullptr, gridCount,
+                                   static_cast<size_t>(w) * static_cast<size_t>(h) >= kMemoMinPixels));
     LuvNearest nearest(paletteLuv, matchLuv && !useGrid ? paletteLuvCount : 0);
     ColorIndexMemo memo(!useGrid && static_cast<size_t>(w) * static_cast<size_t>(h) >= kMemoMinPixels);
     unsigned char* in = pixels;

@@ -42,6 +42,34 @@ TEST(ColorSpace, XyzIsTheMatrixOfTheDecodedComponents)
     }
 }
 
+// The conversion of a whole cell of colours at once, for every cell: the
+// very bits of one colour at a time, since exact decisions are taken on them.
+TEST(ColorSpace, CellConversionsGiveTheBitsOfSingleOnes)
+{
+    XyzColor cell[64];
+    LuvColor quick[64];
+    for (int r = 0; r < 256; r += 4)
+        for (int g = 0; g < 256; g += 4)
+            for (int b = 0; b < 256; b += 4)
+            {
+                RgbCellToXyz(static_cast<unsigned char>(r), static_cast<unsigned char>(g),
+                             static_cast<unsigned char>(b), cell);
+                XyzToApproximateLuv(cell, quick, 64);
+                for (int k = 0; k < 64; ++k)
+                {
+                    XyzColor one;
+                    RgbToXyz(static_cast<unsigned char>(r + (k >> 4)), static_cast<unsigned char>(g + (k >> 2 & 3)),
+                             static_cast<unsigned char>(b + (k & 3)), one);
+                    LuvColor quickOne;
+                    XyzToApproximateLuv(one, quickOne);
+                    ASSERT_TRUE(cell[k].X == one.X && cell[k].Y == one.Y && cell[k].Z == one.Z)
+                        << r << "," << g << "," << b << " + " << k;
+                    ASSERT_TRUE(quick[k].L == quickOne.L && quick[k].u == quickOne.u && quick[k].v == quickOne.v)
+                        << r << "," << g << "," << b << " + " << k;
+                }
+            }
+}
+
 TEST(ColorSpace, RoundTripThroughXyzLosesAtMostOneUnit)
 {
     const struct

@@ -229,7 +229,7 @@ TEST(ReduceColors, MatchesTheReferenceOnRandomPictures)
             colors[2] = colors[0];  // a duplicate entry
         const GamePalette p(colors);
 
-        // The last round is large enough for the per-colour memo.
+        // The last round is large enough for the cells' answers found ahead.
         const bool standard = round % 4 == 0;
         const bool large = round == 23;
         const int w = large ? 400 : standard ? 160 : 1 + byte(random) % 70;
@@ -401,8 +401,10 @@ TEST(PaletteGrid, AgreesWithThePlainScansEverywhere)
     {
         const GamePalette p(colors);
         const int n = static_cast<int>(colors.size());
-        PaletteGrid luvGrid(p.rgb.data(), p.luv.data(), n);
-        PaletteGrid rgbGrid(p.rgb.data(), nullptr, n);
+        for (bool answerCells : {false, true})
+        {
+        PaletteGrid luvGrid(p.rgb.data(), p.luv.data(), n, answerCells);
+        PaletteGrid rgbGrid(p.rgb.data(), nullptr, n, answerCells);
         for (const Rgb& c : colours)
         {
             ASSERT_EQ(luvGrid.Find(c.r, c.g, c.b), FindNearestLuv(c.r, c.g, c.b, p.luv.data(), n))
@@ -414,6 +416,7 @@ TEST(PaletteGrid, AgreesWithThePlainScansEverywhere)
             ASSERT_EQ(p.NearestRgb(c.r, c.g, c.b), p.palette.GetPixel(c.r, c.g, c.b))
                 << c.r << "," << c.g << "," << c.b << " with " << n << " entries";
 #endif
+        }
         }
     }
 }
@@ -443,8 +446,10 @@ TEST(PaletteGrid, CloseCallsAreDecidedByTheExactDistances)
         if (k % 2)
             std::swap(luv[1], luv[2]);
         const int expected = FindNearestLuv(r, g, b, luv, 4);
-        PaletteGrid grid(rgb, luv, 4);
+        PaletteGrid grid(rgb, luv, 4, false);
         ASSERT_EQ(grid.Find(r, g, b), expected) << k;
+        PaletteGrid answered(rgb, luv, 4, true);
+        ASSERT_EQ(answered.Find(r, g, b), expected) << k;
         ++decided[expected - 1];
     }
     // Both mirror entries won, so the fixture does make close calls.
