@@ -194,9 +194,11 @@ void PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned char* 
         XyzColor lo, hi;
         RgbToXyz(static_cast<unsigned char>(r0), static_cast<unsigned char>(g0), static_cast<unsigned char>(b0), lo);
         RgbToXyz(static_cast<unsigned char>(r1), static_cast<unsigned char>(g1), static_cast<unsigned char>(b1), hi);
+        // The quick conversion will do: its error is far inside the widening.
+        static_assert(kApproximateLightnessError <= 1e-8, "Widen covers this error");
         LuvColor darkest, brightest;
-        XyzToLuv(lo, darkest);
-        XyzToLuv(hi, brightest);
+        XyzToApproximateLuv(lo, darkest);
+        XyzToApproximateLuv(hi, brightest);
         double lLo = std::min(darkest.L, brightest.L), lHi = std::max(darkest.L, brightest.L);
         double upLo = 0, upHi = 4, vpLo = 0, vpHi = 0.6;  // the whole range, for a cell holding black
         if (r0 + g0 + b0 > 0)
