@@ -182,7 +182,9 @@ void PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned char* 
                          std::vector<unsigned char>& to)
 {
     const int r1 = r0 + size - 1, g1 = g0 + size - 1, b1 = b0 + size - 1;
-    bounds.resize(size_t{n} * 2);
+    // Each entry's smallest distance to the cell, and the smallest of their
+    // largest, which only an entry whose smallest is below it can lower.
+    bounds.resize(n);
     double bestUpper = 1e300;
     if (luv)
     {
@@ -231,11 +233,11 @@ void PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned char* 
         {
             const LuvColor& p = luv[from[k]];
             const double dL = Below(p.L, lLo, lHi), du = Below(p.u, uLo, uHi), dv = Below(p.v, vLo, vHi);
+            bounds[k] = dL * dL + (du * du + dv * dv) / 169;
+            if (bounds[k] >= bestUpper)
+                continue;  // its largest distance is no smaller
             const double eL = Beyond(p.L, lLo, lHi), eu = Beyond(p.u, uLo, uHi), ev = Beyond(p.v, vLo, vHi);
-            bounds[size_t{k} * 2] = dL * dL + (du * du + dv * dv) / 169;
-            const double upper = eL * eL + (eu * eu + ev * ev) / 169;
-            bounds[size_t{k} * 2 + 1] = upper;
-            bestUpper = std::min(bestUpper, upper);
+            bestUpper = std::min(bestUpper, eL * eL + (eu * eu + ev * ev) / 169);
         }
     }
     else
@@ -245,17 +247,18 @@ void PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned char* 
         for (uint32_t k = 0; k < n; ++k)
         {
             const unsigned char* e = rgb + size_t{from[k]} * 3;
-            bounds[size_t{k} * 2] = RgbDistance(below(e[0], r0, r1), below(e[1], g0, g1), below(e[2], b0, b1));
-            const double upper = RgbDistance(beyond(e[0], r0, r1), beyond(e[1], g0, g1), beyond(e[2], b0, b1));
-            bounds[size_t{k} * 2 + 1] = upper;
-            bestUpper = std::min(bestUpper, upper);
+            bounds[k] = RgbDistance(below(e[0], r0, r1), below(e[1], g0, g1), below(e[2], b0, b1));
+            if (bounds[k] >= bestUpper)
+                continue;
+            bestUpper = std::min(bestUpper,
+                                 RgbDistance(beyond(e[0], r0, r1), beyond(e[1], g0, g1), beyond(e[2], b0, b1)));
         }
     }
     // Every entry that might be nearest, or tie with the nearest, somewhere
     // in the cell (with a little room for the rounding of the bounds).
     const double limit = bestUpper * (1 + 1e-9) + 1e-12;
     for (uint32_t k = 0; k < n; ++k)
-        if (bounds[size_t{k} * 2] <= limit)
+        if (bounds[k] <= limit)
             to.push_back(from[k]);
 }
 
