@@ -121,10 +121,11 @@ public:
     PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count, bool answerCells);
     PICTORN_ALWAYS_INLINE int Find(unsigned char r, unsigned char g, unsigned char b)
     {
-        const uint32_t record = cells[Cell(r, g, b)];
+        const uint32_t key = Key(r, g, b);
+        const uint32_t record = cells[key & kCellBits];
         if ((record & 0xFF) != kAnswered)
             return FindElsewhere(r, g, b);
-        return answers.get()[size_t{record >> 8} << 6 | Colour(r, g, b)];
+        return answers.get()[size_t{record >> 8} << 6 | key >> 24];
     }
 
     // The RGB distance of the toolkit's palette lookup, in its order of
@@ -163,19 +164,34 @@ private:
     static constexpr uint32_t kUnbuilt = 0;
     static constexpr uint32_t kAnswered = 1;
     static constexpr uint32_t kSeveral = 2;
-    // The six bits of a cell coordinate spread to every third bit.
-    static const uint32_t kSpread[64];
-
-    // Cells in Morton order: cells near each other in the colour cube, as a
-    // photograph's neighbouring pixels are, are near in memory.
-    static uint32_t Cell(unsigned char r, unsigned char g, unsigned char b)
+    // A colour's key: its cell in the low 18 bits, its place in the cell
+    // ((r & 3) << 4 | (g & 3) << 2 | (b & 3)) from bit 24. The cells are in
+    // Morton order (the bits of their three coordinates interleaved): cells
+    // near each other in the colour cube, as a photograph's neighbouring
+    // pixels are, are near in memory. The key is the sum of one table entry
+    // for each component.
+    struct Keys
     {
-        return kSpread[r >> 2] << 2 | kSpread[g >> 2] << 1 | kSpread[b >> 2];
+        uint32_t part[3][256];
+    };
+    static constexpr Keys MakeKeys()
+    {
+        Keys keys{};
+        for (uint32_t v = 0; v < 256; ++v)
+        {
+            uint32_t spread = 0;  // the six bits of v >> 2 spread to every third bit
+            for (uint32_t bit = 0; bit < 6; ++bit)
+                spread |= (v >> (2 + bit) & 1) << (3 * bit);
+            for (uint32_t c = 0; c < 3; ++c)
+                keys.part[c][v] = spread << (2 - c) | (v & 3) << (24 + 2 * (2 - c));
+        }
+        return keys;
     }
-    // A colour's place in its cell.
-    static uint32_t Colour(unsigned char r, unsigned char g, unsigned char b)
+    static constexpr uint32_t kCellBits = (1u << 18) - 1;
+    static const Keys kKeys;
+    static uint32_t Key(unsigned char r, unsigned char g, unsigned char b)
     {
-        return (r & 3u) << 4 | (g & 3u) << 2 | (b & 3u);
+        return kKeys.part[0][r] | kKeys.part[1][g] | kKeys.part[2][b];
     }
     // Find for a cell not yet built, or whose candidates are compared for
     // each colour: out of the way of the quick path.

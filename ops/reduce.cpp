@@ -119,16 +119,7 @@ void* NewLargeBuffer(size_t bytes)
     return std::malloc(bytes);
 }
 
-const uint32_t PaletteGrid::kSpread[64] = {
-#define PICTORN_SPREAD(v) ((v) & 1) | ((v) & 2) << 2 | ((v) & 4) << 4 | ((v) & 8) << 6 | ((v) & 16) << 8 | ((v) & 32) << 10
-#define PICTORN_SPREAD4(v) PICTORN_SPREAD(v), PICTORN_SPREAD(v + 1), PICTORN_SPREAD(v + 2), PICTORN_SPREAD(v + 3)
-    PICTORN_SPREAD4(0),  PICTORN_SPREAD4(4),  PICTORN_SPREAD4(8),  PICTORN_SPREAD4(12),
-    PICTORN_SPREAD4(16), PICTORN_SPREAD4(20), PICTORN_SPREAD4(24), PICTORN_SPREAD4(28),
-    PICTORN_SPREAD4(32), PICTORN_SPREAD4(36), PICTORN_SPREAD4(40), PICTORN_SPREAD4(44),
-    PICTORN_SPREAD4(48), PICTORN_SPREAD4(52), PICTORN_SPREAD4(56), PICTORN_SPREAD4(60),
-#undef PICTORN_SPREAD4
-#undef PICTORN_SPREAD
-};
+const PaletteGrid::Keys PaletteGrid::kKeys = PaletteGrid::MakeKeys();
 
 PaletteGrid::PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count, bool answerCells)
     : rgb(rgb), luv(luv), count(std::min(std::max(count, 1), 256)),
@@ -264,12 +255,12 @@ void PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned char* 
 
 int PaletteGrid::FindElsewhere(unsigned char r, unsigned char g, unsigned char b)
 {
-    const uint32_t cell = Cell(r, g, b);
-    uint32_t record = cells[cell];
+    const uint32_t key = Key(r, g, b);
+    uint32_t record = cells[key & kCellBits];
     if (record == kUnbuilt)
-        record = Build(cell, r & ~3, g & ~3, b & ~3);
+        record = Build(key & kCellBits, r & ~3, g & ~3, b & ~3);
     if ((record & 0xFF) == kAnswered)
-        return answers.get()[size_t{record >> 8} << 6 | Colour(r, g, b)];
+        return answers.get()[size_t{record >> 8} << 6 | key >> 24];
     const unsigned char* list = lists.data() + (record >> 8);
     return Nearest(list + 1, uint32_t{*list} + 1, r, g, b);
 }
