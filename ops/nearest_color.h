@@ -197,6 +197,13 @@ private:
     // each colour: out of the way of the quick path.
     PICTORN_NOINLINE int FindElsewhere(unsigned char r, unsigned char g, unsigned char b);
     uint32_t Build(uint32_t cell, int r, int g, int b);
+    struct Candidates
+    {
+        const unsigned char* list;
+        uint32_t n;
+    };
+    // The candidates of the cell of levels[level] around (r, g, b).
+    Candidates Around(int level, int r, int g, int b);
     // Appends to to the entries of from (n of them) that can be nearest in
     // the cell of size^3 colours from (r0, g0, b0).
     void Select(int r0, int g0, int b0, int size, const unsigned char* from, uint32_t n,
@@ -225,8 +232,16 @@ private:
     uint32_t answeredCount = 256;
     bool answerCells;
     std::vector<unsigned char> lists;  // candidate lists; at 0 every entry
-    std::vector<uint32_t> largeCells;  // 8^3 colours each: offset << 9 | count, or kUnbuiltLarge
-    std::vector<unsigned char> largeCandidates;
+    // Larger cells, whose candidates the cells' are selected from: 16^3
+    // colours each, then 8^3, each from the one above (the first from the
+    // whole palette).
+    struct Level
+    {
+        int shift;                           // 2^shift colours a side
+        std::vector<uint32_t> cells;         // offset << 9 | count, or kUnbuiltLarge
+        std::vector<unsigned char> candidates;
+    };
+    Level levels[2];
     std::vector<unsigned char> scratch;  // for Build
     std::vector<double> bounds;          // for Build
 };

@@ -125,7 +125,9 @@ PaletteGrid::PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int coun
     : rgb(rgb), luv(luv), count(std::min(std::max(count, 1), 256)),
       cells(static_cast<uint32_t*>(NewLargeBuffer(sizeof(uint32_t) << 18))),
       answers(static_cast<unsigned char*>(NewLargeBuffer(size_t{64} * (256 + (answerCells ? size_t{1} << 18 : 0))))),
-      answerCells(answerCells), largeCells(size_t{1} << 15, kUnbuiltLarge)
+      answerCells(answerCells),
+      levels{{4, std::vector<uint32_t>(size_t{1} << 12, kUnbuiltLarge), {}},
+             {3, std::vector<uint32_t>(size_t{1} << 15, kUnbuiltLarge), {}}}
 {
     if (!cells || !answers)
         throw std::bad_alloc();
@@ -265,21 +267,30 @@ int PaletteGrid::FindElsewhere(unsigned char r, unsigned char g, unsigned char b
     return Nearest(list + 1, uint32_t{*list} + 1, r, g, b);
 }
 
+PaletteGrid::Candidates PaletteGrid::Around(int level, int r, int g, int b)
+{
+    if (level < 0)
+        return {lists.data() + 1, static_cast<uint32_t>(count)};
+    Level& l = levels[level];
+    const int bits = 8 - l.shift;
+    const uint32_t at = static_cast<uint32_t>((r >> l.shift) << (2 * bits) | (g >> l.shift) << bits | (b >> l.shift));
+    if (l.cells[at] == kUnbuiltLarge)
+    {
+        const Candidates above = Around(level - 1, r, g, b);
+        const size_t offset = l.candidates.size();
+        const int corner = ~((1 << l.shift) - 1);
+        Select(r & corner, g & corner, b & corner, 1 << l.shift, above.list, above.n, l.candidates);
+        l.cells[at] = static_cast<uint32_t>(offset) << 9 | static_cast<uint32_t>(l.candidates.size() - offset);
+    }
+    return {l.candidates.data() + (l.cells[at] >> 9), l.cells[at] & 0x1FF};
+}
+
 uint32_t PaletteGrid::Build(uint32_t cell, int r, int g, int b)
 {
-    // The large cell around it first, from the whole palette.
-    const uint32_t large = static_cast<uint32_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
-    uint32_t info = largeCells[large];
-    if (info == kUnbuiltLarge)
-    {
-        const size_t offset = largeCandidates.size();
-        Select(r & ~7, g & ~7, b & ~7, 8, lists.data() + 1, static_cast<uint32_t>(count), largeCandidates);
-        info = static_cast<uint32_t>(offset) << 9 | static_cast<uint32_t>(largeCandidates.size() - offset);
-        largeCells[large] = info;
-    }
-    // Then the small cell, from the large cell's candidates.
+    // From the candidates of the cell of 8^3 colours around it.
+    const Candidates around = Around(1, r, g, b);
     scratch.clear();
-    Select(r, g, b, 4, largeCandidates.data() + (info >> 9), info & 0x1FF, scratch);
+    Select(r, g, b, 4, around.list, around.n, scratch);
     const size_t n = scratch.size();
     uint32_t record = 0;
     if (n == 1)
