@@ -125,7 +125,7 @@ public:
         const uint32_t record = cells[key & kCellBits];
         if ((record & 0xFF) != kAnswered)
             return FindElsewhere(r, g, b);
-        return answers.get()[size_t{record >> 8} << 6 | key >> 24];
+        return Answered(record, key);
     }
 
     // The RGB distance of the toolkit's palette lookup, in its order of
@@ -192,6 +192,11 @@ private:
     static uint32_t Key(unsigned char r, unsigned char g, unsigned char b)
     {
         return kKeys.part[0][r] | kKeys.part[1][g] | kKeys.part[2][b];
+    }
+    // The answer of an answered cell's record for the colour of key.
+    int Answered(uint32_t record, uint32_t key) const
+    {
+        return answers.get()[size_t{record >> 8} << 6 | key >> 24];
     }
     // Find for a cell not yet built, or whose candidates are compared for
     // each colour: out of the way of the quick path.

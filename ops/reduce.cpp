@@ -262,7 +262,7 @@ int PaletteGrid::FindElsewhere(unsigned char r, unsigned char g, unsigned char b
     if (record == kUnbuilt)
         record = Build(key & kCellBits, r & ~3, g & ~3, b & ~3);
     if ((record & 0xFF) == kAnswered)
-        return answers.get()[size_t{record >> 8} << 6 | key >> 24];
+        return Answered(record, key);
     const unsigned char* list = lists.data() + (record >> 8);
     return Nearest(list + 1, uint32_t{*list} + 1, r, g, b);
 }
@@ -410,8 +410,10 @@ ColorIndexMemo::ColorIndexMemo(bool enabled)
 
 namespace {
 
-// Below this many pixels the nearest entries are simply computed.
-constexpr size_t kMemoMinPixels = 65536;
+// From this many pixels on a picture is large: the nearest entries found are
+// kept (the grid's answered cells, or the memo of colours) rather than
+// computed for each pixel, which would cost more than it saves below.
+constexpr size_t kLargeMinPixels = 65536;
 
 inline void AddError(unsigned char* pixel, int shareRed, int shareGreen, int shareBlue)
 {
@@ -651,12 +653,12 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
     // grid's lists, and has its entries searched one by one.
     const int gridCount = matchLuv ? paletteLuvCount : palette.GetColoursCount();
     const bool useGrid = gridCount <= 256;
+    const bool large = static_cast<size_t>(w) * static_cast<size_t>(h) >= kLargeMinPixels;
     std::unique_ptr<PaletteGrid> grid;
     if (useGrid)
-        grid.reset(new PaletteGrid(entries.data(), matchLuv ? paletteLuv : nullptr, gridCount,
-                                   static_cast<size_t>(w) * static_cast<size_t>(h) >= kMemoMinPixels));
+        grid.reset(new PaletteGrid(entries.data(), matchLuv ? paletteLuv : nullptr, gridCount, large));
     LuvNearest nearest(paletteLuv, matchLuv && !useGrid ? paletteLuvCount : 0);
-    ColorIndexMemo memo(!useGrid && static_cast<size_t>(w) * static_cast<size_t>(h) >= kMemoMinPixels);
+    ColorIndexMemo memo(!useGrid && large);
     unsigned char* in = pixels;
     unsigned char* out = pixels;
 

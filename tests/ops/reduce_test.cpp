@@ -403,20 +403,20 @@ TEST(PaletteGrid, AgreesWithThePlainScansEverywhere)
         const int n = static_cast<int>(colors.size());
         for (bool answerCells : {false, true})
         {
-        PaletteGrid luvGrid(p.rgb.data(), p.luv.data(), n, answerCells);
-        PaletteGrid rgbGrid(p.rgb.data(), nullptr, n, answerCells);
-        for (const Rgb& c : colours)
-        {
-            ASSERT_EQ(luvGrid.Find(c.r, c.g, c.b), FindNearestLuv(c.r, c.g, c.b, p.luv.data(), n))
-                << c.r << "," << c.g << "," << c.b << " with " << n << " entries";
-            ASSERT_EQ(rgbGrid.Find(c.r, c.g, c.b), p.NearestRgb(c.r, c.g, c.b))
-                << c.r << "," << c.g << "," << c.b << " with " << n << " entries";
+            PaletteGrid luvGrid(p.rgb.data(), p.luv.data(), n, answerCells);
+            PaletteGrid rgbGrid(p.rgb.data(), nullptr, n, answerCells);
+            for (const Rgb& c : colours)
+            {
+                ASSERT_EQ(luvGrid.Find(c.r, c.g, c.b), FindNearestLuv(c.r, c.g, c.b, p.luv.data(), n))
+                    << c.r << "," << c.g << "," << c.b << " with " << n << " entries";
+                ASSERT_EQ(rgbGrid.Find(c.r, c.g, c.b), p.NearestRgb(c.r, c.g, c.b))
+                    << c.r << "," << c.g << "," << c.b << " with " << n << " entries";
 #if !defined(__WXMSW__)
-            // The scan is the toolkit's generic lookup, which Windows does not use.
-            ASSERT_EQ(p.NearestRgb(c.r, c.g, c.b), p.palette.GetPixel(c.r, c.g, c.b))
-                << c.r << "," << c.g << "," << c.b << " with " << n << " entries";
+                // The scan is the toolkit's generic lookup, which Windows does not use.
+                ASSERT_EQ(p.NearestRgb(c.r, c.g, c.b), p.palette.GetPixel(c.r, c.g, c.b))
+                    << c.r << "," << c.g << "," << c.b << " with " << n << " entries";
 #endif
-        }
+            }
         }
     }
 }
