@@ -43,4 +43,8 @@ enum
 
     // Commands beyond the original table, kept clear of its numbers.
     ID_MENU_GAME_FOLDER = 10100,
+    ID_MENU_ROTATE_CLOCKWISE = 10101,
+    ID_TOOL_ROTATE_CLOCKWISE = 10102,
+    ID_MENU_ROTATE_COUNTER_CLOCKWISE = 10103,
+    ID_TOOL_ROTATE_COUNTER_CLOCKWISE = 10104,
 };

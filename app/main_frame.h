@@ -1,24 +1,24 @@
-// The main window: owns the picture state, the view, the game palette and
-// the settings, and wires the commands to them.
+// The main window: the picture with its history, the view and the status
+// bar, the file commands, and the one change path of every picture command.
+// Menus and toolbar are the command bar's, the game folder and palette the
+// game's.
 #pragma once
 
 #include <memory>
 
 #include <wx/aboutdlg.h>
-#include <wx/bitmap.h>
 #include <wx/filehistory.h>
 #include <wx/frame.h>
-#include <wx/icon.h>
 #include <wx/image.h>
-#include <wx/palette.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
 
+#include "app/command_bar.h"
+#include "app/game.h"
 #include "app/ids.h"
 #include "app/picture_state.h"
 #include "app/picture_view.h"
-#include "ops/color_space.h"
-#include "ops/game_palette.h"
+#include "ops/picture_commands.h"
+#include "ops/reduce_settings.h"
 
 class Pictorn : public wxFrame
 {
@@ -37,8 +37,6 @@ public:
                 long style = wxDEFAULT_FRAME_STYLE);
 
     void CreateControls();
-    static wxBitmap GetBitmapResource(const wxString& name);
-    static wxIcon GetIconResource(const wxString& name);
     // The About box's fields; it also names the game folder in use.
     static wxAboutDialogInfo GetAboutInfo(const wxString& gameFolder);
 
@@ -52,17 +50,9 @@ public:
     void OnPreferences(wxCommandEvent& event);
     void OnZoomIn(wxCommandEvent& event);
     void OnZoomOut(wxCommandEvent& event);
-    void OnFlipHorizontal(wxCommandEvent& event);
-    void OnFlipVertical(wxCommandEvent& event);
-    void OnResize(wxCommandEvent& event);
-    void OnIncreaseContrast(wxCommandEvent& event);
-    void OnReduceColors(wxCommandEvent& event);
-    void OnGrayscale(wxCommandEvent& event);
-    void OnHighlightInvalid(wxCommandEvent& event);
-    void OnHelp(wxCommandEvent& event);
+    void OnPictureCommand(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnSelectAll(wxCommandEvent& event);
-    void OnCropToSelection(wxCommandEvent& event);
     void OnSelectionChanged(wxCommandEvent& event);
     void OnPointerMoved(wxCommandEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
@@ -82,10 +72,10 @@ public:
     // at once, and the choice is remembered when it holds one.
     bool UseGameFolder(const wxString& folder);
 
-    void ReduceColors();
+    // Runs a picture command on the picture through the change path.
+    // Returns whether the picture changed.
+    bool RunPictureCommand(PictureCommand command);
     void RefreshDisplay();
-    void LocateGameFolder();
-    void LoadGamePalette();
 
     // Read-only access for tests and the About box.
     const PictureState& GetState() const { return state; }
@@ -95,13 +85,13 @@ public:
     bool IsModified() const { return state.IsModified(); }
     int GetMarginX() const { return state.GetMarginX(); }
     int GetMarginY() const { return state.GetMarginY(); }
-    const wxPalette& GetGamePalette() const { return palette; }
-    const wxString& GetGameFolder() const { return gameFolder; }
+    const GamePalette& GetGamePalette() const { return game.Palette(); }
+    const wxString& GetGameFolder() const { return game.Folder(); }
     const wxString& GetPictureFolder() const { return pictureFolder; }
     const wxString& GetBaseName() const { return baseName; }
     int GetJpegQuality() const { return jpegQuality; }
-    int GetColorMatching() const { return colorMatching; }
-    int GetDitherMethod() const { return ditherMethod; }
+    ColorMatching GetColorMatching() const { return colorMatching; }
+    DitherMethod GetDitherMethod() const { return ditherMethod; }
     PictureView* GetView() const { return view; }
     wxFileHistory& GetFileHistory() const { return *fileHistory; }
 
@@ -111,14 +101,10 @@ private:
     // Runs one step of a command; running out of memory in it is told in a
     // message naming the step. Returns false when it ran out.
     template <class Step> bool WithinMemory(const char* what, Step&& step);
-    // A picture operation: compute makes the change to the picture state and
-    // returns false when it could not (no memory for a picture); then
-    // nothing has changed. Refreshes the window after a change.
-    template <class Compute> bool ChangePicture(const char* what, Compute&& compute);
-    // The common case: compute returns the changed picture.
-    template <class Compute> bool ReplacePicture(const char* what, Compute&& compute);
-    // Whether there is a game palette; says how to get one when not.
-    bool NeedPalette();
+    // Tells that a step ran out of memory, leaving the picture as it was.
+    void TellOutOfMemory(const char* what);
+    // Says how to get a game palette.
+    void TellNoPalette();
     // Widens the size and zoom fields to their texts; the rest is field 0's.
     void FitStatusFields();
     void ShowGameNotFound();
@@ -133,19 +119,16 @@ private:
 
     PictureView* view;
     wxStatusBar* statusBar;
-    wxToolBar* toolBar;
+    CommandBar commandBar;
     // The picture with its undo and redo copies, modified flags and margins.
     PictureState state;
     wxString baseName;
     // The file the picture was loaded from; Save As starts in its folder.
     wxString picturePath;
     std::unique_ptr<wxFileHistory> fileHistory;
-    wxString gameFolder;
-    wxPalette palette;
+    Game game;
     wxString pictureFolder;
     int jpegQuality;
-    int colorMatching;
-    int ditherMethod;
-    LuvColor paletteLuv[kMaxPaletteEntries];
-    int paletteLuvCount;
+    ColorMatching colorMatching;
+    DitherMethod ditherMethod;
 };

@@ -21,6 +21,11 @@
 
 wxIMPLEMENT_CLASS(PictornApp, wxApp);
 
+wxBEGIN_EVENT_TABLE(PictornApp, wxApp)
+    EVT_MENU(ID_MENU_HELP, PictornApp::OnHelp)
+    EVT_MENU(ID_TOOL_HELP, PictornApp::OnHelp)
+wxEND_EVENT_TABLE()
+
 namespace {
 
 // The default GTK theme pads toolbar buttons so generously that the
@@ -88,6 +93,7 @@ bool PictornApp::OnInit()
         return false;
 
     AddStartupImageHandlers();
+    RegisterAllImageHandlers();
     // The help book is a zip archive read through the virtual file system.
     wxFileSystem::AddHandler(new wxZipFSHandler);
     helpController = CreateHelpController();
@@ -161,6 +167,11 @@ wxHelpControllerBase* PictornApp::CreateHelpController()
 #endif
     controller->Initialize(GetHelpFileName());
     return controller;
+}
+
+void PictornApp::OnHelp(wxCommandEvent&)
+{
+    ShowHelp(wxEmptyString);
 }
 
 bool PictornApp::ShowHelp(const wxString& topic)

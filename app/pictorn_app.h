@@ -9,6 +9,7 @@
 class PictornApp : public wxApp
 {
     wxDECLARE_CLASS(PictornApp);
+    wxDECLARE_EVENT_TABLE();
 
 public:
     PictornApp();
@@ -21,7 +22,8 @@ public:
     wxString GetHelpFileName() const;
     wxHelpControllerBase* CreateHelpController();
     bool ShowHelp(const wxString& topic);
-    wxHelpControllerBase* GetHelpController() const { return helpController; }
+    // The Help command of the main window, which passes it on unhandled.
+    void OnHelp(wxCommandEvent& event);
 
     // The picture named on the command line, as a full path; empty when none.
     const wxString& GetStartFile() const { return startFile; }

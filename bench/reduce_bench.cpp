@@ -19,17 +19,10 @@
 
 namespace {
 
-struct Palette
+const GamePalette& SamplePalette()
 {
-    wxPalette palette;
-    LuvColor luv[kMaxPaletteEntries];
-    int count = 0;
-};
-
-const Palette& SamplePalette()
-{
-    static Palette p;
-    static const bool loaded = LoadGamePalette(PICTORN_SOURCE_DIR "/examples/warbrace", p.palette, p.luv, p.count);
+    static GamePalette p;
+    static const bool loaded = LoadGamePalette(PICTORN_SOURCE_DIR "/examples/warbrace", p);
     if (!loaded)
         std::fprintf(stderr, "cannot load the sample palette\n");
     return p;
@@ -117,13 +110,13 @@ const wxImage& Photo()
 
 void BM_ReducePhoto(benchmark::State& state)
 {
-    const Palette& p = SamplePalette();
+    const GamePalette& p = SamplePalette();
     const wxImage& photo = Photo();
-    const int matching = static_cast<int>(state.range(0));
-    const int dither = static_cast<int>(state.range(1));
+    const auto matching = static_cast<ColorMatching>(state.range(0));
+    const auto dither = static_cast<DitherMethod>(state.range(1));
     for (auto _ : state)
     {
-        wxImage out = ReduceColors(photo, p.palette, p.luv, p.count, matching, dither, 0, 0);
+        wxImage out = ReduceColors(photo, p, matching, dither, 0, 0);
         benchmark::DoNotOptimize(out.GetData());
     }
     state.SetItemsProcessed(state.iterations() * photo.GetWidth() * photo.GetHeight());
@@ -144,12 +137,12 @@ BENCHMARK(BM_ReducePhoto)
 // cost more than it saves.
 void BM_ReduceUnit(benchmark::State& state)
 {
-    const Palette& p = SamplePalette();
+    const GamePalette& p = SamplePalette();
     static const wxImage unit = PhotographLike(160, 80);
-    const int matching = static_cast<int>(state.range(0));
+    const auto matching = static_cast<ColorMatching>(state.range(0));
     for (auto _ : state)
     {
-        wxImage out = ReduceColors(unit, p.palette, p.luv, p.count, matching, kDitherStucki, 0, 0);
+        wxImage out = ReduceColors(unit, p, matching, kDitherStucki, 0, 0);
         benchmark::DoNotOptimize(out.GetData());
     }
     state.SetItemsProcessed(state.iterations() * 160 * 80);
@@ -174,14 +167,14 @@ std::vector<LuvColor> SomeColours()
 
 void BM_NearestFullScan(benchmark::State& state)
 {
-    const Palette& p = SamplePalette();
+    const GamePalette& p = SamplePalette();
     const std::vector<LuvColor> colours = SomeColours();
     for (auto _ : state)
         for (const LuvColor& c : colours)
         {
             double best = 1e30;
             int index = -1;
-            for (int i = 0; i < p.count; ++i)
+            for (int i = 0; i < p.Count(); ++i)
             {
                 const double d = LuvDistance(p.luv[i], c);
                 if (d < best)
@@ -198,9 +191,9 @@ BENCHMARK(BM_NearestFullScan);
 
 void BM_NearestPruned(benchmark::State& state)
 {
-    const Palette& p = SamplePalette();
+    const GamePalette& p = SamplePalette();
     const std::vector<LuvColor> colours = SomeColours();
-    const LuvNearest nearest(p.luv, p.count);
+    const LuvNearest nearest(p.luv, p.Count());
     for (auto _ : state)
         for (const LuvColor& c : colours)
             benchmark::DoNotOptimize(nearest.Find(c));
@@ -210,16 +203,12 @@ BENCHMARK(BM_NearestPruned);
 
 void BM_NearestGrid(benchmark::State& state)
 {
-    const Palette& p = SamplePalette();
+    const GamePalette& p = SamplePalette();
     const std::vector<LuvColor> colours = SomeColours();
     std::vector<unsigned char> rgb;
-    for (int i = 0; i < p.count; ++i)
-    {
-        unsigned char r, g, b;
-        p.palette.GetRGB(i, &r, &g, &b);
-        rgb.insert(rgb.end(), {r, g, b});
-    }
-    PaletteGrid grid(rgb.data(), state.range(0) ? p.luv : nullptr, p.count, true);
+    for (int i = 0; i < p.Count(); ++i)
+        rgb.insert(rgb.end(), {p.colors.red[i], p.colors.green[i], p.colors.blue[i]});
+    PaletteGrid grid(rgb.data(), state.range(0) ? p.luv : nullptr, p.Count(), true);
     uint32_t seed = 99;
     for (auto _ : state)
         for (size_t k = 0; k < colours.size(); ++k)

@@ -188,6 +188,25 @@ KLLLLLLLLLLLK...
 ............KHGK
 .............KK.
 """,
+    # A picture turned on its side, with an arrow turning clockwise over it.
+    "rotate_clockwise": """
+....bbbbbb......
+...b......b.....
+..b........b....
+..b.......bbb...
+..b........b....
+................
+.KKKKKKKKKKKKKK.
+.KLLLLLLLLLSSLK.
+.KLLLLLLLLLSSLK.
+.KLLLLLLLLLLLLK.
+.KLLLnnLLLLLLLK.
+.KLLnNNnLLLLnnK.
+.KLnNNNNnLLnNNK.
+.KnNNNNNNnnNNNK.
+.KKKKKKKKKKKKKK.
+................
+""",
     # A shape and its mirror image across a vertical axis, with an arrow.
     "shape_flip_horizontal": """
 ...b........b...
@@ -432,6 +451,7 @@ DISABLED = [
     "picture_save", "arrow_undo", "arrow_redo", "page_copy", "zoom_in",
     "zoom_out", "shape_flip_horizontal", "shape_flip_vertical", "arrow_inout",
     "contrast_increase", "color_wheel", "gray_wheel", "monitor_error", "crop",
+    "rotate_clockwise", "rotate_counter_clockwise",
 ]
 
 
@@ -467,6 +487,7 @@ def all_images():
     for name, text in DRAWINGS.items():
         images[name] = parse(text)
     images["arrow_redo"] = mirror(images["arrow_undo"])
+    images["rotate_counter_clockwise"] = mirror(images["rotate_clockwise"])
     for name, func in COMPUTED.items():
         images[name] = func()
     for name in DISABLED:

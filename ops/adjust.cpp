@@ -25,6 +25,17 @@ wxImage FlipPicture(const wxImage& picture, bool horizontally)
     return flipped;
 }
 
+wxImage RotatePicture(const wxImage& picture, bool clockwise)
+{
+    if (!picture.IsOk())
+        return wxImage();
+    wxImage turned = picture.Rotate90(clockwise);
+    // Like a flip, a turn changes no colour.
+    if (turned.IsOk() && picture.HasPalette())
+        turned.SetPalette(picture.GetPalette());
+    return turned;
+}
+
 wxImage GrayscalePicture(const wxImage& picture)
 {
     if (!picture.IsOk())
@@ -190,17 +201,15 @@ namespace {
 class ColourSet
 {
 public:
-    explicit ColourSet(const wxPalette& palette)
+    explicit ColourSet(const GamePalette& palette)
     {
-        const size_t n = static_cast<size_t>(std::max(palette.GetColoursCount(), 0));
+        const size_t n = static_cast<size_t>(std::max(palette.Count(), 0));
         while ((size_t{1} << bits) < 4 * n)
             ++bits;
         slots.assign(size_t{1} << bits, 0);
-        for (int i = 0; i < palette.GetColoursCount(); ++i)
+        for (int i = 0; i < palette.Count(); ++i)
         {
-            unsigned char r = 0, g = 0, b = 0;
-            if (!palette.GetRGB(i, &r, &g, &b))
-                continue;
+            const unsigned char r = palette.colors.red[i], g = palette.colors.green[i], b = palette.colors.blue[i];
             const uint32_t key = (uint32_t{r} << 16 | uint32_t{g} << 8 | b) | kPresent;
             size_t at = Slot(key);
             while (slots[at] != 0 && slots[at] != key)
@@ -232,7 +241,7 @@ private:
 // there is one (its distance is 0 only then), so a pixel is invalid exactly
 // when its colour is not among the entries.
 template <typename Visit>
-int ForEachInvalid(const wxImage& picture, const wxPalette& palette, Visit visit)
+int ForEachInvalid(const wxImage& picture, const GamePalette& palette, Visit visit)
 {
     if (!picture.IsOk() || !palette.IsOk())
         return 0;
@@ -259,7 +268,7 @@ int ForEachInvalid(const wxImage& picture, const wxPalette& palette, Visit visit
 
 } // namespace
 
-int HighlightInvalid(wxImage& picture, const wxPalette& palette)
+int HighlightInvalid(wxImage& picture, const GamePalette& palette)
 {
     if (!picture.IsOk() || !palette.IsOk())
         return 0;
@@ -272,22 +281,7 @@ int HighlightInvalid(wxImage& picture, const wxPalette& palette)
     });
 }
 
-int CountInvalid(const wxImage& picture, const wxPalette& palette)
+int CountInvalid(const wxImage& picture, const GamePalette& palette)
 {
     return ForEachInvalid(picture, palette, [](size_t) {});
-}
-
-int ExactPaletteIndex(const wxPalette& palette, unsigned char r, unsigned char g, unsigned char b)
-{
-    if (!palette.IsOk())
-        return -1;
-    // The first entry of that colour, as the toolkit's generic lookup finds
-    // it (the system's own lookup on Windows may name a later one).
-    for (int i = 0; i < palette.GetColoursCount(); ++i)
-    {
-        unsigned char pr = 0, pg = 0, pb = 0;
-        if (palette.GetRGB(i, &pr, &pg, &pb) && pr == r && pg == g && pb == b)
-            return i;
-    }
-    return -1;
 }

@@ -4,7 +4,11 @@
 #include <wx/image.h>
 #include <wx/palette.h>
 
+#include "ops/game_palette.h"
+
 wxImage FlipPicture(const wxImage& picture, bool horizontally);
+// The picture turned a quarter turn; an attached palette is kept.
+wxImage RotatePicture(const wxImage& picture, bool clockwise);
 wxImage GrayscalePicture(const wxImage& picture);
 
 // The part of the picture inside the rectangle, which must lie wholly within
@@ -28,9 +32,6 @@ ResizeResult ResizeToStandard(const wxImage& picture);
 bool IncreaseContrast(wxImage& picture);
 
 // Marks every pixel whose colour is not a palette colour; returns how many.
-int HighlightInvalid(wxImage& picture, const wxPalette& palette);
+int HighlightInvalid(wxImage& picture, const GamePalette& palette);
 // Counts those pixels without changing anything.
-int CountInvalid(const wxImage& picture, const wxPalette& palette);
-// The index of the palette entry with exactly this colour (the first, should
-// two entries share it), or -1 when no entry has it or there is no palette.
-int ExactPaletteIndex(const wxPalette& palette, unsigned char r, unsigned char g, unsigned char b);
+int CountInvalid(const wxImage& picture, const GamePalette& palette);

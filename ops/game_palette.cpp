@@ -118,11 +118,31 @@ wxArrayString SplitPaletteText(const char* bytes, size_t size)
     return lines;
 }
 
-bool LoadGamePalette(const wxString& gameFolder, wxPalette& palette,
-                     LuvColor (&paletteLuv)[kMaxPaletteEntries], int& paletteLuvCount)
+GamePalette::GamePalette(const GamePaletteEntries& entries) : colors(entries)
 {
-    palette = wxPalette();
-    paletteLuvCount = 0;
+    for (int i = 0; i < colors.count; ++i)
+        RgbToLuv(colors.red[i], colors.green[i], colors.blue[i], luv[i]);
+}
+
+wxPalette GamePalette::ToPalette() const
+{
+    wxPalette palette;
+    if (IsOk())
+        palette.Create(colors.count, colors.red, colors.green, colors.blue);
+    return palette;
+}
+
+int GamePalette::ExactIndex(unsigned char r, unsigned char g, unsigned char b) const
+{
+    for (int i = 0; i < colors.count; ++i)
+        if (colors.red[i] == r && colors.green[i] == g && colors.blue[i] == b)
+            return i;
+    return -1;
+}
+
+bool LoadGamePalette(const wxString& gameFolder, GamePalette& palette)
+{
+    palette = GamePalette();
     if (gameFolder.empty())
         return false;
 
@@ -166,12 +186,6 @@ bool LoadGamePalette(const wxString& gameFolder, wxPalette& palette,
     }
     if (!parsed)
         return false;
-    wxPalette loaded;
-    if (!loaded.Create(entries.count, entries.red, entries.green, entries.blue) || !loaded.IsOk())
-        return false;
-    for (int i = 0; i < entries.count; ++i)
-        RgbToLuv(entries.red[i], entries.green[i], entries.blue[i], paletteLuv[i]);
-    palette = loaded;
-    paletteLuvCount = entries.count;
+    palette = GamePalette(entries);
     return true;
 }

@@ -33,11 +33,30 @@ wxArrayString SplitPaletteText(const char* bytes, size_t size);
 // false when the third line holds no count or a count outside 1..256.
 bool ParseGamePalette(const wxArrayString& lines, GamePaletteEntries& entries);
 
-// Reads the palette file of the game folder into palette, paletteLuv and
-// paletteLuvCount. Returns false, with palette left invalid and the count 0,
-// when there is no folder, no readable file or no usable entry count. Only
-// a regular file is read (a FIFO or device of that name is refused), and
-// only its first kMaxPaletteFileBytes; a palette that does not end within
-// them is refused. Every refusal but the missing folder is logged.
-bool LoadGamePalette(const wxString& gameFolder, wxPalette& palette,
-                     LuvColor (&paletteLuv)[kMaxPaletteEntries], int& paletteLuvCount);
+// The game palette as the program works with it: the file's colours with
+// their L*u*v* values. A plain value whose copies share nothing, so that
+// every thread can hold its own (the toolkit's palette counts references
+// without atomics).
+struct GamePalette
+{
+    GamePaletteEntries colors;
+    LuvColor luv[kMaxPaletteEntries] = {};
+
+    GamePalette() = default;
+    // The entries with their L*u*v* values worked out.
+    explicit GamePalette(const GamePaletteEntries& entries);
+
+    int Count() const { return colors.count; }
+    bool IsOk() const { return colors.count > 0; }
+    // A toolkit palette of the entries, to attach to a picture.
+    wxPalette ToPalette() const;
+    // The first entry of exactly this colour, or -1.
+    int ExactIndex(unsigned char r, unsigned char g, unsigned char b) const;
+};
+
+// Reads the palette file of the game folder. Returns false, with the palette
+// left empty, when there is no folder, no readable file or no usable entry
+// count. Only a regular file is read (a FIFO or device of that name is
+// refused), and only its first kMaxPaletteFileBytes; a palette that does not
+// end within them is refused. Every refusal but the missing folder is logged.
+bool LoadGamePalette(const wxString& gameFolder, GamePalette& palette);

@@ -596,15 +596,14 @@ void DiffuseStucki(wxImage& work, int y, int x, int er, int eg, int eb)
     StuckiAt(work.GetData(), work.GetWidth(), work.GetHeight(), y, x, er, eg, eb);
 }
 
-wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
-                     const LuvColor* paletteLuv, int paletteLuvCount,
-                     int colorMatching, int ditherMethod, int marginX, int marginY)
+wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, ColorMatching colorMatching,
+                     DitherMethod ditherMethod, int marginX, int marginY)
 {
     if (!palette.IsOk() || !picture.IsOk())
         return wxImage();
     const bool matchLuv = colorMatching == kMatchLuv;
-    if (matchLuv && (paletteLuv == nullptr || paletteLuvCount <= 0))
-        return wxImage();
+    const LuvColor* const paletteLuv = palette.luv;
+    const int paletteLuvCount = palette.Count();
 
     const int pictureWidth = picture.GetWidth();
     const int pictureHeight = picture.GetHeight();
@@ -635,23 +634,19 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
         return wxImage();
     }
 
-    // Entry colours, as GetRGB gives them; an index it refuses reads as black.
-    const int entryCount = std::max(palette.GetColoursCount(), matchLuv ? paletteLuvCount : 0);
-    std::vector<unsigned char> entries(static_cast<size_t>(std::max(entryCount, 1)) * 3, 0);
+    // The entry colours side by side, as the grid reads them.
+    const int entryCount = palette.Count();
+    std::vector<unsigned char> entries(static_cast<size_t>(entryCount) * 3);
     for (int i = 0; i < entryCount; ++i)
     {
-        unsigned char r = 0, g = 0, b = 0;
-        if (palette.GetRGB(i, &r, &g, &b))
-        {
-            entries[static_cast<size_t>(i) * 3] = r;
-            entries[static_cast<size_t>(i) * 3 + 1] = g;
-            entries[static_cast<size_t>(i) * 3 + 2] = b;
-        }
+        entries[static_cast<size_t>(i) * 3] = palette.colors.red[i];
+        entries[static_cast<size_t>(i) * 3 + 1] = palette.colors.green[i];
+        entries[static_cast<size_t>(i) * 3 + 2] = palette.colors.blue[i];
     }
 
     // Palettes have at most 256 entries; a larger one would not fit the
     // grid's lists, and has its entries searched one by one.
-    const int gridCount = matchLuv ? paletteLuvCount : palette.GetColoursCount();
+    const int gridCount = entryCount;
     const bool useGrid = gridCount <= 256;
     const bool large = static_cast<size_t>(w) * static_cast<size_t>(h) >= kLargeMinPixels;
     std::unique_ptr<PaletteGrid> grid;
@@ -744,6 +739,6 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
             white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
         result.Resize(wxSize(kStandardWidth, kStandardHeight), wxPoint(marginX, marginY), border, border, border);
     }
-    result.SetPalette(palette);
+    result.SetPalette(palette.ToPalette());
     return result;
 }

@@ -5,12 +5,11 @@
 #include <wx/palette.h>
 
 #include "ops/color_space.h"
+#include "ops/game_palette.h"
+#include "ops/reduce_settings.h"
 
 constexpr int kStandardWidth = 160;
 constexpr int kStandardHeight = 80;
-
-enum ColorMatching { kMatchRgb = 0, kMatchLuv = 1 };
-enum DitherMethod { kDitherNone = 0, kDitherFloydSteinberg = 1, kDitherStucki = 3 };
 
 unsigned char ClampToByte(int value);
 int FindNearestLuv(unsigned char red, unsigned char green, unsigned char blue,
@@ -21,8 +20,6 @@ void DiffuseStucki(wxImage& work, int y, int x, int er, int eg, int eb);
 // The picture reduced to the palette, with the palette attached. The inner
 // rectangle inside marginX, marginY is reduced; a 160 x 80 picture gets its
 // border back in white or black. Returns an invalid image when there is
-// nothing to reduce: no picture, no palette (or no L*u*v* entries when
-// matching in L*u*v*), or an empty inner rectangle.
-wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
-                     const LuvColor* paletteLuv, int paletteLuvCount,
-                     int colorMatching, int ditherMethod, int marginX, int marginY);
+// nothing to reduce: no picture, no palette, or an empty inner rectangle.
+wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, ColorMatching colorMatching,
+                     DitherMethod ditherMethod, int marginX, int marginY);

@@ -135,24 +135,24 @@ void Preferences::SetJpegQuality(int value)
         qualitySpin->SetValue(wxString::Format("%d", value));
 }
 
-void Preferences::SetColorMatching(int mode)
+void Preferences::SetColorMatching(ColorMatching mode)
 {
     matching = mode;
     if (rgbButton && cieluvButton)
     {
-        rgbButton->SetValue(mode == 0);
-        cieluvButton->SetValue(mode != 0);
+        rgbButton->SetValue(mode == kMatchRgb);
+        cieluvButton->SetValue(mode != kMatchRgb);
     }
 }
 
-void Preferences::SetDitherMethod(int method)
+void Preferences::SetDitherMethod(DitherMethod method)
 {
     dither = method;
     if (noneButton && floydSteinbergButton && stuckiButton)
     {
-        noneButton->SetValue(method == 0);
-        floydSteinbergButton->SetValue(method == 1);
-        stuckiButton->SetValue(method != 0 && method != 1);
+        noneButton->SetValue(method == kDitherNone);
+        floydSteinbergButton->SetValue(method == kDitherFloydSteinberg);
+        stuckiButton->SetValue(method != kDitherNone && method != kDitherFloydSteinberg);
     }
 }
 
@@ -163,27 +163,27 @@ void Preferences::OnJpegQualityUpdated(wxSpinEvent&)
 
 void Preferences::OnMatchRgbSelected(wxCommandEvent&)
 {
-    matching = 0;
+    matching = kMatchRgb;
 }
 
 void Preferences::OnMatchCieluvSelected(wxCommandEvent&)
 {
-    matching = 1;
+    matching = kMatchLuv;
 }
 
 void Preferences::OnDitherNoneSelected(wxCommandEvent&)
 {
-    dither = 0;
+    dither = kDitherNone;
 }
 
 void Preferences::OnDitherFloydSteinbergSelected(wxCommandEvent&)
 {
-    dither = 1;
+    dither = kDitherFloydSteinberg;
 }
 
 void Preferences::OnDitherStuckiSelected(wxCommandEvent&)
 {
-    dither = 3;
+    dither = kDitherStucki;
 }
 
 // The dialog's own button handling ends the modal loop with the button's id.
@@ -197,7 +197,8 @@ void Preferences::OnCancelClick(wxCommandEvent& event)
     event.Skip();
 }
 
-bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, int& colorMatching, int& ditherMethod)
+bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, ColorMatching& colorMatching,
+                          DitherMethod& ditherMethod)
 {
     Preferences dialog(parent, ID_PREFERENCES_DIALOG, _("Preferences"), wxDefaultPosition, wxSize(400, 300),
                        kPreferencesStyle);

@@ -48,12 +48,12 @@ public:
     // The setters update the working copy and what the controls show; they
     // raise no events.
     void SetJpegQuality(int quality);
-    void SetColorMatching(int mode);
-    void SetDitherMethod(int method);
+    void SetColorMatching(ColorMatching mode);
+    void SetDitherMethod(DitherMethod method);
 
     int GetJpegQuality() const { return quality; }
-    int GetColorMatching() const { return matching; }
-    int GetDitherMethod() const { return dither; }
+    ColorMatching GetColorMatching() const { return matching; }
+    DitherMethod GetDitherMethod() const { return dither; }
 
     void OnJpegQualityUpdated(wxSpinEvent& event);
     void OnMatchRgbSelected(wxCommandEvent& event);
@@ -74,11 +74,12 @@ private:
 
     // Match what the controls show at creation until the setters run.
     int quality = kDefaultJpegQuality;
-    int matching = kDefaultColorMatching;
-    int dither = kDefaultDitherMethod;
+    ColorMatching matching = kDefaultColorMatching;
+    DitherMethod dither = kDefaultDitherMethod;
 };
 
 // The Preferences command: shows the dialog modally with the given settings
 // and writes the edited values back only when the user pressed OK. Returns
 // whether it did.
-bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, int& colorMatching, int& ditherMethod);
+bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, ColorMatching& colorMatching,
+                          DitherMethod& ditherMethod);

@@ -1,6 +1,7 @@
-// The three settings; they start from these defaults at every run.
+// The settings the Preferences dialog edits; they start from these defaults
+// at every run.
 #pragma once
 
+#include "ops/reduce_settings.h"
+
 constexpr int kDefaultJpegQuality = 85;
-constexpr int kDefaultColorMatching = 1;  // CIE L*u*v*
-constexpr int kDefaultDitherMethod = 3;   // Stucki

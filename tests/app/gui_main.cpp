@@ -80,6 +80,7 @@ int main(int argc, char** argv)
     // Start-up as the application does it, but without its main window:
     // every test makes its own.
     AddStartupImageHandlers();
+    RegisterAllImageHandlers();
     const int result = RUN_ALL_TESTS();
     delete wxConfigBase::Set(nullptr);
     wxRemoveFile(configFile);

@@ -22,6 +22,7 @@
 
 #include "app/main_frame.h"
 #include "app/pictorn_app.h"
+#include "icons/images.h"
 #include "lbm/lbm_handler.h"
 #include "main_frame_fixture.h"
 #include "test_support.h"
@@ -82,16 +83,16 @@ TEST_F(MainFrameTest, BuiltInImages)
 {
     for (const char* name : {"folder_image.xpm", "help.xpm", "monitor_error_disabled.xpm", "zoom_out.xpm"})
     {
-        const wxBitmap bitmap = Pictorn::GetBitmapResource(name);
+        const wxBitmap bitmap = GetBitmapResource(name);
         ASSERT_TRUE(bitmap.IsOk()) << name;
         EXPECT_EQ(bitmap.GetSize(), wxSize(16, 16)) << name;
         // A transparent background: the corners are see-through.
         wxImage image = bitmap.ConvertToImage();
         EXPECT_TRUE(image.HasMask() || image.HasAlpha()) << name;
     }
-    EXPECT_FALSE(Pictorn::GetBitmapResource("cog.xpm").IsOk());
-    EXPECT_TRUE(Pictorn::GetIconResource("cog.xpm").IsOk());
-    EXPECT_FALSE(Pictorn::GetIconResource("help.xpm").IsOk());
+    EXPECT_FALSE(GetBitmapResource("cog.xpm").IsOk());
+    EXPECT_TRUE(GetIconResource("cog.xpm").IsOk());
+    EXPECT_FALSE(GetIconResource("help.xpm").IsOk());
 }
 
 TEST_F(MainFrameTest, LoadShowsThePictureAndEnablesTools)

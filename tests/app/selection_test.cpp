@@ -384,15 +384,14 @@ TEST_F(SelectionTest, ATwoToOneCropResizesToTheStandardSizeWithoutBorder)
 
 TEST_F(SelectionTest, ReadoutNamesThePixelUnderThePointer)
 {
-    const wxPalette& palette = frame->GetGamePalette();
+    const GamePalette& palette = frame->GetGamePalette();
     ASSERT_TRUE(palette.IsOk()) << "the sample game folder has a palette";
-    unsigned char pr, pg, pb;
-    ASSERT_TRUE(palette.GetRGB(5, &pr, &pg, &pb));
-    ASSERT_EQ(ExactPaletteIndex(palette, pr, pg, pb), 5) << "entry 5 is the first of its colour";
+    const unsigned char pr = palette.colors.red[5], pg = palette.colors.green[5], pb = palette.colors.blue[5];
+    ASSERT_EQ(palette.ExactIndex(pr, pg, pb), 5) << "entry 5 is the first of its colour";
     wxImage picture(20, 10);
     picture.SetRGB(wxRect(0, 0, 20, 10), 1, 2, 3);
     picture.SetRGB(7, 3, pr, pg, pb);
-    ASSERT_EQ(ExactPaletteIndex(palette, 1, 2, 3), -1);
+    ASSERT_EQ(palette.ExactIndex(1, 2, 3), -1);
     OpenImage(picture);
     Command(ID_MENU_ZOOM_IN);
     Command(ID_MENU_ZOOM_IN);  // 400 percent: each pixel a 4 x 4 square

@@ -216,12 +216,11 @@ TEST_F(MainFrameTest, ReduceFlipSaveWritesTheGamePaletteAsColorMap)
     const std::string file = pictorn_test::ReadAll(PathOf("unit.lbm"));
     const size_t cmap = file.find("CMAP");
     ASSERT_NE(cmap, std::string::npos);
-    const wxPalette& palette = frame->GetGamePalette();
-    ASSERT_GE(file.size(), cmap + 8 + 3 * palette.GetColoursCount());
-    for (int i = 0; i < palette.GetColoursCount(); ++i)
+    const GamePalette& palette = frame->GetGamePalette();
+    ASSERT_GE(file.size(), cmap + 8 + 3 * palette.Count());
+    for (int i = 0; i < palette.Count(); ++i)
     {
-        unsigned char r, g, b;
-        palette.GetRGB(i, &r, &g, &b);
+        const unsigned char r = palette.colors.red[i], g = palette.colors.green[i], b = palette.colors.blue[i];
         const size_t at = cmap + 8 + 3 * i;
         EXPECT_EQ(static_cast<unsigned char>(file[at]), r) << "entry " << i;
         EXPECT_EQ(static_cast<unsigned char>(file[at + 1]), g) << "entry " << i;

@@ -48,6 +48,19 @@ wxPalette MakePalette(const std::vector<Rgb>& colors)
     return palette;
 }
 
+GamePalette MakeGamePalette(const std::vector<Rgb>& colors)
+{
+    GamePaletteEntries entries;
+    entries.count = static_cast<int>(colors.size());
+    for (size_t i = 0; i < colors.size(); ++i)
+    {
+        entries.red[i] = static_cast<unsigned char>(colors[i].r);
+        entries.green[i] = static_cast<unsigned char>(colors[i].g);
+        entries.blue[i] = static_cast<unsigned char>(colors[i].b);
+    }
+    return GamePalette(entries);
+}
+
 TEST(Resize, FitsIntoTheStandardSizeOnABorder)
 {
     const struct
@@ -216,7 +229,7 @@ TEST(Crop, TakesExactlyTheRectangleAndKeepsThePalette)
 
 TEST(HighlightInvalid, MarksExactlyThePixelsNotInThePalette)
 {
-    const wxPalette palette = MakePalette({{0, 0, 0}, {255, 255, 255}, {12, 200, 99}});
+    const GamePalette palette = MakeGamePalette({{0, 0, 0}, {255, 255, 255}, {12, 200, 99}});
     wxImage picture = Row({{0, 0, 0}, {12, 200, 99}, {255, 255, 255}, {12, 200, 98}, {0, 0, 0}});
 
     EXPECT_EQ(CountInvalid(picture, palette), 1);
@@ -233,12 +246,12 @@ TEST(HighlightInvalid, MarksExactlyThePixelsNotInThePalette)
 
     // The mark itself is not a palette colour, so it stays marked.
     EXPECT_EQ(CountInvalid(picture, palette), 1);
-    EXPECT_EQ(HighlightInvalid(picture, wxPalette()), 0);
+    EXPECT_EQ(HighlightInvalid(picture, GamePalette()), 0);
 }
 
-TEST(ExactPaletteIndex, FindsOnlyAnEntryOfExactlyThatColour)
+TEST(GamePalette, ExactIndexFindsOnlyAnEntryOfExactlyThatColour)
 {
-    const wxPalette palette = MakePalette({{0, 0, 0}, {255, 255, 255}, {12, 200, 99}, {12, 200, 99}, {7, 7, 7}});
+    const GamePalette palette = MakeGamePalette({{0, 0, 0}, {255, 255, 255}, {12, 200, 99}, {12, 200, 99}, {7, 7, 7}});
     struct Case
     {
         Rgb colour;
@@ -254,9 +267,9 @@ TEST(ExactPaletteIndex, FindsOnlyAnEntryOfExactlyThatColour)
         {{255, 63, 255}, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ExactPaletteIndex(palette, c.colour.r, c.colour.g, c.colour.b), c.index)
+        EXPECT_EQ(palette.ExactIndex(c.colour.r, c.colour.g, c.colour.b), c.index)
             << c.colour.r << "," << c.colour.g << "," << c.colour.b;
-    EXPECT_EQ(ExactPaletteIndex(wxPalette(), 0, 0, 0), -1);
+    EXPECT_EQ(GamePalette().ExactIndex(0, 0, 0), -1);
 }
 
 // The conversion is done here on checked memory; it must give the toolkit's
@@ -309,6 +322,7 @@ TEST(HighlightInvalid, CountAgreesWithThePalettesOwnLookup)
         for (Rgb& c : colors)
             c = {byte(random) & 0xF0, byte(random) & 0xF0, byte(random) & 0xF0};
         const wxPalette palette = MakePalette(colors);
+        const GamePalette game = MakeGamePalette(colors);
         wxImage picture(50, 40, false);
         int expected = 0;
         for (int y = 0; y < 40; ++y)
@@ -321,7 +335,7 @@ TEST(HighlightInvalid, CountAgreesWithThePalettesOwnLookup)
                 palette.GetRGB(palette.GetPixel(c.r, c.g, c.b), &r, &g, &b);
                 expected += r != c.r || g != c.g || b != c.b;
             }
-        EXPECT_EQ(CountInvalid(picture, palette), expected) << round;
+        EXPECT_EQ(CountInvalid(picture, game), expected) << round;
     }
 }
 

@@ -33,18 +33,27 @@ std::vector<Rgb> Entries(const wxPalette& palette)
     return out;
 }
 
+// What a load leaves: the palette as a toolkit palette too, so that the
+// entries are checked as the pictures will carry them.
 struct LoadedPalette
 {
     bool ok = false;
+    GamePalette game;
     wxPalette palette;
-    LuvColor luv[kMaxPaletteEntries];
     int luvCount = -1;
+
+    void Load(const std::string& folder)
+    {
+        ok = LoadGamePalette(folder, game);
+        palette = game.ToPalette();
+        luvCount = game.Count();
+    }
 };
 
 LoadedPalette LoadFrom(const std::string& folder)
 {
     LoadedPalette loaded;
-    loaded.ok = LoadGamePalette(folder, loaded.palette, loaded.luv, loaded.luvCount);
+    loaded.Load(folder);
     return loaded;
 }
 
@@ -86,9 +95,9 @@ TEST(GamePalette, ParsesEntriesAsTheFileFormatSays)
         {
             LuvColor luv;
             RgbToLuv(c.expected[i].r, c.expected[i].g, c.expected[i].b, luv);
-            EXPECT_EQ(loaded.luv[i].L, luv.L) << c.name << " entry " << i;
-            EXPECT_EQ(loaded.luv[i].u, luv.u) << c.name << " entry " << i;
-            EXPECT_EQ(loaded.luv[i].v, luv.v) << c.name << " entry " << i;
+            EXPECT_EQ(loaded.game.luv[i].L, luv.L) << c.name << " entry " << i;
+            EXPECT_EQ(loaded.game.luv[i].u, luv.u) << c.name << " entry " << i;
+            EXPECT_EQ(loaded.game.luv[i].v, luv.v) << c.name << " entry " << i;
         }
     }
 }
@@ -157,7 +166,8 @@ TEST(GamePalette, FailedLoadDropsAnEarlierPalette)
     ASSERT_TRUE(loaded.ok);
     pictorn_test::TempDir bad;
     bad.Write("warbrace.pal", "a\nb\n0\n");
-    EXPECT_FALSE(LoadGamePalette(bad.path, loaded.palette, loaded.luv, loaded.luvCount));
+    loaded.Load(bad.path);
+    EXPECT_FALSE(loaded.ok);
     EXPECT_FALSE(loaded.palette.IsOk());
     EXPECT_EQ(loaded.luvCount, 0);
 }

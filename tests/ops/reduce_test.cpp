@@ -14,18 +14,22 @@ struct Rgb
     int r, g, b;
 };
 
-struct GamePalette
+// A palette of the given colours, as the reduction and the plain searches
+// take it.
+struct TestPalette
 {
-    explicit GamePalette(const std::vector<Rgb>& colors)
+    explicit TestPalette(const std::vector<Rgb>& colors)
     {
-        std::vector<unsigned char> r, g, b;
-        for (const Rgb& c : colors)
+        GamePaletteEntries entries;
+        entries.count = static_cast<int>(colors.size());
+        for (size_t i = 0; i < colors.size(); ++i)
         {
-            r.push_back(c.r);
-            g.push_back(c.g);
-            b.push_back(c.b);
+            entries.red[i] = static_cast<unsigned char>(colors[i].r);
+            entries.green[i] = static_cast<unsigned char>(colors[i].g);
+            entries.blue[i] = static_cast<unsigned char>(colors[i].b);
         }
-        palette.Create(static_cast<int>(colors.size()), r.data(), g.data(), b.data());
+        game = GamePalette(entries);
+        palette = game.ToPalette();
         luv.resize(colors.size());
         for (size_t i = 0; i < colors.size(); ++i)
         {
@@ -41,8 +45,10 @@ struct GamePalette
     }
     wxImage Reduce(const wxImage& picture, int matching, int dither, int mx = 0, int my = 0) const
     {
-        return ReduceColors(picture, palette, luv.data(), static_cast<int>(luv.size()), matching, dither, mx, my);
+        return ReduceColors(picture, game, static_cast<ColorMatching>(matching), static_cast<DitherMethod>(dither), mx,
+                            my);
     }
+    GamePalette game;
     wxPalette palette;
     std::vector<LuvColor> luv;
     std::vector<unsigned char> rgb;
@@ -57,7 +63,7 @@ wxImage Filled(int w, int h, Rgb c)
 
 // The reduction as the algorithm reads, pixel by pixel through the toolkit,
 // with no shortcut: what the fast version must match exactly.
-wxImage ReferenceReduce(const wxImage& picture, const GamePalette& p, int matching, int dither, int mx, int my)
+wxImage ReferenceReduce(const wxImage& picture, const TestPalette& p, int matching, int dither, int mx, int my)
 {
     const int W = picture.GetWidth(), H = picture.GetHeight();
     wxImage work = picture.GetSubImage(wxRect(mx, my, W - 2 * mx, H - 2 * my));
@@ -118,18 +124,12 @@ std::vector<int> Spread(bool stucki, int w, int h, int x, int y, int e)
 // The colours of the sample game palette; empty when it cannot be read.
 std::vector<Rgb> SamplePaletteColors()
 {
-    wxPalette sample;
-    LuvColor luv[kMaxPaletteEntries];
-    int count = 0;
+    GamePalette sample;
     std::vector<Rgb> colors;
-    if (!LoadGamePalette(PICTORN_SOURCE_DIR "/examples/warbrace", sample, luv, count))
+    if (!LoadGamePalette(PICTORN_SOURCE_DIR "/examples/warbrace", sample))
         return colors;
-    for (int i = 0; i < count; ++i)
-    {
-        unsigned char r, g, b;
-        sample.GetRGB(i, &r, &g, &b);
-        colors.push_back({r, g, b});
-    }
+    for (int i = 0; i < sample.Count(); ++i)
+        colors.push_back({sample.colors.red[i], sample.colors.green[i], sample.colors.blue[i]});
     return colors;
 }
 
@@ -185,7 +185,7 @@ TEST(NearestLuv, TiesKeepTheLowerIndex)
     EXPECT_EQ(FindNearestLuv(0, 0, 0, luv, 0), -1);
 
     // Two identical entries: the first one.
-    const GamePalette p({{10, 10, 10}, {200, 0, 0}, {200, 0, 0}});
+    const TestPalette p({{10, 10, 10}, {200, 0, 0}, {200, 0, 0}});
     const wxImage out = p.Reduce(Filled(1, 1, {190, 10, 10}), kMatchLuv, kDitherNone);
     EXPECT_EQ(FindNearestLuv(190, 10, 10, p.luv.data(), 3), 1);
     EXPECT_EQ(out.GetRed(0, 0), 200);
@@ -227,7 +227,7 @@ TEST(ReduceColors, MatchesTheReferenceOnRandomPictures)
             c = {byte(random), byte(random), byte(random)};
         if (colors.size() > 2)
             colors[2] = colors[0];  // a duplicate entry
-        const GamePalette p(colors);
+        const TestPalette p(colors);
 
         // The last round is large enough for the cells' answers found ahead.
         const bool standard = round % 4 == 0;
@@ -266,7 +266,7 @@ TEST(ReduceColors, MatchesTheReferenceOnRandomPictures)
 TEST(ReduceColors, PaletteColoursComeThroughUnchangedWithThePaletteAttached)
 {
     const std::vector<Rgb> colors = {{0, 0, 0}, {255, 255, 255}, {200, 30, 40}, {20, 140, 60}};
-    const GamePalette p(colors);
+    const TestPalette p(colors);
     wxImage picture(9, 7, false);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 9; ++x)
@@ -288,7 +288,7 @@ TEST(ReduceColors, PaletteColoursComeThroughUnchangedWithThePaletteAttached)
 
 TEST(ReduceColors, WithoutDiffusionEachPixelIsItsOwnNearestColour)
 {
-    const GamePalette p({{0, 0, 0}, {255, 255, 255}});
+    const TestPalette p({{0, 0, 0}, {255, 255, 255}});
     wxImage picture = Filled(4, 1, {100, 100, 100});  // nearer black
     const wxImage out = p.Reduce(picture, kMatchRgb, kDitherNone);
     for (int x = 0; x < 4; ++x)
@@ -300,7 +300,7 @@ TEST(ReduceColors, WithoutDiffusionEachPixelIsItsOwnNearestColour)
 
 TEST(ReduceColors, BorderIsLeftOutAndRebuilt)
 {
-    const GamePalette p({{0, 0, 0}, {255, 255, 255}, {120, 60, 30}, {250, 250, 250}});
+    const TestPalette p({{0, 0, 0}, {255, 255, 255}, {120, 60, 30}, {250, 250, 250}});
     wxImage picture = Filled(160, 80, {255, 0, 0});  // a border of a colour not in the palette
     wxImage inner = Filled(100, 50, {255, 255, 255});
     inner.SetRGB(wxRect(10, 10, 80, 30), 130, 70, 20);
@@ -332,7 +332,7 @@ TEST(ReduceColors, BorderIsLeftOutAndRebuilt)
 
 TEST(ReduceColors, OnlyTheStandardSizeGetsItsBorderBack)
 {
-    const GamePalette p({{0, 0, 0}, {255, 255, 255}});
+    const TestPalette p({{0, 0, 0}, {255, 255, 255}});
     const wxImage out = p.Reduce(Filled(100, 60, {255, 255, 255}), kMatchRgb, kDitherNone, 30, 15);
     EXPECT_EQ(out.GetSize(), wxSize(40, 30));
 
@@ -345,14 +345,13 @@ TEST(ReduceColors, OnlyTheStandardSizeGetsItsBorderBack)
 
 TEST(ReduceColors, NothingToReduce)
 {
-    const GamePalette p({{0, 0, 0}});
+    const TestPalette p({{0, 0, 0}});
     const wxImage picture = Filled(60, 30, {1, 2, 3});
     EXPECT_FALSE(p.Reduce(picture, kMatchLuv, kDitherStucki, 30, 0).IsOk());  // no width left
     EXPECT_FALSE(p.Reduce(picture, kMatchLuv, kDitherStucki, 0, 15).IsOk());  // no height left
     EXPECT_FALSE(p.Reduce(picture, kMatchLuv, kDitherStucki, -1, 0).IsOk());
     EXPECT_FALSE(p.Reduce(wxImage(), kMatchLuv, kDitherStucki).IsOk());
-    EXPECT_FALSE(ReduceColors(picture, wxPalette(), p.luv.data(), 1, kMatchLuv, kDitherNone, 0, 0).IsOk());
-    EXPECT_FALSE(ReduceColors(picture, p.palette, p.luv.data(), 0, kMatchLuv, kDitherNone, 0, 0).IsOk());
+    EXPECT_FALSE(ReduceColors(picture, GamePalette(), kMatchLuv, kDitherNone, 0, 0).IsOk());
 
     const wxImage one = p.Reduce(Filled(1, 1, {90, 200, 7}), kMatchLuv, kDitherStucki);
     ASSERT_TRUE(one.IsOk());
@@ -361,7 +360,7 @@ TEST(ReduceColors, NothingToReduce)
 
 TEST(ReduceColors, InputPictureIsNotChanged)
 {
-    const GamePalette p({{0, 0, 0}, {255, 255, 255}});
+    const TestPalette p({{0, 0, 0}, {255, 255, 255}});
     const wxImage picture = Filled(20, 10, {128, 128, 128});
     const wxImage before = picture.Copy();
     p.Reduce(picture, kMatchLuv, kDitherStucki);
@@ -399,7 +398,7 @@ TEST(PaletteGrid, AgreesWithThePlainScansEverywhere)
                 colours.push_back({r, g, b});
     for (const std::vector<Rgb>& colors : palettes)
     {
-        const GamePalette p(colors);
+        const TestPalette p(colors);
         const int n = static_cast<int>(colors.size());
         for (bool answerCells : {false, true})
         {
@@ -463,7 +462,7 @@ TEST(ReduceColors, MatchesTheReferenceWithTheGamePalette)
 {
     const std::vector<Rgb> colors = SamplePaletteColors();
     ASSERT_FALSE(colors.empty());
-    const GamePalette p(colors);
+    const TestPalette p(colors);
     std::mt19937 random(21);
     std::normal_distribution<double> noise(0, 30);
     for (const wxSize size : {wxSize(160, 80), wxSize(333, 251)})

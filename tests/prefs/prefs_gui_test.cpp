@@ -53,6 +53,17 @@ struct Settings
     int ditherMethod;
 };
 
+// The Preferences command on the settings, written as numbers for the tables.
+bool RunPreferences(Settings& s)
+{
+    ColorMatching matching = s.colorMatching == 0 ? kMatchRgb : kMatchLuv;
+    DitherMethod dither = s.ditherMethod == 0 ? kDitherNone : s.ditherMethod == 1 ? kDitherFloydSteinberg : kDitherStucki;
+    const bool accepted = RunPreferencesDialog(mainWindow, s.jpegQuality, matching, dither);
+    s.colorMatching = matching;
+    s.ditherMethod = dither;
+    return accepted;
+}
+
 template <class T>
 T* Control(wxWindow* dialog, int id)
 {
@@ -110,7 +121,7 @@ Settings Shown(Preferences* dialog)
 bool RunWith(Settings& s, std::function<int(Preferences*)> act)
 {
     bool accepted = false;
-    wxTEST_DIALOG(accepted = RunPreferencesDialog(mainWindow, s.jpegQuality, s.colorMatching, s.ditherMethod),
+    wxTEST_DIALOG(accepted = RunPreferences(s),
                   wxExpectModal<Preferences>(std::move(act)));
     return accepted;
 }
@@ -304,19 +315,6 @@ TEST(PreferencesDialog, QualityOutsideItsRangeOpensAsTheDefault)
     }
 }
 
-TEST(PreferencesDialog, UnknownModesShowTheirFallbackChoice)
-{
-    // Any matching mode but 0 shows CIELUV, any method but 0 and 1 Stucki.
-    Settings s{85, 7, 2};
-    Settings shown{};
-    RunWith(s, [&](Preferences* dialog) {
-        shown = Shown(dialog);
-        return wxID_CANCEL;
-    });
-    EXPECT_EQ(shown.colorMatching, 1);
-    EXPECT_EQ(shown.ditherMethod, 3);
-}
-
 // Plays the user on the shown dialog: once its real modal loop runs, one
 // step every 250 ms, so that what a step causes has arrived before the next.
 // A dialog still shown 5 s after the last step is ended with wxID_ABORT, so a
@@ -397,7 +395,7 @@ TEST(PreferencesDialog, ButtonsAndCloseBoxEndTheShownDialog)
                              ClickRadio(dialog, ID_DITHER_FLOYD_STEINBERG);
                          },
                          c.end});
-        EXPECT_EQ(RunPreferencesDialog(mainWindow, s.jpegQuality, s.colorMatching, s.ditherMethod), c.accepted);
+        EXPECT_EQ(RunPreferences(s), c.accepted);
         ExpectSettings(s, c.accepted ? Settings{60, 0, 1} : Settings{85, 1, 3});
     }
     EXPECT_EQ(reachedParent, 0);
@@ -441,7 +439,7 @@ TEST(PreferencesDialog, RealInputChangesTheSettings)
             },
             c.end,
         });
-        EXPECT_EQ(RunPreferencesDialog(mainWindow, s.jpegQuality, s.colorMatching, s.ditherMethod), c.accepted);
+        EXPECT_EQ(RunPreferences(s), c.accepted);
         ExpectSettings(s, c.accepted ? Settings{86, 0, 1} : Settings{85, 1, 3});
     }
 }
@@ -460,7 +458,7 @@ TEST(PreferencesDialog, ShowForALook)
             dialog->EndModal(wxID_CANCEL);
     });
     end.StartOnce(1000 * std::atoi(seconds));
-    RunPreferencesDialog(mainWindow, s.jpegQuality, s.colorMatching, s.ditherMethod);
+    RunPreferences(s);
 }
 
 class TestApp : public wxApp

@@ -1,0 +1,222 @@
+#include "app/command_bar.h"
+
+#include <exception>
+#include <initializer_list>
+
+#include <wx/accel.h>
+#include <wx/menu.h>
+
+#include "app/ids.h"
+#include "icons/images.h"
+
+namespace {
+
+struct CommandIds
+{
+    PictureCommand command;
+    int menu;
+    int tool;
+};
+
+const CommandIds kCommandIds[] = {
+    {PictureCommand::FlipHorizontal, ID_MENU_FLIP_HORIZONTAL, ID_TOOL_FLIP_HORIZONTAL},
+    {PictureCommand::FlipVertical, ID_MENU_FLIP_VERTICAL, ID_TOOL_FLIP_VERTICAL},
+    {PictureCommand::RotateClockwise, ID_MENU_ROTATE_CLOCKWISE, ID_TOOL_ROTATE_CLOCKWISE},
+    {PictureCommand::RotateCounterClockwise, ID_MENU_ROTATE_COUNTER_CLOCKWISE, ID_TOOL_ROTATE_COUNTER_CLOCKWISE},
+    {PictureCommand::Crop, ID_MENU_CROP, ID_TOOL_CROP},
+    {PictureCommand::Resize, ID_MENU_RESIZE, ID_TOOL_RESIZE},
+    {PictureCommand::Contrast, ID_MENU_CONTRAST, ID_TOOL_CONTRAST},
+    {PictureCommand::Reduce, ID_MENU_REDUCE_COLORS, ID_TOOL_REDUCE_COLORS},
+    {PictureCommand::Grayscale, ID_MENU_GRAYSCALE, ID_TOOL_GRAYSCALE},
+    {PictureCommand::HighlightInvalid, ID_MENU_HIGHLIGHT_INVALID, ID_TOOL_HIGHLIGHT_INVALID},
+};
+
+const CommandIds& IdsOf(PictureCommand command)
+{
+    for (const CommandIds& ids : kCommandIds)
+        if (ids.command == command)
+            return ids;
+    std::terminate();
+}
+
+// A menu item that shows only the help text it is given: for an empty one
+// of a stock command the toolkit would put in its own ("Quit this program").
+class MenuItem : public wxMenuItem
+{
+public:
+    MenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help)
+        : wxMenuItem(menu, id, label, help, wxITEM_NORMAL)
+    {
+        m_help = help;
+    }
+};
+
+struct MenuEntry
+{
+    int id;
+    const char* label;
+    const char* help;
+    const char* icon;
+};
+
+void Append(wxMenu* menu, int id, const wxString& label, const wxString& help, const wxString& icon)
+{
+    auto* item = new MenuItem(menu, id, label, help);
+    if (!icon.empty())
+        item->SetBitmap(GetBitmapResource(icon));
+    menu->Append(item);
+}
+
+wxMenu* MakeMenu(std::initializer_list<MenuEntry> entries)
+{
+    auto* menu = new wxMenu;
+    for (const MenuEntry& e : entries)
+    {
+        if (e.id == wxID_SEPARATOR)
+            menu->AppendSeparator();
+        else
+            Append(menu, e.id, wxGetTranslation(e.label), e.help ? wxGetTranslation(e.help) : wxString(),
+                   e.icon ? wxString(e.icon) : wxString());
+    }
+    return menu;
+}
+
+wxString ImageFile(const char* image, bool disabled)
+{
+    return wxString(image) + (disabled ? "_disabled.xpm" : ".xpm");
+}
+
+} // namespace
+
+int CommandBar::MenuId(PictureCommand command)
+{
+    return IdsOf(command).menu;
+}
+
+int CommandBar::ToolId(PictureCommand command)
+{
+    return IdsOf(command).tool;
+}
+
+bool CommandBar::CommandOf(int id, PictureCommand& command)
+{
+    for (const CommandIds& ids : kCommandIds)
+        if (id == ids.menu || id == ids.tool)
+        {
+            command = ids.command;
+            return true;
+        }
+    return false;
+}
+
+void CommandBar::Build(wxFrame* frame, wxFileHistory& history)
+{
+    // The first five are the program's own; the rest are the keys other
+    // picture programs have taught people (plus and minus with or without
+    // Shift and on the number pad).
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_CTRL, 'C', wxID_COPY},
+        {wxACCEL_CTRL, 'X', wxID_EXIT},
+        {wxACCEL_CTRL, 'O', wxID_OPEN},
+        {wxACCEL_CTRL, 'A', wxID_SAVEAS},
+        {wxACCEL_SHIFT, 'A', wxID_ABOUT},
+        {wxACCEL_CTRL, 'Z', ID_MENU_UNDO},
+        {wxACCEL_CTRL, 'Y', ID_MENU_REDO},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', ID_MENU_REDO},
+        {wxACCEL_CTRL, '+', ID_MENU_ZOOM_IN},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, '+', ID_MENU_ZOOM_IN},
+        {wxACCEL_CTRL, '=', ID_MENU_ZOOM_IN},
+        {wxACCEL_CTRL, WXK_NUMPAD_ADD, ID_MENU_ZOOM_IN},
+        {wxACCEL_CTRL, '-', ID_MENU_ZOOM_OUT},
+        {wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_MENU_ZOOM_OUT},
+    };
+    frame->SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
+
+    auto* menuBar = new wxMenuBar;
+    wxMenu* fileMenu = MakeMenu({
+        {wxID_OPEN, "Open...\tCtrl+O", "Open an image file", "folder_image.xpm"},
+        {wxID_SAVEAS, "Save as...\tCtrl+A", nullptr, "picture_save.xpm"},
+        {wxID_SEPARATOR, nullptr, nullptr, nullptr},
+        {ID_MENU_GAME_FOLDER, "Game folder...", "Choose the Warbrace folder whose palette is used", nullptr},
+        {wxID_SEPARATOR, nullptr, nullptr, nullptr},
+        {wxID_EXIT, "Exit\tCtrl+X", nullptr, "door_out.xpm"},
+    });
+    // The recently opened files go between Game folder and Exit.
+    history.UseMenu(fileMenu);
+    menuBar->Append(fileMenu, _("&File"));
+    menuBar->Append(MakeMenu({
+                        {ID_MENU_UNDO, "Undo\tCtrl+Z", "Undo last image modification", "arrow_undo.xpm"},
+                        {ID_MENU_REDO, "Redo\tCtrl+Y", "Redo last image modification", "arrow_redo.xpm"},
+                        {wxID_COPY, "Copy\tCtrl+C", nullptr, "page_copy.xpm"},
+                        {ID_MENU_SELECT_ALL, "Select all", "Select the whole image", nullptr},
+                        {wxID_SEPARATOR, nullptr, nullptr, nullptr},
+                        {ID_MENU_PREFERENCES, "Preferences...", "Set or change program preferences", nullptr},
+                    }),
+                    _("&Edit"));
+    wxMenu* toolsMenu = MakeMenu({
+        {ID_MENU_ZOOM_IN, "Zoom in\tCtrl++", "Magnify image", "zoom_in.xpm"},
+        {ID_MENU_ZOOM_OUT, "Zoom out\tCtrl+-", "Reduce displayed image size", "zoom_out.xpm"},
+    });
+    for (size_t i = 0; i < kPictureCommandCount; ++i)
+    {
+        const PictureCommandInfo& info = kPictureCommands[i];
+        wxString label = wxGetTranslation(info.label);
+        if (info.accelerator)
+            label += wxString("\t") + info.accelerator;
+        Append(toolsMenu, MenuId(info.command), label, wxGetTranslation(info.help), ImageFile(info.image, false));
+    }
+    menuBar->Append(toolsMenu, _("&Tools"));
+    menuBar->Append(MakeMenu({
+                        {ID_MENU_HELP, "Help", "Display program help", "help.xpm"},
+                        {wxID_ABOUT, "About...\tShift+A", nullptr, nullptr},
+                    }),
+                    _("&Help"));
+    frame->SetMenuBar(menuBar);
+    // Commands that need a selection wait for one.
+    for (size_t i = 0; i < kPictureCommandCount; ++i)
+        if (kPictureCommands[i].needsArea)
+            menuBar->Enable(MenuId(kPictureCommands[i].command), false);
+
+    toolBar = frame->CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, ID_TOOLBAR, "toolbar");
+    toolBar->SetToolBitmapSize(wxSize(16, 16));
+    auto addTool = [&](int id, const char* tooltip, const wxString& image, const wxString& disabledImage,
+                       bool enabled) {
+        toolBar->AddTool(id, wxEmptyString, GetBitmapResource(image),
+                         disabledImage.empty() ? wxNullBitmap : GetBitmapResource(disabledImage), wxITEM_NORMAL,
+                         wxGetTranslation(tooltip), wxEmptyString);
+        if (!enabled)
+            toolBar->EnableTool(id, false);
+    };
+    addTool(ID_TOOL_OPEN, "Load image from disk", "folder_image.xpm", wxString(), true);
+    addTool(ID_TOOL_SAVE, "Save image to disk", "picture_save.xpm", "picture_save_disabled.xpm", false);
+    toolBar->AddSeparator();
+    addTool(ID_TOOL_UNDO, "Undo last image change", "arrow_undo.xpm", "arrow_undo_disabled.xpm", false);
+    addTool(ID_TOOL_REDO, "Redo last image change", "arrow_redo.xpm", "arrow_redo_disabled.xpm", false);
+    toolBar->AddSeparator();
+    addTool(ID_TOOL_COPY, "Copy image to clipboard", "page_copy.xpm", "page_copy_disabled.xpm", false);
+    toolBar->AddSeparator();
+    addTool(ID_TOOL_ZOOM_IN, "Zoom in", "zoom_in.xpm", "zoom_in_disabled.xpm", false);
+    addTool(ID_TOOL_ZOOM_OUT, "Zoom out", "zoom_out.xpm", "zoom_out_disabled.xpm", false);
+    // The picture commands in their groups, in table order.
+    int group = 0;
+    for (size_t i = 0; i < kPictureCommandCount; ++i)
+    {
+        const PictureCommandInfo& info = kPictureCommands[i];
+        if (info.toolGroup == 0)
+            continue;
+        if (info.toolGroup != group)
+            toolBar->AddSeparator();
+        group = info.toolGroup;
+        addTool(ToolId(info.command), info.tooltip, ImageFile(info.image, false), ImageFile(info.image, true), false);
+    }
+    toolBar->AddSeparator();
+    addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString(), true);
+    toolBar->Realize();
+}
+
+void CommandBar::EnablePictureTools(bool enable)
+{
+    for (const CommandIds& ids : kCommandIds)
+        if (!CommandInfo(ids.command).needsArea)
+            toolBar->EnableTool(ids.tool, enable);
+}

@@ -1,0 +1,32 @@
+// The main window's menus, toolbar and keys: the window's own commands and
+// the picture commands of the command table, with the ids the window knows
+// each by.
+#pragma once
+
+#include <wx/filehistory.h>
+#include <wx/frame.h>
+#include <wx/toolbar.h>
+
+#include "ops/picture_commands.h"
+
+class CommandBar
+{
+public:
+    // Builds the menu bar, the toolbar and the accelerator keys on the frame;
+    // the recent files are listed in the File menu.
+    void Build(wxFrame* frame, wxFileHistory& history);
+
+    // The ids of a picture command's menu item and toolbar button.
+    static int MenuId(PictureCommand command);
+    static int ToolId(PictureCommand command);
+    // The picture command of a menu or toolbar id; false for any other id.
+    static bool CommandOf(int id, PictureCommand& command);
+
+    wxToolBar* GetToolBar() const { return toolBar; }
+    void EnableTool(int id, bool enable) { toolBar->EnableTool(id, enable); }
+    // The toolbar buttons of the picture commands that need no selection.
+    void EnablePictureTools(bool enable);
+
+private:
+    wxToolBar* toolBar = nullptr;
+};

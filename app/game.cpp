@@ -1,0 +1,88 @@
+#include "app/game.h"
+
+#include <memory>
+
+#include <wx/config.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include "ops/game_folder.h"
+
+namespace {
+
+// Where the choice lives in the toolkit's config.
+const char* const kGameFolderKey = "GameFolder";
+
+bool HasPaletteFileIn(const wxString& folder)
+{
+    const wxString file = GameFolderEntry(folder, "warbrace.pal");
+    return !file.empty() && wxFileExists(file);
+}
+
+// A folder without a palette file is told about in words of our own (the
+// reader would say "can't open file"); any other trouble the reader tells.
+bool ReadPalette(const wxString& folder, GamePalette& palette)
+{
+    std::unique_ptr<wxLogNull> quiet;
+    if (!HasPaletteFileIn(folder))
+        quiet = std::make_unique<wxLogNull>();
+    return LoadGamePalette(folder, palette);
+}
+
+} // namespace
+
+void Game::Locate()
+{
+    wxString chosen;
+    if (wxConfigBase* config = wxConfigBase::Get())
+        chosen = config->Read(kGameFolderKey, wxString());
+    folder = FindGameFolder(chosen);
+    // With no game on this machine at all, an installed copy of the program
+    // offers its sample game folder, so that a newcomer can try everything.
+    if (!folder.empty() && !wxDirExists(folder) && !wxGetEnv("PICTORN_GAME_FOLDER", nullptr))
+    {
+        const wxString sample = wxStandardPaths::Get().GetDataDir() + wxFILE_SEP_PATH + "warbrace";
+        if (wxDirExists(sample))
+            folder = sample;
+    }
+    ReadPalette(folder, palette);
+}
+
+bool Game::Use(const wxString& chosen)
+{
+    GamePalette chosenPalette;
+    if (!ReadPalette(chosen, chosenPalette))
+        return false;
+    folder = chosen;
+    palette = chosenPalette;
+    if (wxConfigBase* config = wxConfigBase::Get())
+    {
+        config->Write(kGameFolderKey, chosen);
+        config->Flush();
+    }
+    return true;
+}
+
+wxString Game::PictureFolder() const
+{
+    return folder.empty() ? wxString() : GameFolderEntry(folder, "PIC");
+}
+
+bool Game::HasPaletteFile() const
+{
+    return HasPaletteFileIn(folder);
+}
+
+wxString Game::NotFoundMessage() const
+{
+    const wxString where = folder.empty()
+                               ? wxString("The registry names no game folder that could be read.")
+                               : "Pictorn looked for its palette file, warbrace.pal, in\n" + folder;
+    return "Warbrace was not found, so Reduce colors and Highlight invalid have no game palette to "
+           "work with.\n\n" +
+           where +
+           "\n\nTo point Pictorn at the game, choose its folder with File > Game folder..., or start "
+           "Pictorn with the environment variable PICTORN_GAME_FOLDER set to it.";
+}

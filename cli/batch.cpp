@@ -1,0 +1,180 @@
+#include "cli/batch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <wx/filename.h>
+
+#include "cli/pipeline.h"
+#include "cli/report.h"
+
+namespace {
+
+// The progress line of a batch on a terminal, redrawn at most ten times a
+// second; it is wiped before any other line is written.
+class Progress
+{
+public:
+    Progress(size_t total) : total(total), shown(total >= 20 && isatty(fileno(stderr)) && isatty(fileno(stdout))) {}
+    void Update(size_t done)
+    {
+        if (!shown)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (done < total && now - last < std::chrono::milliseconds(100))
+            return;
+        last = now;
+        fprintf(stderr, "\r%zu/%zu", done, total);
+        fflush(stderr);
+        drawn = true;
+    }
+    void Wipe()
+    {
+        if (drawn)
+            fprintf(stderr, "\r\033[K");
+        drawn = false;
+    }
+
+private:
+    size_t total;
+    bool shown;
+    bool drawn = false;
+    std::chrono::steady_clock::time_point last{};
+};
+
+} // namespace
+
+// Every input worked on by its own thread's code path, the same as a single
+// run's; the results are reported in the order of the command line.
+int RunBatch(const Options& options)
+{
+    const std::vector<wxString>& inputs = options.inputs;
+    const wxString& outputDir = options.outputDir;
+    const Format* format = options.format;
+    // Every thread reads the one palette; nothing in it changes.
+    GamePalette palette;
+    if (options.NeedsPalette() && !LoadPalette(options, palette))
+        return kExitFailed;
+    if (!outputDir.empty() && !wxFileName::DirExists(outputDir) &&
+        !wxFileName::Mkdir(outputDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+    {
+        Fail(wxString::Format("%s: cannot create the folder", outputDir));
+        return kExitFailed;
+    }
+
+    // Output names: DIR/NAME.EXT of the format, or the input's own name.
+    std::vector<Target> targets(inputs.size());
+    for (size_t i = 0; i < inputs.size() && !outputDir.empty(); ++i)
+    {
+        wxFileName name(inputs[i]);
+        name.SetPath(outputDir);
+        if (format)
+            name.SetExt(format->name);
+        targets[i].path = name.GetFullPath();
+        targets[i].type = format ? format->type : wxBITMAP_TYPE_ANY;
+    }
+    // Two inputs with one output name would replace each other in an order
+    // that depends on the threads: the later one on the command line fails.
+    std::vector<wxString> clash(inputs.size());
+    {
+        std::vector<size_t> order(inputs.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return targets[a].path < targets[b].path; });
+        for (size_t k = 1; k < order.size(); ++k)
+        {
+            const size_t first = order[k - 1], later = order[k];
+            if (!targets[later].path.empty() && targets[later].path == targets[first].path)
+                clash[later] = clash[first].empty() ? inputs[first] : clash[first];
+        }
+    }
+
+    std::vector<Result> results(inputs.size());
+    std::vector<bool> ready(inputs.size(), false);
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    std::condition_variable finished;
+
+    const NeedPalette needPalette = [&]() -> const GamePalette* { return palette.IsOk() ? &palette : nullptr; };
+    auto worker = [&]() {
+        for (size_t i = next++; i < inputs.size(); i = next++)
+        {
+            Result result;
+            if (!clash[i].empty())
+            {
+                result.status = kExitFailed;
+                result.reason = wxString::Format("%s: %s is the output of %s already", inputs[i],
+                                                 targets[i].path, clash[i]);
+            }
+            else
+                result = ConvertOne(options, inputs[i], targets[i], needPalette);
+            std::lock_guard<std::mutex> hold(lock);
+            results[i] = std::move(result);
+            ready[i] = true;
+            finished.notify_one();
+        }
+    };
+    const unsigned threads = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(inputs.size())));
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+
+    Progress progress(inputs.size());
+    int status = kExitOk;
+    size_t converted = 0, failed = 0, checked = 0, offPalette = 0;
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        Result result;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            finished.wait(hold, [&] { return ready[i]; });
+            result = std::move(results[i]);
+        }
+        if (!result.messages.empty() || !result.reason.empty() || result.invalid > 0)
+            progress.Wipe();
+        PrintLog(result, inputs[i]);
+        if (!result.reason.empty())
+            Fail(result.reason);
+        // In a batch a rectangle outside one picture fails that picture.
+        status = Worse(status, result.status == kExitUsage ? kExitFailed : result.status);
+        if (!result.done)
+            ++failed;
+        else
+        {
+            ++converted;
+            if (result.invalid >= 0)
+                ++checked;
+            if (result.invalid > 0)
+            {
+                ++offPalette;
+                printf("%s: %d pixels not in the game palette\n", Utf8(inputs[i]).c_str(), result.invalid);
+                status = Worse(status, kExitInvalidPixels);
+            }
+        }
+        progress.Update(i + 1);
+    }
+    for (std::thread& t : pool)
+        t.join();
+    progress.Wipe();
+
+    if (!outputDir.empty())
+        printf("%zu converted, %zu failed\n", converted, failed);
+    if (options.check)
+    {
+        printf("%zu pictures, %zu with pixels off the palette\n", checked, offPalette);
+        if (outputDir.empty() && failed > 0)
+            printf("%zu failed\n", failed);
+    }
+    fflush(stdout);
+    return status;
+}
+

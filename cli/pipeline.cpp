@@ -1,0 +1,199 @@
+#include "cli/pipeline.h"
+
+#include <cstdio>
+#include <new>
+
+#include <wx/filename.h>
+#include <wx/stream.h>
+#include <wx/wfstream.h>
+
+#include "cli/report.h"
+#include "lbm/image_files.h"
+#include "ops/adjust.h"
+#include "ops/game_folder.h"
+
+namespace {
+
+// The input's format, by its contents, as the toolkit's loading would find it.
+wxBitmapType DetectType(wxInputStream& stream)
+{
+    wxLogNull quiet;  // probing every handler; only the real load may speak
+    for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node; node = node->GetNext())
+    {
+        wxImageHandler* handler = static_cast<wxImageHandler*>(node->GetData());
+        if (handler->CanRead(stream))
+            return handler->GetType();
+    }
+    return wxBITMAP_TYPE_INVALID;
+}
+
+Result ConvertSteps(const Options& options, const wxString& input, Target target, const NeedPalette& needPalette,
+                    CollectingLog& log)
+{
+    Result result;
+    const char* step = "loading";
+    auto fail = [&](int status, const wxString& reason) {
+        result.status = status;
+        result.reason = reason;
+        return result;
+    };
+    try
+    {
+        if (!wxFileName::FileExists(input))
+            return fail(kExitFailed, wxString::Format("%s not found", input));
+        wxFileInputStream file(input);
+        if (!file.IsOk())
+            return fail(kExitFailed, wxString::Format("%s: cannot open the file", input));
+        // Some readers (BMP) read a few bytes at a time: unbuffered, a large
+        // picture would take a system call per pixel.
+        wxBufferedInputStream stream(file);
+        const wxBitmapType inputType = DetectType(stream);
+        if (inputType == wxBITMAP_TYPE_INVALID)
+            return fail(kExitFailed, wxString::Format("%s: not a picture format I can read", input));
+        if (!target.path.empty() && target.type == wxBITMAP_TYPE_ANY)
+        {
+            if (!FormatForType(inputType))
+                return fail(kExitFailed,
+                            wxString::Format("%s: this format cannot be written; choose one with --format", input));
+            target.type = inputType;
+        }
+
+        wxImage picture;
+        {
+            ThreadLog sink(&log);
+            const bool loaded = picture.LoadFile(stream, inputType) && picture.IsOk();
+            if (!loaded)
+            {
+                // A failure is said once: the first reason the reader gave
+                // (one line when a file is refused before decoding), without
+                // what the toolkit adds after it.
+                const wxString why = log.lines.empty() ? wxString("cannot load the picture") : log.lines.front();
+                log.lines.clear();
+                return fail(kExitFailed, input + ": " + why);
+            }
+        }
+        // The readers go on after an error and keep what they could read: a
+        // result from that is not a clean success.
+        if (log.problems > 0)
+        {
+            result.status = kExitLoadedWithErrors;
+            result.reason = wxString::Format("%s: loaded with errors; the result holds only what could be read",
+                                             input);
+        }
+
+        int marginX = 0, marginY = 0;
+        for (const Operation& op : options.operations)
+        {
+            const PictureCommandInfo& info = CommandInfo(op.command);
+            step = info.step;
+            CommandContext context;
+            context.matching = options.colorMatching;
+            context.dither = options.ditherMethod;
+            context.area = op.area;
+            if (info.needsPalette && !(context.palette = needPalette()))
+                return fail(kExitFailed, wxString());
+            const wxSize size = picture.GetSize();
+            // The picture is handed over, so that a command may work in place.
+            const CommandResult changed =
+                ApplyPictureCommand(op.command, Take(picture), marginX, marginY, context);
+            switch (changed.outcome)
+            {
+            case CommandOutcome::Changed:
+            case CommandOutcome::Unchanged:
+                picture = changed.picture;
+                marginX = changed.marginX;
+                marginY = changed.marginY;
+                break;
+            case CommandOutcome::AreaOutside:
+            case CommandOutcome::NoArea:
+                return fail(kExitUsage, wxString::Format("%s: --%s %d,%d,%d,%d lies outside the %d x %d picture",
+                                                         input, info.key, op.area.x, op.area.y, op.area.width,
+                                                         op.area.height, size.GetWidth(), size.GetHeight()));
+            case CommandOutcome::NoPicture:
+            case CommandOutcome::NoPalette:
+            case CommandOutcome::OutOfMemory:
+                throw std::bad_alloc();
+            }
+        }
+
+        if (options.check)
+        {
+            step = "checking";
+            const GamePalette* palette = needPalette();
+            if (!palette)
+                return fail(kExitFailed, wxString());
+            result.invalid = CountInvalid(picture, *palette);
+        }
+
+        if (!target.path.empty())
+        {
+            step = "saving";
+            if (target.type == wxBITMAP_TYPE_JPEG)
+                picture.SetOption(wxIMAGE_OPTION_QUALITY, static_cast<int>(options.quality));
+            ThreadLog sink(&log);
+            if (!SafeSaveImage(picture, target.path, target.type))
+                return fail(kExitFailed, wxString::Format("%s: unable to save file", target.path));
+        }
+        result.done = true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        fail(kExitFailed, wxString::Format("%s: out of memory while %s", input, step));
+    }
+    return result;
+}
+
+} // namespace
+
+bool LoadPalette(const Options& options, GamePalette& palette)
+{
+    const wxString folder = options.folderGiven ? options.gameFolder : FindGameFolder();
+    if (!LoadGamePalette(folder, palette))
+    {
+        Fail(wxString::Format("no game palette: cannot read warbrace.pal in \"%s\"", folder));
+        return false;
+    }
+    return true;
+}
+
+Result ConvertOne(const Options& options, const wxString& input, const Target& target,
+                  const NeedPalette& needPalette)
+{
+    CollectingLog log;
+    Result result = ConvertSteps(options, input, target, needPalette, log);
+    result.messages = std::move(log.lines);
+    return result;
+}
+
+void PrintLog(const Result& result, const wxString& file)
+{
+    for (const wxString& line : result.messages)
+        Fail(file.empty() ? line : file + ": " + line);
+}
+
+int RunSingle(const Options& options)
+{
+    GamePalette palette;
+    bool tried = false, ok = false;
+    const NeedPalette needPalette = [&]() -> const GamePalette* {
+        if (!tried)
+        {
+            tried = true;
+            ok = LoadPalette(options, palette);
+        }
+        return ok ? &palette : nullptr;
+    };
+    const Target target{options.output, options.outputType};
+    const Result result = ConvertOne(options, options.inputs[0], target, needPalette);
+    PrintLog(result);
+    if (!result.reason.empty())
+        Fail(result.reason);
+    if (!result.done)
+        return result.status;
+    if (result.invalid >= 0)
+    {
+        printf("%d pixels not in the game palette\n", result.invalid);
+        fflush(stdout);
+    }
+    return Worse(result.status, result.invalid > 0 ? kExitInvalidPixels : kExitOk);
+}

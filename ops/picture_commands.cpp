@@ -1,0 +1,199 @@
+#include "ops/picture_commands.h"
+
+#include <exception>
+#include <new>
+
+#include "ops/adjust.h"
+#include "ops/reduce.h"
+
+// clang-format off
+const PictureCommandInfo kPictureCommands[] = {
+    {PictureCommand::FlipHorizontal, "flip-horizontal", "Flip horizontal", nullptr,
+     "Flip the image horizontally", "Flip image horizontally", "shape_flip_horizontal", 1,
+     "mirror left to right", "flip the picture", "flipping", false, false, MarginRule::Keep},
+    {PictureCommand::FlipVertical, "flip-vertical", "Flip vertical", nullptr,
+     "Flip the image vertically", "Flip image vertically", "shape_flip_vertical", 1,
+     "mirror top to bottom", "flip the picture", "flipping", false, false, MarginRule::Keep},
+    {PictureCommand::RotateClockwise, "rotate-cw", "Rotate clockwise", nullptr,
+     "Turn the image a quarter turn clockwise", "Rotate image clockwise", "rotate_clockwise", 1,
+     "turn a quarter turn clockwise", "rotate the picture", "rotating", false, false, MarginRule::Swap},
+    {PictureCommand::RotateCounterClockwise, "rotate-ccw", "Rotate counter-clockwise", nullptr,
+     "Turn the image a quarter turn counter-clockwise", "Rotate image counter-clockwise", "rotate_counter_clockwise", 1,
+     "turn a quarter turn counter-clockwise", "rotate the picture", "rotating", false, false, MarginRule::Swap},
+    {PictureCommand::Crop, "crop", "Crop to selection", "Ctrl+Shift+X",
+     "Cut the image down to the selected rectangle", "Crop to selection", "crop", 2,
+     "keep only the rectangle X,Y,W,H (left, top, width, height in pixels)", "crop the picture", "cropping",
+     false, true, MarginRule::Clear},
+    {PictureCommand::Resize, "resize", "Resize", nullptr,
+     "Resize image to match Warbrace standard size", "Resize to standard size", "arrow_inout", 2,
+     "fit into 160 x 80 on a plain border", "resize the picture", "resizing", false, false, MarginRule::Border},
+    {PictureCommand::Contrast, "contrast", "Increase contrast", nullptr,
+     "Increase image contrast", "Increase image contrast", "contrast_increase", 2,
+     "increase the contrast", "increase the contrast", "increasing the contrast", false, false, MarginRule::Keep},
+    {PictureCommand::Reduce, "reduce", "Reduce colors", nullptr,
+     "Limit colors to Warbrace palette", "Reduce image colors", "color_wheel", 2,
+     "reduce the colours to the game palette", "reduce the colors", "reducing the colours", true, false,
+     MarginRule::Keep},
+    {PictureCommand::Grayscale, "grayscale", "Convert to grayscale", nullptr,
+     "Convert image from color to grayscale", "Convert to grayscale", "gray_wheel", 2,
+     "convert to grayscale", "convert the picture to grayscale", "converting to grayscale", false, false,
+     MarginRule::Keep},
+    {PictureCommand::HighlightInvalid, "highlight-invalid", "Highlight invalid", nullptr,
+     "Highlight areas of the image which contain invalid colors", "Highlight invalid colors", "monitor_error", 2,
+     "mark pixels whose colour is not in the game palette", "highlight the invalid colors",
+     "highlighting the invalid pixels", true, false, MarginRule::Keep},
+};
+// clang-format on
+const size_t kPictureCommandCount = sizeof kPictureCommands / sizeof kPictureCommands[0];
+
+const PictureCommandInfo& CommandInfo(PictureCommand command)
+{
+    for (const PictureCommandInfo& info : kPictureCommands)
+        if (info.command == command)
+            return info;
+    // Every command has its row; a missing one is a mistake in the table.
+    std::terminate();
+}
+
+const PictureCommandInfo* FindCommandByKey(const wxString& key)
+{
+    for (const PictureCommandInfo& info : kPictureCommands)
+        if (key == info.key)
+            return &info;
+    return nullptr;
+}
+
+namespace {
+
+// The new picture of a command that has one: an invalid image when memory
+// ran out. Sets unchanged when there is nothing to do.
+wxImage Compute(PictureCommand command, wxImage& picture, int marginX, int marginY,
+                const CommandContext& context, CommandResult& result)
+{
+    switch (command)
+    {
+    case PictureCommand::FlipHorizontal:
+        return FlipPicture(picture, true);
+    case PictureCommand::FlipVertical:
+        return FlipPicture(picture, false);
+    case PictureCommand::RotateClockwise:
+        return RotatePicture(picture, true);
+    case PictureCommand::RotateCounterClockwise:
+        return RotatePicture(picture, false);
+    case PictureCommand::Crop:
+        return CropPicture(picture, context.area);
+    case PictureCommand::Resize:
+    {
+        // A picture of the standard size is left as it is.
+        if (picture.GetWidth() == kStandardWidth && picture.GetHeight() == kStandardHeight)
+        {
+            result.outcome = CommandOutcome::Unchanged;
+            return picture;
+        }
+        const ResizeResult resized = ResizeToStandard(picture);
+        // Scaled to exactly the standard size, it has no border and keeps
+        // the margins it had.
+        if (resized.bordered)
+        {
+            result.marginX = resized.marginX;
+            result.marginY = resized.marginY;
+        }
+        return resized.picture;
+    }
+    case PictureCommand::Contrast:
+        // It writes to pixels of its own when another image shares them.
+        if (!IncreaseContrast(picture))
+            return wxImage();
+        return picture;
+    case PictureCommand::Reduce:
+        // Margins that leave nothing inside (those of a picture since
+        // undone): nothing to reduce.
+        if (2 * marginX >= picture.GetWidth() || 2 * marginY >= picture.GetHeight())
+        {
+            result.outcome = CommandOutcome::Unchanged;
+            return picture;
+        }
+        return ReduceColors(picture, *context.palette, context.matching, context.dither, marginX, marginY);
+    case PictureCommand::Grayscale:
+        return GrayscalePicture(picture);
+    case PictureCommand::HighlightInvalid:
+        // Likewise.
+        result.invalid = HighlightInvalid(picture, *context.palette);
+        return picture;
+    }
+    return wxImage();
+}
+
+} // namespace
+
+wxImage Take(wxImage& picture)
+{
+    wxImage taken = picture;
+    picture = wxImage();
+    return taken;
+}
+
+CommandResult ApplyPictureCommand(PictureCommand command, wxImage picture, int marginX, int marginY,
+                                  const CommandContext& context)
+{
+    const PictureCommandInfo& info = CommandInfo(command);
+    CommandResult result;
+    if (!picture.IsOk())
+    {
+        result.outcome = CommandOutcome::NoPicture;
+        return result;
+    }
+    if (info.needsPalette && (!context.palette || !context.palette->IsOk()))
+    {
+        result.outcome = CommandOutcome::NoPalette;
+        return result;
+    }
+    if (info.needsArea)
+    {
+        if (context.area.IsEmpty())
+        {
+            result.outcome = CommandOutcome::NoArea;
+            return result;
+        }
+        if (!wxRect(picture.GetSize()).Contains(context.area))
+        {
+            result.outcome = CommandOutcome::AreaOutside;
+            return result;
+        }
+    }
+
+    switch (info.margins)
+    {
+    case MarginRule::Keep:
+    case MarginRule::Border:
+        result.marginX = marginX;
+        result.marginY = marginY;
+        break;
+    case MarginRule::Clear:
+        break;
+    case MarginRule::Swap:
+        result.marginX = marginY;
+        result.marginY = marginX;
+        break;
+    }
+
+    result.outcome = CommandOutcome::Changed;
+    try
+    {
+        result.picture = Compute(command, picture, marginX, marginY, context, result);
+    }
+    catch (const std::bad_alloc&)
+    {
+        result.picture = wxImage();
+    }
+    if (result.outcome == CommandOutcome::Unchanged)
+    {
+        result.picture = picture;
+        result.marginX = marginX;
+        result.marginY = marginY;
+    }
+    // The picture functions give no picture only when memory ran out.
+    else if (!result.picture.IsOk())
+        result.outcome = CommandOutcome::OutOfMemory;
+    return result;
+}

@@ -1,0 +1,22 @@
+// How the reduction matches colours to the palette and how it diffuses the
+// error: the two settings with their defaults and the names the converter's
+// options, the settings file and the help book know them by.
+#pragma once
+
+#include <wx/string.h>
+
+enum ColorMatching { kMatchRgb = 0, kMatchLuv = 1 };
+enum DitherMethod { kDitherNone = 0, kDitherFloydSteinberg = 1, kDitherStucki = 3 };
+
+constexpr ColorMatching kDefaultColorMatching = kMatchLuv;
+constexpr DitherMethod kDefaultDitherMethod = kDitherStucki;
+
+// "rgb", "luv"; "none", "floyd-steinberg", "stucki".
+const char* SettingName(ColorMatching matching);
+const char* SettingName(DitherMethod dither);
+// The value of a name; false, leaving value alone, for any other text.
+bool ParseSetting(const wxString& name, ColorMatching& value);
+bool ParseSetting(const wxString& name, DitherMethod& value);
+// Every name in order, for messages: "rgb or luv", "none, floyd-steinberg or stucki".
+wxString SettingNames(ColorMatching);
+wxString SettingNames(DitherMethod);
