@@ -1,0 +1,140 @@
+// The one apply function of the picture commands: what each needs, and what
+// it does to the border margins.
+#include <gtest/gtest.h>
+
+#include "ops/picture_commands.h"
+
+namespace {
+
+GamePalette BlackAndWhite()
+{
+    GamePaletteEntries entries;
+    entries.count = 2;
+    entries.red[1] = entries.green[1] = entries.blue[1] = 255;
+    return GamePalette(entries);
+}
+
+wxImage Gradient(int w, int h)
+{
+    wxImage image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.SetRGB(x, y, x * 255 / w, y * 255 / h, 90);
+    return image;
+}
+
+TEST(PictureCommands, RefuseWhatTheyCannotWorkWith)
+{
+    const GamePalette palette = BlackAndWhite();
+    CommandContext withPalette;
+    withPalette.palette = &palette;
+    const struct
+    {
+        PictureCommand command;
+        wxImage picture;
+        CommandContext context;
+        CommandOutcome expected;
+    } cases[] = {
+        {PictureCommand::FlipHorizontal, wxImage(), withPalette, CommandOutcome::NoPicture},
+        {PictureCommand::Reduce, Gradient(20, 10), CommandContext(), CommandOutcome::NoPalette},
+        {PictureCommand::HighlightInvalid, Gradient(20, 10), CommandContext(), CommandOutcome::NoPalette},
+        {PictureCommand::Crop, Gradient(20, 10), withPalette, CommandOutcome::NoArea},
+        {PictureCommand::Resize, Gradient(160, 80), CommandContext(), CommandOutcome::Unchanged},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(CommandInfo(c.command).key);
+        const CommandResult result = ApplyPictureCommand(c.command, c.picture, 0, 0, c.context);
+        EXPECT_EQ(result.outcome, c.expected);
+    }
+    CommandContext outside;
+    outside.area = wxRect(15, 5, 6, 5);
+    EXPECT_EQ(ApplyPictureCommand(PictureCommand::Crop, Gradient(20, 10), 0, 0, outside).outcome,
+              CommandOutcome::AreaOutside);
+    // Margins of a picture since undone that leave nothing inside.
+    EXPECT_EQ(ApplyPictureCommand(PictureCommand::Reduce, Gradient(20, 10), 10, 0, withPalette).outcome,
+              CommandOutcome::Unchanged);
+}
+
+TEST(PictureCommands, MarginsFollowTheirRule)
+{
+    const GamePalette palette = BlackAndWhite();
+    CommandContext context;
+    context.palette = &palette;
+    context.area = wxRect(2, 3, 40, 20);
+    const wxImage bordered = Gradient(160, 80);
+    for (size_t i = 0; i < kPictureCommandCount; ++i)
+    {
+        const PictureCommandInfo& info = kPictureCommands[i];
+        SCOPED_TRACE(info.key);
+        const CommandResult result = ApplyPictureCommand(info.command, bordered, 7, 11, context);
+        switch (info.margins)
+        {
+        case MarginRule::Keep:
+            EXPECT_EQ(result.outcome, CommandOutcome::Changed);
+            EXPECT_EQ(result.picture.GetSize(), bordered.GetSize());
+            EXPECT_EQ(wxPoint(result.marginX, result.marginY), wxPoint(7, 11));
+            break;
+        case MarginRule::Clear:
+            EXPECT_EQ(result.picture.GetSize(), wxSize(40, 20));
+            EXPECT_EQ(wxPoint(result.marginX, result.marginY), wxPoint(0, 0));
+            break;
+        case MarginRule::Swap:
+            EXPECT_EQ(result.picture.GetSize(), wxSize(80, 160));
+            EXPECT_EQ(wxPoint(result.marginX, result.marginY), wxPoint(11, 7));
+            break;
+        case MarginRule::Border:
+        {
+            // Already the standard size: left alone. Smaller: a new border.
+            EXPECT_EQ(result.outcome, CommandOutcome::Unchanged);
+            const CommandResult small = ApplyPictureCommand(info.command, Gradient(100, 40), 7, 11, context);
+            EXPECT_EQ(small.outcome, CommandOutcome::Changed);
+            EXPECT_EQ(wxPoint(small.marginX, small.marginY), wxPoint(30, 20));
+            // Scaled to exactly the standard size: no border, margins kept.
+            const CommandResult exact = ApplyPictureCommand(info.command, Gradient(320, 160), 7, 11, context);
+            EXPECT_EQ(exact.picture.GetSize(), wxSize(160, 80));
+            EXPECT_EQ(wxPoint(exact.marginX, exact.marginY), wxPoint(7, 11));
+            break;
+        }
+        }
+    }
+}
+
+TEST(PictureCommands, TurnsKeepTheAttachedPaletteAndGoRoundInFour)
+{
+    wxImage picture = Gradient(30, 17);
+    picture.SetPalette(BlackAndWhite().ToPalette());
+    wxImage turned = picture;
+    for (int k = 0; k < 4; ++k)
+    {
+        const CommandResult result = ApplyPictureCommand(PictureCommand::RotateCounterClockwise, turned, 0, 0, {});
+        ASSERT_EQ(result.outcome, CommandOutcome::Changed);
+        turned = result.picture;
+        EXPECT_TRUE(turned.HasPalette());
+        EXPECT_EQ(turned.GetSize(), k % 2 ? wxSize(30, 17) : wxSize(17, 30));
+    }
+    EXPECT_TRUE(std::equal(picture.GetData(), picture.GetData() + 30 * 17 * 3, turned.GetData()));
+    // A quarter turn clockwise takes the bottom-left corner to the top left.
+    const wxImage once = ApplyPictureCommand(PictureCommand::RotateClockwise, picture, 0, 0, {}).picture;
+    EXPECT_EQ(once.GetGreen(0, 0), picture.GetGreen(0, 16));
+    EXPECT_EQ(once.GetRed(16, 29), picture.GetRed(29, 0));
+}
+
+// The picture handed to a command is never changed where another image
+// shares its pixels.
+TEST(PictureCommands, LeaveSharedPixelsAlone)
+{
+    const GamePalette palette = BlackAndWhite();
+    CommandContext context;
+    context.palette = &palette;
+    const wxImage original = Gradient(24, 12);
+    const wxImage kept = original.Copy();
+    for (PictureCommand command : {PictureCommand::Contrast, PictureCommand::HighlightInvalid})
+    {
+        const CommandResult result = ApplyPictureCommand(command, original, 0, 0, context);
+        EXPECT_EQ(result.outcome, CommandOutcome::Changed);
+        EXPECT_TRUE(std::equal(kept.GetData(), kept.GetData() + 24 * 12 * 3, original.GetData()));
+    }
+}
+
+} // namespace
