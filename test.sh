@@ -38,7 +38,7 @@ run_suite() {
     run_ctest xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" -L gui
 }
 
-run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTORN_TESTS=ON -DPICTORN_BENCH=ON
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DPICTORN_SANITIZE=ON -DPICTORN_TESTS=ON -DPICTORN_BENCH=OFF
+run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTORN_WERROR=ON -DPICTORN_TESTS=ON -DPICTORN_BENCH=ON
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DPICTORN_WERROR=ON -DPICTORN_SANITIZE=ON -DPICTORN_TESTS=ON -DPICTORN_BENCH=OFF
 
 echo "test.sh: $passed passed, 0 failed"

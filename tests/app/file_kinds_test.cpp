@@ -3,7 +3,7 @@
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 
-#include "../ops/temp_dir.h"
+#include "temp_dir.h"
 #include "app/file_kinds.h"
 
 namespace {

@@ -146,7 +146,10 @@ Bytes Tga(unsigned imageType, unsigned colorMapType, unsigned mapLength, unsigne
 // palette.
 Bytes Pcx(unsigned w, unsigned h, unsigned bytesPerLine, unsigned encoding, const Bytes& data)
 {
-    Bytes b(128, 0);
+    // The 128-byte header, the data, the 256-colour palette's marker and
+    // the palette; laid out in one buffer of its final size.
+    Bytes b(128 + data.size() + 1 + 768, 0x55);
+    std::fill(b.begin(), b.begin() + 128, 0);
     b[0] = 10;
     b[1] = 5;
     b[2] = uint8_t(encoding);
@@ -158,9 +161,8 @@ Bytes Pcx(unsigned w, unsigned h, unsigned bytesPerLine, unsigned encoding, cons
     b[65] = 1;
     b[66] = uint8_t(bytesPerLine);
     b[67] = uint8_t(bytesPerLine >> 8);
-    b.insert(b.end(), data.begin(), data.end());
-    b.push_back(12);
-    b.resize(b.size() + 768, 0x55);
+    std::copy(data.begin(), data.end(), b.begin() + 128);
+    b[128 + data.size()] = 12;
     return b;
 }
 

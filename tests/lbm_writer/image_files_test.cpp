@@ -19,7 +19,7 @@
 
 #include <wx/image.h>
 
-#include "../ops/temp_dir.h"
+#include "temp_dir.h"
 #include "lbm/ilbm_writer.h"
 #include "lbm/image_files.h"
 #include "test_support.h"
