@@ -185,6 +185,7 @@ struct Settings
     int colorMatching = kDefaultColorMatching;
     int ditherMethod = kDefaultDitherMethod;
     bool check = false;
+    long frame = 0; // --frame, counted from 1; 0: the picture's default
     std::vector<Operation> operations;
     bool folderGiven = false;
     wxString gameFolder;
@@ -302,9 +303,18 @@ Result ConvertSteps(const Settings& settings, const wxString& input, Target targ
         }
 
         wxImage picture;
+        if (settings.frame > 0)
+        {
+            wxLogNull quiet;
+            const int frames = wxImage::GetImageCount(stream, inputType);
+            if (settings.frame > frames)
+                return fail(kExitFailed, wxString::Format("%s: there is no frame %ld; the picture has %d", input,
+                                                          settings.frame, frames));
+        }
         {
             ThreadLog sink(&log);
-            const bool loaded = picture.LoadFile(stream, inputType) && picture.IsOk();
+            const int index = settings.frame > 0 ? int(settings.frame - 1) : -1;
+            const bool loaded = picture.LoadFile(stream, inputType, index) && picture.IsOk();
             if (!loaded)
             {
                 // A failure is said once: the first reason the reader gave
@@ -675,6 +685,8 @@ int Run(int argc, char** argv)
          wxCMD_LINE_VAL_STRING, 0},
         {wxCMD_LINE_OPTION, nullptr, "game-folder", "the folder holding warbrace.pal (default: the game's folder)",
          wxCMD_LINE_VAL_STRING, 0},
+        {wxCMD_LINE_OPTION, nullptr, "frame", "open frame N of an animation, counted from 1 (default: the first)",
+         wxCMD_LINE_VAL_NUMBER, 0},
         {wxCMD_LINE_SWITCH, nullptr, "flip-horizontal", "mirror left to right", wxCMD_LINE_VAL_NONE, 0},
         {wxCMD_LINE_SWITCH, nullptr, "flip-vertical", "mirror top to bottom", wxCMD_LINE_VAL_NONE, 0},
         {wxCMD_LINE_SWITCH, nullptr, "grayscale", "convert to grayscale", wxCMD_LINE_VAL_NONE, 0},
@@ -793,6 +805,11 @@ int Run(int argc, char** argv)
             return kExitUsage;
         }
         format = FormatForType(type);
+    }
+    if (parser.Found("frame", &settings.frame) && (settings.frame < 1 || settings.frame > 100000))
+    {
+        Fail("--frame takes a number from 1 to 100000");
+        return kExitUsage;
     }
     long jobs = static_cast<long>(std::max(1u, std::thread::hardware_concurrency()));
     if (parser.Found("jobs", &jobs) && (jobs < 1 || jobs > 1024))
