@@ -68,6 +68,12 @@ LBMHandler::LBMHandler()
     m_extension = "lbm";
     m_type = wxBITMAP_TYPE_IFF;
     m_mime = "image/x-iff";
+    // The names IFF pictures carry beside .lbm, so that they show where
+    // pictures are offered.
+    wxArrayString alt;
+    for (const char* ext : {"iff", "ilbm", "acbm", "deep", "anim"})
+        alt.push_back(ext);
+    SetAltExtensions(alt);
 }
 
 bool LBMHandler::LoadFile(wxImage* image, wxInputStream& stream, bool, int index)

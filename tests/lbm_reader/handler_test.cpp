@@ -23,6 +23,10 @@ TEST(LBMHandler, IdentityAndRegistration)
     EXPECT_EQ(h->GetExtension(), "lbm");
     EXPECT_EQ(h->GetType(), 28);
     EXPECT_EQ(h->GetMimeType(), "image/x-iff");
+    // The names other IFF pictures carry, for the Open dialog's all pictures.
+    const wxArrayString alt = h->GetAltExtensions();
+    EXPECT_EQ(std::vector<wxString>(alt.begin(), alt.end()),
+              (std::vector<wxString>{"iff", "ilbm", "acbm", "deep", "anim"}));
     EXPECT_EQ(wxImage::FindHandler("IFF file"), nullptr);
     EXPECT_EQ(wxImage::GetHandlers().GetFirst()->GetData(), h);
     // The toolkit can make one by its class name.
