@@ -5,6 +5,8 @@
 // whole BODY) and 5 (byte vertical delta); the frames are kept as
 // bitplanes and the one wanted is converted like an ILBM BODY.
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "lbm/ilbm_decoder.h"
@@ -128,15 +130,20 @@ void byte_vertical_delta(Source& in, const std::vector<uint8_t>& d, std::vector<
     }
 }
 
+// The frames kept while an animation is built: the last one built, the one
+// before it, and room for the next.
+struct Screens
+{
+    std::vector<uint8_t> previous, older, next;
+};
+
 // The chunks of frame n (n >= 1) up to the end of its FORM: the frame
 // built on the one its ANHD names.
-void read_delta_frame(LoadState& st, uint32_t formSize, int n, std::vector<uint8_t>& previous,
-                      std::vector<uint8_t>& older)
+void read_delta_frame(LoadState& st, uint32_t formSize, int n, Screens& s)
 {
     Source& in = st.in;
     const BitMapHeader& h = *st.header;
     std::optional<AnimHeader> anhd;
-    std::vector<uint8_t> frame;
     bool built = false;
     uint64_t walked = 4;
     while (!in.eof && uint64_t(formSize) >= walked + 8)
@@ -161,16 +168,14 @@ void read_delta_frame(LoadState& st, uint32_t formSize, int n, std::vector<uint8
         else if (id == ID_DLTA && !built && anhd && anhd->operation == animByteVertical)
         {
             const std::vector<uint8_t> d = read_bytes(in, &budget, id, size);
-            const bool fromPrevious = anhd->interleave == 1;
-            charge(in, previous.size());
-            frame = fromPrevious ? previous : older;
-            byte_vertical_delta(in, d, frame, h, (anhd->bits & anhdXor) != 0);
+            s.next = anhd->interleave == 1 ? s.previous : s.older;
+            byte_vertical_delta(in, d, s.next, h, (anhd->bits & anhdXor) != 0);
             built = true;
         }
         else if (id == ID_BODY && !built && (!anhd || anhd->operation == animSet))
         {
-            frame = new_planes(st);
-            read_body_planes(st, &budget, frame);
+            std::fill(s.next.begin(), s.next.end(), uint8_t(0));
+            read_body_planes(st, &budget, s.next);
             finish_chunk(in, id, &budget);
             built = true;
         }
@@ -183,14 +188,11 @@ void read_delta_frame(LoadState& st, uint32_t formSize, int n, std::vector<uint8
             ++walked;
         }
     }
+    // A frame without changes shows the one before it.
     if (!built)
-    {
-        // A frame without changes shows the one before it.
-        charge(in, previous.size());
-        frame = previous;
-    }
-    older = std::move(previous);
-    previous = std::move(frame);
+        s.next = s.previous;
+    std::swap(s.older, s.previous);
+    std::swap(s.previous, s.next);
 }
 
 } // namespace
@@ -199,8 +201,7 @@ bool decode_anim(LoadState& st, int frame)
 {
     Source& in = st.in;
     const uint32_t animSize = st.formSize;
-    // previous: the last frame built; older: the one before it.
-    std::vector<uint8_t> previous, older;
+    Screens screens;
     int frames = 0;
     uint64_t walked = 4;
     while (!in.eof && uint64_t(animSize) >= walked + 8)
@@ -219,7 +220,7 @@ bool decode_anim(LoadState& st, int frame)
                 {
                     st.formType = ID_ILBM;
                     st.formSize = size;
-                    st.planesOut = &previous;
+                    st.planesOut = &screens.previous;
                     walk_chunks(st);
                     st.planesOut = nullptr;
                     if (!st.header || !st.bodyDone || st.header->nPlanes == 0)
@@ -228,15 +229,16 @@ bool decode_anim(LoadState& st, int frame)
                         return false;
                     }
                     // Both screens start with the first frame.
-                    charge(in, previous.size());
-                    older = previous;
+                    charge(in, 2 * screens.previous.size());
+                    screens.older = screens.previous;
+                    screens.next.resize(screens.previous.size());
                 }
                 else
-                    read_delta_frame(st, size, frames, previous, older);
+                    read_delta_frame(st, size, frames, screens);
                 if (frames == frame)
                 {
                     prepare_colormap(&*st.header, st.colormap.get());
-                    convert_planes(st, previous);
+                    convert_planes(st, screens.previous);
                     return true;
                 }
                 ++frames;

@@ -473,7 +473,8 @@ void convert_body(LoadState& st, int64_t* budget)
     if (!st.header)
     {
         // Without a header there is no size to decode to: the load fails.
-        report(in, "%s chunk without %s chunk", id_text(ID_BODY).c_str(), id_text(ID_BMHD).c_str());
+        report(in, "%s chunk without %s chunk", id_text(st.formType == ID_ACBM ? ID_ABIT : ID_BODY).c_str(),
+               id_text(ID_BMHD).c_str());
         throw LoadAborted();
     }
     const BitMapHeader& h = *st.header;
