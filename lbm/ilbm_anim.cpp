@@ -53,7 +53,8 @@ void byte_vertical_delta(Source& in, const std::vector<uint8_t>& d, std::vector<
     const size_t rowBytes = plane_row_bytes(h);
     const size_t stride = rowBytes * h.nPlanes;
     bool overrun = false;
-    const int deltaPlanes = std::min<int>(h.nPlanes, 16);
+    // A picture of no rows has nothing to change.
+    const int deltaPlanes = planes.empty() ? 0 : std::min<int>(h.nPlanes, 16);
     for (int p = 0; p < deltaPlanes; ++p)
     {
         if (d.size() < size_t(p) * 4 + 4)

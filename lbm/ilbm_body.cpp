@@ -254,7 +254,7 @@ void read_vdat_planes(LoadState& st, int64_t* budget, uint32_t id, std::vector<u
         const std::vector<uint8_t> d = read_bytes(in, budget, ID_VDAT, size);
         if (size & 1)
             read_u8(in, budget, id);
-        if (p < h.nPlanes)
+        if (p < h.nPlanes && !planes.empty())
             unpack_vdat(in, d, planes.data() + size_t(p) * rowBytes, stride, rowBytes, h.h);
     }
 }
