@@ -131,11 +131,26 @@ void byte_vertical_delta(Source& in, const std::vector<uint8_t>& d, std::vector<
     }
 }
 
-// The frames kept while an animation is built: the last one built, the one
-// before it, and room for the next.
+// The two screens of a player: the frame shown last and the one before
+// it. A frame that changes nothing leaves both alike, noted instead of
+// copied until a later frame needs them apart.
 struct Screens
 {
-    std::vector<uint8_t> previous, older, next;
+    std::vector<uint8_t> previous, older;
+    bool olderIsPrevious = false;
+
+    // The screen the next frame is built in, holding the frame it is built
+    // on: two back, or one back when `fromPrevious`.
+    std::vector<uint8_t>& base(bool fromPrevious)
+    {
+        if (fromPrevious || olderIsPrevious)
+            older = previous;
+        olderIsPrevious = false;
+        return older;
+    }
+    // The frame built in older is now shown; the one shown before is
+    // kept.
+    void show() { std::swap(older, previous); }
 };
 
 // The chunks of frame n (n >= 1) up to the end of its FORM: the frame
@@ -169,15 +184,18 @@ void read_delta_frame(LoadState& st, uint32_t formSize, int n, Screens& s)
         else if (id == ID_DLTA && !built && anhd && anhd->operation == animByteVertical)
         {
             const std::vector<uint8_t> d = read_bytes(in, &budget, id, size);
-            s.next = anhd->interleave == 1 ? s.previous : s.older;
-            byte_vertical_delta(in, d, s.next, h, (anhd->bits & anhdXor) != 0);
+            byte_vertical_delta(in, d, s.base(anhd->interleave == 1), h, (anhd->bits & anhdXor) != 0);
+            s.show();
             built = true;
         }
         else if (id == ID_BODY && !built && (!anhd || anhd->operation == animSet))
         {
-            std::fill(s.next.begin(), s.next.end(), uint8_t(0));
-            read_body_planes(st, &budget, s.next);
+            // A whole frame: nothing of the older screen is kept.
+            s.olderIsPrevious = false;
+            std::fill(s.older.begin(), s.older.end(), uint8_t(0));
+            read_body_planes(st, &budget, s.older);
             finish_chunk(in, id, &budget);
+            s.show();
             built = true;
         }
         else
@@ -189,11 +207,9 @@ void read_delta_frame(LoadState& st, uint32_t formSize, int n, Screens& s)
             ++walked;
         }
     }
-    // A frame without changes shows the one before it.
+    // A frame without changes shows the one before it again.
     if (!built)
-        s.next = s.previous;
-    std::swap(s.older, s.previous);
-    std::swap(s.previous, s.next);
+        s.olderIsPrevious = true;
 }
 
 } // namespace
@@ -230,9 +246,9 @@ bool decode_anim(LoadState& st, int frame)
                         return false;
                     }
                     // Both screens start with the first frame.
-                    charge(in, 2 * screens.previous.size());
-                    screens.older = screens.previous;
-                    screens.next.resize(screens.previous.size());
+                    charge(in, screens.previous.size());
+                    screens.older.resize(screens.previous.size());
+                    screens.olderIsPrevious = true;
                 }
                 else
                     read_delta_frame(st, size, frames, screens);
