@@ -42,24 +42,31 @@ wxString DescriptionFor(const wxString& kind, const wxArrayString& extensions)
 wxString OpenDialogWildcard()
 {
     wxArrayString all;
+    wxArrayString iff(1, "lbm");
     wxString kinds;
     for (auto node = wxImage::GetHandlers().GetFirst(); node; node = node->GetNext())
     {
         const auto* handler = static_cast<const wxImageHandler*>(node->GetData());
-        // The LBM filter is written out below: it must stay first, and its
-        // text is the program's own.
-        if (handler->GetType() == wxBITMAP_TYPE_IFF)
-            continue;
         wxArrayString extensions;
         extensions.push_back(handler->GetExtension());
         for (const wxString& alt : handler->GetAltExtensions())
             extensions.push_back(alt);
+        // The LBM filter is written out below: it must stay first, and its
+        // text is the program's own. The other names IFF pictures carry
+        // (.iff, .anim, ...) show under all pictures.
+        if (handler->GetType() == wxBITMAP_TYPE_IFF)
+        {
+            for (const wxString& ext : handler->GetAltExtensions())
+                iff.push_back(ext);
+            continue;
+        }
         for (const wxString& ext : extensions)
             all.push_back(ext);
         kinds += "|" + DescriptionFor(handler->GetName() + "s", extensions) + "|" + PatternsFor(extensions);
     }
     const wxArrayString lbm(1, "lbm");
-    all.insert(all.begin(), "lbm");
+    for (size_t i = iff.size(); i-- > 0;)
+        all.insert(all.begin(), iff[i]);
     return "LBM files (*.lbm)|" + PatternsFor(lbm) + "|All pictures|" + PatternsFor(all) + kinds +
            "|All files (*.*)|*.*";
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "iff_builder.h"
 #include "lbm/ilbm_reader.h"
@@ -73,12 +74,164 @@ const Bytes& ham8()
     return file;
 }
 
-void decode(benchmark::State& state, const Bytes& file)
+// 24 planes of colour and 8 of alpha, as deep-picture programs write them.
+const Bytes& rgba32()
+{
+    static const Bytes file = iff::form(
+        "ILBM", {iff::bmhd(header(1024, 1024, 32)),
+                 iff::chunk("BODY", iff::planar_body(1024, 1024, 32, [](unsigned x, unsigned y) {
+                     return pattern(x, y) | pattern(y, x) << 8 | uint64_t((x ^ y) & 0xFF) << 16 | uint64_t(255) << 24;
+                 }, true))});
+    return file;
+}
+
+const Bytes& acbm8()
+{
+    iff::Header hd = header(1024, 1024, 8);
+    hd.compression = 0;
+    static const Bytes file =
+        iff::form("ACBM", {iff::bmhd(hd), palette(256), iff::chunk("ABIT", iff::contiguous_planes(1024, 1024, 8, pattern))});
+    return file;
+}
+
+// One plane in the vertical word code: repeats for runs of equal words,
+// copies for the rest, 127 words at most a command.
+Bytes vdat(unsigned w, unsigned h, unsigned plane)
+{
+    std::vector<uint16_t> words;
+    for (unsigned column = 0; column < (w + 15) / 16; ++column)
+        for (unsigned y = 0; y < h; ++y)
+        {
+            uint16_t word = 0;
+            for (unsigned bit = 0; bit < 16; ++bit)
+                if (column * 16 + bit < w && ((pattern(column * 16 + bit, y) >> plane) & 1))
+                    word |= uint16_t(0x8000 >> bit);
+            words.push_back(word);
+        }
+    Bytes commands;
+    iff::Data data;
+    for (size_t i = 0; i < words.size();)
+    {
+        size_t run = 1;
+        while (i + run < words.size() && run < 127 && words[i + run] == words[i])
+            ++run;
+        if (run >= 2)
+        {
+            commands.push_back(uint8_t(run));
+            data.be16(words[i]);
+            i += run;
+            continue;
+        }
+        size_t n = 0;
+        while (i + n < words.size() && n < 127 && !(i + n + 1 < words.size() && words[i + n + 1] == words[i + n]))
+            ++n;
+        n = n ? n : 1;
+        commands.push_back(uint8_t(-int(n)));
+        for (size_t k = 0; k < n; ++k)
+            data.be16(words[i + k]);
+        i += n;
+    }
+    return iff::chunk("VDAT", iff::Data().be16(unsigned(commands.size() + 2)).bytes(commands).bytes(data.b));
+}
+
+const Bytes& vertical8()
+{
+    static const Bytes file = [] {
+        iff::Header hd = header(512, 512, 8);
+        hd.compression = 2;
+        Bytes body;
+        for (unsigned p = 0; p < 8; ++p)
+        {
+            const Bytes plane = vdat(512, 512, p);
+            body.insert(body.end(), plane.begin(), plane.end());
+        }
+        return iff::form("ILBM", {iff::bmhd(hd), palette(256), iff::chunk("BODY", body)});
+    }();
+    return file;
+}
+
+const Bytes& deepRgba()
+{
+    static const Bytes file = [] {
+        iff::Data dpel;
+        dpel.be32(4);
+        for (unsigned type = 1; type <= 4; ++type)
+            dpel.be16(type).be16(8);
+        Bytes body;
+        for (unsigned y = 0; y < 1024; ++y)
+        {
+            Bytes row;
+            for (unsigned x = 0; x < 1024; ++x)
+                row.insert(row.end(), {uint8_t(pattern(x, y)), uint8_t(pattern(y, x)), uint8_t(x ^ y), 255});
+            const Bytes packed = iff::byterun1(row);
+            body.insert(body.end(), packed.begin(), packed.end());
+        }
+        return iff::form("DEEP", {iff::chunk("DGBL", iff::Data().be16(1024).be16(1024).be16(1).u8(1).u8(1)),
+                                  iff::chunk("DPEL", dpel), iff::chunk("DBOD", body)});
+    }();
+    return file;
+}
+
+// 512 x 512, 8 planes: the first frame and 10 deltas (method 5), each
+// copying a band of 64 rows into 16 byte columns of every plane.
+const Bytes& anim8()
+{
+    static const Bytes file = [] {
+        iff::Header hd = header(512, 512, 8);
+        Bytes frames = iff::form("ILBM", {iff::bmhd(hd), palette(256),
+                                          iff::chunk("BODY", iff::planar_body(512, 512, 8, pattern, true))});
+        for (unsigned f = 1; f <= 10; ++f)
+        {
+            iff::Data anhd;
+            anhd.u8(5).u8(0).be16(512).be16(512).be16(0).be16(0).be32(0).be32(1).u8(0).u8(0).be32(0).bytes(Bytes(16, 0));
+            iff::Data dlta;
+            Bytes planes;
+            for (unsigned p = 0; p < 8; ++p)
+            {
+                dlta.be32(uint32_t(64 + planes.size()));
+                for (unsigned column = 0; column < 64; ++column)
+                {
+                    if (column < 16 * (f % 4) || column >= 16 * (f % 4) + 16)
+                    {
+                        planes.push_back(0);
+                        continue;
+                    }
+                    planes.insert(planes.end(), {2, uint8_t(f * 10), 0x80 | 64});
+                    for (unsigned r = 0; r < 64; ++r)
+                        planes.push_back(uint8_t(pattern(column * 8 + r, f)));
+                }
+            }
+            for (unsigned p = 8; p < 16; ++p)
+                dlta.be32(0);
+            dlta.bytes(planes);
+            const Bytes frame = iff::form("ILBM", {iff::chunk("ANHD", anhd), iff::chunk("DLTA", dlta)});
+            frames.insert(frames.end(), frame.begin(), frame.end());
+        }
+        iff::Data d;
+        d.id("FORM").be32(uint32_t(frames.size() + 4)).id("ANIM").bytes(frames);
+        return Bytes(d);
+    }();
+    return file;
+}
+
+// The 2048 x 2048 picture in a LIST whose PROP gives its header and colours.
+const Bytes& listed8()
+{
+    static const Bytes file = iff::group(
+        "LIST", "ILBM",
+        {iff::group("PROP", "ILBM", {iff::bmhd(header(2048, 2048, 8)), palette(256)}),
+         iff::form("ILBM", {iff::chunk("BODY", iff::planar_body(2048, 2048, 8, pattern, true))})});
+    return file;
+}
+
+void decode(benchmark::State& state, const Bytes& file, int frame = 0)
 {
     int64_t pixels = 0;
+    lbm::DecodeOptions options;
+    options.frame = frame;
     for (auto _ : state)
     {
-        lbm::DecodeResult r = lbm::decode_lbm(file.data(), file.size());
+        lbm::DecodeResult r = lbm::decode_lbm(file.data(), file.size(), options);
         if (!r.ok)
         {
             state.SkipWithError("decode failed");
@@ -95,7 +248,20 @@ void BM_Indexed8ByteRun1_2048(benchmark::State& s) { decode(s, indexed8()); }
 void BM_Deep24ByteRun1_1024(benchmark::State& s) { decode(s, deep24()); }
 void BM_Ham8ByteRun1_1024(benchmark::State& s) { decode(s, ham8()); }
 
+void BM_Rgba32ByteRun1_1024(benchmark::State& s) { decode(s, rgba32()); }
+void BM_Acbm8_1024(benchmark::State& s) { decode(s, acbm8()); }
+void BM_Vertical8_512(benchmark::State& s) { decode(s, vertical8()); }
+void BM_DeepRgbaRunLength_1024(benchmark::State& s) { decode(s, deepRgba()); }
+void BM_Anim8Frame11_512(benchmark::State& s) { decode(s, anim8(), 10); }
+void BM_List8ByteRun1_2048(benchmark::State& s) { decode(s, listed8()); }
+
 BENCHMARK(BM_Indexed8ByteRun1_2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rgba32ByteRun1_1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Acbm8_1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vertical8_512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepRgbaRunLength_1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Anim8Frame11_512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List8ByteRun1_2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deep24ByteRun1_1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ham8ByteRun1_1024)->Unit(benchmark::kMillisecond);
 

@@ -73,6 +73,8 @@ void Describe(wxCmdLineParser& parser)
                          wxString::Format("error diffusion: %s (default %s)", SettingNames(kDefaultDitherMethod),
                                           SettingName(kDefaultDitherMethod)));
     parser.AddLongOption("game-folder", "the folder holding warbrace.pal (default: the game's folder)");
+    parser.AddLongOption("frame", "open frame N of an animation, counted from 1 (default: the first)",
+                         wxCMD_LINE_VAL_NUMBER);
     for (size_t i = 0; i < kPictureCommandCount; ++i)
     {
         const PictureCommandInfo& info = kPictureCommands[i];
@@ -220,6 +222,11 @@ int ParseCommandLine(int argc, char** argv, Options& options)
             return kExitUsage;
         }
         options.format = FormatForType(type);
+    }
+    if (parser.Found("frame", &options.frame) && (options.frame < 1 || options.frame > 100000))
+    {
+        Fail("--frame takes a number from 1 to 100000");
+        return kExitUsage;
     }
     long jobs = static_cast<long>(std::max(1u, std::thread::hardware_concurrency()));
     if (parser.Found("jobs", &jobs) && (jobs < 1 || jobs > 1024))

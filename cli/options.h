@@ -35,6 +35,7 @@ struct Options
     ColorMatching colorMatching = kDefaultColorMatching;
     DitherMethod ditherMethod = kDefaultDitherMethod;
     bool check = false;
+    long frame = 0;  // --frame, counted from 1; 0: the picture's default
     std::vector<Operation> operations;
     bool folderGiven = false;
     wxString gameFolder;

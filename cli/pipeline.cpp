@@ -59,9 +59,18 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
         }
 
         wxImage picture;
+        if (options.frame > 0)
+        {
+            wxLogNull quiet;
+            const int frames = wxImage::GetImageCount(stream, inputType);
+            if (options.frame > frames)
+                return fail(kExitFailed, wxString::Format("%s: there is no frame %ld; the picture has %d", input,
+                                                          options.frame, frames));
+        }
         {
             ThreadLog sink(&log);
-            const bool loaded = picture.LoadFile(stream, inputType) && picture.IsOk();
+            const int index = options.frame > 0 ? static_cast<int>(options.frame - 1) : -1;
+            const bool loaded = picture.LoadFile(stream, inputType, index) && picture.IsOk();
             if (!loaded)
             {
                 // A failure is said once: the first reason the reader gave

@@ -1,5 +1,7 @@
 // BODY decoding: plane rows (uncompressed or ByteRun1), their merge into
-// one value per pixel, and the mask plane.
+// one value per pixel, and the mask plane; whole planes (VDAT and ABIT
+// chunks); and ByteRun1 runs that span rows.
+#include <algorithm>
 #include <cstring>
 
 #include "lbm/ilbm_decoder.h"
@@ -130,6 +132,204 @@ void decode_mask(const BitMapHeader& header, Source& in, int64_t* budget, uint16
     default:
         report(in, "decode_mask(): unknown masking type %d - can't happen", int(header.masking));
         break;
+    }
+}
+
+size_t plane_row_bytes(const BitMapHeader& h)
+{
+    return 2 * ((size_t(h.w) + 15) / 16);
+}
+
+std::vector<uint8_t> new_planes(LoadState& st)
+{
+    const BitMapHeader& h = *st.header;
+    const size_t bytes = plane_row_bytes(h) * h.nPlanes * h.h;
+    charge(st.in, bytes);
+    return std::vector<uint8_t>(bytes, 0);
+}
+
+namespace {
+
+// One plane in the vertical word run-length code: a count of command bytes
+// (itself included), the signed command bytes, then the data words. The
+// plane's words run down each column of words, one column after the other,
+// and a run may go on from the foot of one column to the head of the next.
+//   command 0: a data word n, then n words copied;
+//   command 1: a data word n, then one word repeated n times;
+//   command below 0: -command words copied;
+//   command 2 and above: one word repeated command times.
+void unpack_vdat(Source& in, const std::vector<uint8_t>& d, uint8_t* plane, size_t stride, size_t rowBytes,
+                 size_t rows)
+{
+    const size_t columns = rowBytes / 2;
+    const size_t total = columns * rows;
+    size_t at = 0; // words produced
+    bool overrun = false;
+    auto put = [&](uint8_t hi, uint8_t lo) {
+        if (at >= total)
+        {
+            if (!overrun)
+                report(in, "error doing %s decompression", id_text(ID_VDAT).c_str());
+            overrun = true;
+            return;
+        }
+        uint8_t* p = plane + (at % rows) * stride + 2 * (at / rows);
+        p[0] = hi;
+        p[1] = lo;
+        ++at;
+    };
+    if (d.size() < 2)
+    {
+        report(in, "insufficient data in %s chunk", id_text(ID_VDAT).c_str());
+        return;
+    }
+    const size_t cmdEnd = std::min<size_t>(std::max<size_t>((size_t(d[0]) << 8) | d[1], 2), d.size());
+    size_t data = cmdEnd;
+    auto word = [&](uint8_t* w) {
+        if (data + 2 > d.size())
+            return false;
+        w[0] = d[data];
+        w[1] = d[data + 1];
+        data += 2;
+        return true;
+    };
+    for (size_t c = 2; c < cmdEnd && !overrun; ++c)
+    {
+        const int cmd = int8_t(d[c]);
+        uint8_t w[2] = {0, 0};
+        size_t count;
+        bool copy;
+        if (cmd == 0 || cmd == 1)
+        {
+            if (!word(w))
+                break;
+            count = (size_t(w[0]) << 8) | w[1];
+            copy = cmd == 0;
+        }
+        else
+        {
+            count = size_t(cmd < 0 ? -cmd : cmd);
+            copy = cmd < 0;
+        }
+        // Words past the plane are dropped, so a count never runs longer
+        // than the plane.
+        count = std::min(count, total - std::min(at, total) + 1);
+        if (!copy && !word(w))
+            break;
+        bool ended = false;
+        for (size_t i = 0; i < count && !overrun; ++i)
+        {
+            if (copy && !word(w))
+            {
+                ended = true;
+                break;
+            }
+            put(w[0], w[1]);
+        }
+        if (ended)
+            break;
+    }
+    if (!overrun && at < total)
+        report(in, "insufficient data in %s chunk", id_text(ID_VDAT).c_str());
+}
+
+// The VDAT chunks of a BODY or ABIT, one per plane (and one for a mask
+// plane, read past); `id` names the chunk they are in.
+void read_vdat_planes(LoadState& st, int64_t* budget, uint32_t id, std::vector<uint8_t>& planes)
+{
+    Source& in = st.in;
+    const BitMapHeader& h = *st.header;
+    const size_t rowBytes = plane_row_bytes(h);
+    const size_t stride = rowBytes * h.nPlanes;
+    const int count = h.nPlanes + (h.masking == mskHasMask ? 1 : 0);
+    for (int p = 0; p < count && !in.eof && *budget >= 8; ++p)
+    {
+        const uint32_t sub = read_be32(in, budget, id);
+        const uint32_t size = read_be32(in, budget, id);
+        if (sub != ID_VDAT)
+        {
+            report(in, "%s chunk expected in %s chunk", id_text(ID_VDAT).c_str(), id_text(id).c_str());
+            return;
+        }
+        const std::vector<uint8_t> d = read_bytes(in, budget, ID_VDAT, size);
+        if (size & 1)
+            read_u8(in, budget, id);
+        if (p < h.nPlanes && !planes.empty())
+            unpack_vdat(in, d, planes.data() + size_t(p) * rowBytes, stride, rowBytes, h.h);
+    }
+}
+
+} // namespace
+
+void read_body_planes(LoadState& st, int64_t* budget, std::vector<uint8_t>& planes)
+{
+    Source& in = st.in;
+    const BitMapHeader& h = *st.header;
+    if (h.compression == cmpVertical)
+    {
+        read_vdat_planes(st, budget, ID_BODY, planes);
+        return;
+    }
+    const size_t rowBytes = plane_row_bytes(h);
+    charge(in, rowBytes);
+    std::vector<uint8_t> mask(rowBytes);
+    uint8_t* row = planes.data();
+    for (int y = 0; y < h.h && !in.eof; ++y)
+    {
+        for (int p = 0; p < h.nPlanes; ++p, row += rowBytes)
+            unpack_plane_row(in, budget, row, rowBytes, h.compression);
+        decode_mask(h, in, budget, nullptr, mask.data());
+    }
+}
+
+void read_abit_planes(LoadState& st, int64_t* budget, std::vector<uint8_t>& planes)
+{
+    Source& in = st.in;
+    const BitMapHeader& h = *st.header;
+    if (h.compression == cmpVertical)
+    {
+        read_vdat_planes(st, budget, ID_ABIT, planes);
+        return;
+    }
+    const size_t rowBytes = plane_row_bytes(h);
+    const size_t stride = rowBytes * h.nPlanes;
+    for (int p = 0; p < h.nPlanes && !in.eof; ++p)
+        for (int y = 0; y < h.h && !in.eof; ++y)
+        {
+            uint8_t* row = planes.data() + size_t(y) * stride + size_t(p) * rowBytes;
+            if (h.compression == cmpNone)
+                read_block(in, budget, ID_ABIT, row, rowBytes);
+            else
+                unpack_plane_row(in, budget, row, rowBytes, h.compression);
+        }
+}
+
+void ByteRunStream::fill(Source& in, int64_t* budget, uint32_t id, uint8_t* out, size_t n)
+{
+    size_t at = 0;
+    while (at < n)
+    {
+        if (left == 0)
+        {
+            if (in.eof)
+                return;
+            const uint8_t c = read_u8(in, budget, id);
+            if (in.eof)
+                return;
+            if (c == 128)
+                continue;
+            mode = c <= 127 ? 1 : 2;
+            left = c <= 127 ? size_t(c) + 1 : size_t(257 - c);
+            if (mode == 2)
+                value = read_u8(in, budget, id);
+        }
+        const size_t take = std::min(left, n - at);
+        if (mode == 2)
+            std::memset(out + at, value, take);
+        else
+            read_block(in, budget, id, out + at, take);
+        at += take;
+        left -= take;
     }
 }
 

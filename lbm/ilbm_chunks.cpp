@@ -1,16 +1,72 @@
 // The FORM and its chunk walk, and the header and colour chunks.
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "lbm/ilbm_decoder.h"
 
 namespace lbm {
 
+void create_picture(LoadState& st, unsigned w, unsigned h)
+{
+    // Refused before anything is allocated: a 60-byte file must not make
+    // us allocate gigabytes.
+    if (uint64_t(w) * uint64_t(h) > st.in.maxPixels)
+    {
+        report(st.in, "picture too large: %d x %d", int(w), int(h));
+        throw LoadAborted();
+    }
+    st.picture.reset();
+    charge(st.in, size_t(w) * h * 3);
+    if (!st.picture.create(int(w), int(h)))
+        throw std::bad_alloc();
+}
+
 namespace {
 
 bool known_form_type(uint32_t type)
 {
-    return type == ID_ILBM || type == ID_PBM || type == ID_RGBN || type == ID_RGB8;
+    return type == ID_ILBM || type == ID_PBM || type == ID_RGBN || type == ID_RGB8 || type == ID_ACBM;
+}
+
+bool picture_form_type(uint32_t type)
+{
+    return known_form_type(type) || type == ID_DEEP || type == ID_TVPP || type == ID_ANIM;
+}
+
+// Limits reading to the end of a chunk that holds others (a FORM in a LIST)
+// for as long as it lives.
+struct Window
+{
+    Window(Source& source, uint64_t end) : in(source), outerSize(source.size)
+    {
+        if (end < in.size)
+            in.size = size_t(end);
+    }
+    ~Window() { in.size = outerSize; }
+    Source& in;
+    size_t outerSize;
+};
+
+// The end of the data of a chunk whose data starts at `start`, within the
+// input.
+uint64_t data_end(const Source& in, size_t start, uint32_t size)
+{
+    return std::min<uint64_t>(uint64_t(start) + size, in.size);
+}
+
+// Moves past a chunk's data and pad byte.
+void skip_to_next(Source& in, size_t start, uint32_t size)
+{
+    const uint64_t next = uint64_t(start) + size + (size & 1);
+    if (next > in.size)
+    {
+        in.pos = in.size;
+        in.eof = true;
+    }
+    else
+        in.pos = size_t(next);
 }
 
 LBMColorMap& ensure_colormap(Source& in, std::unique_ptr<LBMColorMap>& cmap)
@@ -34,18 +90,7 @@ size_t entries_present(const Source& in, uint32_t size, size_t entrySize)
 
 void create_picture(LoadState& st)
 {
-    const BitMapHeader& h = *st.header;
-    // Refused before anything is allocated: a 60-byte file must not make
-    // us allocate gigabytes.
-    if (uint64_t(h.w) * uint64_t(h.h) > st.in.maxPixels)
-    {
-        report(st.in, "picture too large: %d x %d", int(h.w), int(h.h));
-        throw LoadAborted();
-    }
-    st.picture.reset();
-    charge(st.in, size_t(h.w) * h.h * 3);
-    if (!st.picture.create(h.w, h.h))
-        throw std::bad_alloc();
+    create_picture(st, st.header->w, st.header->h);
 }
 
 // Reads one chunk and dispatches it; returns its byte count in the FORM, or
@@ -79,8 +124,24 @@ std::optional<uint64_t> walk_chunk(LoadState& st)
                 create_picture(st);
             break;
         case ID_BODY:
-            if (st.header && st.header->nPlanes == 0)
+        case ID_ABIT:
+            // A PROP has no body, and an ACBM has its planes in ABIT only.
+            if (st.inProp || (id == ID_ABIT) != (st.formType == ID_ACBM))
                 skip_bytes(in, id, size);
+            else if (st.header && st.header->nPlanes == 0)
+                skip_bytes(in, id, size);
+            else if (st.planesOut)
+            {
+                if (!st.header)
+                {
+                    report(in, "%s chunk without %s chunk", id_text(id).c_str(), id_text(ID_BMHD).c_str());
+                    throw LoadAborted();
+                }
+                *st.planesOut = new_planes(st);
+                read_body_planes(st, &budget, *st.planesOut);
+                finish_chunk(in, id, &budget);
+                st.bodyDone = true;
+            }
             else
             {
                 convert_body(st, &budget);
@@ -139,19 +200,15 @@ std::optional<uint64_t> walk_chunk(LoadState& st)
     return count;
 }
 
-void walk_form(LoadState& st)
+} // namespace
+
+void walk_chunks(LoadState& st)
 {
     Source& in = st.in;
-    if (read_be32(in, nullptr, ID_FORM) != ID_FORM)
-        report(in, "input is not a FORM type IFF file");
-    st.formSize = read_be32(in, nullptr, ID_FORM);
-    st.formType = read_be32(in, nullptr, ID_FORM);
-    if (!known_form_type(st.formType))
-        report(in, "input is not an ILBM, RGBN, RGB8 or PBM type FORM IFF file");
-
     // The count is 64-bit, so FORM and chunk sizes near 2^32 cannot wrap it;
     // and the walk stops with the input, whatever the FORM size claims.
     st.walked = 4;
+    st.endSeen = false;
     while (!in.eof && uint64_t(st.formSize) >= st.walked + 8)
     {
         std::optional<uint64_t> count = walk_chunk(st);
@@ -163,7 +220,141 @@ void walk_form(LoadState& st)
     }
 }
 
+namespace {
+
+// The defaults a LIST gives its FORMs: the data of a PROP after its type.
+struct Prop
+{
+    uint32_t type;
+    size_t begin;
+    uint64_t end;
+};
+
+void walk_prop(LoadState& st, const Prop& prop)
+{
+    Source& in = st.in;
+    const size_t pos = in.pos;
+    const bool eof = in.eof, eofReported = in.eofReported;
+    {
+        Window window(in, prop.end);
+        in.pos = prop.begin;
+        st.inProp = true;
+        st.formSize = uint32_t(prop.end - prop.begin + 4);
+        walk_chunks(st);
+        st.inProp = false;
+    }
+    // A PROP cut short by its size ends only the PROP.
+    in.pos = pos;
+    in.eof = eof;
+    in.eofReported = eofReported;
+}
+
+// The FORM whose type has just been read, with the frame wanted of an
+// animation; false when it gave no picture.
+bool decode_typed_form(LoadState& st, int frame)
+{
+    if (st.formType == ID_ANIM)
+        return decode_anim(st, frame);
+    if (st.formType == ID_DEEP || st.formType == ID_TVPP)
+        return decode_deep(st);
+    if (!known_form_type(st.formType))
+        report(st.in, "input is not an ILBM, RGBN, RGB8 or PBM type FORM IFF file");
+    return decode_form(st);
+}
+
+// The chunks of a LIST or CAT after its size, up to `end`: the first
+// picture FORM in it, or in a LIST or CAT inside it, is decoded. Nothing
+// when it holds none.
+std::optional<bool> decode_container(LoadState& st, uint32_t kind, uint64_t end, int depth, std::vector<Prop> props,
+                                     int frame)
+{
+    Source& in = st.in;
+    Window window(in, end);
+    read_be32(in, nullptr, kind); // the type of the contents: only a hint
+    while (!in.eof && uint64_t(in.pos) + 8 <= in.size)
+    {
+        const uint32_t id = read_be32(in, nullptr, kind);
+        const uint32_t size = read_be32(in, nullptr, id);
+        if (in.eof)
+            break;
+        const size_t start = in.pos;
+        const uint64_t chunkEnd = data_end(in, start, size);
+        if (size >= 4 && id == ID_PROP && kind == ID_LIST)
+        {
+            const uint32_t type = read_be32(in, nullptr, id);
+            props.push_back({type, in.pos, chunkEnd});
+        }
+        else if (size >= 4 && id == ID_FORM)
+        {
+            Window inner(in, chunkEnd);
+            const uint32_t type = read_be32(in, nullptr, id);
+            if (picture_form_type(type))
+            {
+                for (const Prop& prop : props)
+                    if (prop.type == type)
+                        walk_prop(st, prop);
+                st.formType = type;
+                st.formSize = size;
+                return decode_typed_form(st, frame);
+            }
+        }
+        else if (size >= 4 && (id == ID_LIST || id == ID_CAT) && depth < 8)
+        {
+            std::optional<bool> found = decode_container(st, id, chunkEnd, depth + 1, props, frame);
+            if (found)
+                return found;
+        }
+        skip_to_next(in, start, size);
+    }
+    return std::nullopt;
+}
+
+// The picture FORM a file opens with (directly, or first in its LIST or
+// CAT): where it starts and where its data ends; nothing when there is none.
+std::optional<std::pair<size_t, size_t>> find_picture(const uint8_t* d, size_t begin, size_t end, int depth)
+{
+    auto be32 = [d](size_t at) {
+        return (uint32_t(d[at]) << 24) | (uint32_t(d[at + 1]) << 16) | (uint32_t(d[at + 2]) << 8) | uint32_t(d[at + 3]);
+    };
+    size_t at = begin;
+    while (at + 12 <= end)
+    {
+        const uint32_t id = be32(at), size = be32(at + 4), type = be32(at + 8);
+        const size_t chunkEnd = size_t(std::min<uint64_t>(uint64_t(at) + 8 + size, end));
+        if (id == ID_FORM && picture_form_type(type))
+            return std::make_pair(at, chunkEnd);
+        if ((id == ID_LIST || id == ID_CAT) && depth < 8)
+            if (auto found = find_picture(d, at + 12, chunkEnd, depth + 1))
+                return found;
+        if (depth == 0)
+            break;
+        at = size_t(std::min<uint64_t>(uint64_t(at) + 8 + size + (size & 1), end));
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+bool decode_form(LoadState& st)
+{
+    Source& in = st.in;
+    walk_chunks(st);
+    if (st.header && st.header->nPlanes == 0)
+    {
+        if (colors_exist(st.colormap.get()))
+            prepare_colormap(&*st.header, st.colormap.get());
+        else
+            report(in, "no colormap");
+        return true;
+    }
+    if (!st.bodyDone)
+    {
+        report(in, "no %s or %s chunk found", id_text(st.formType == ID_ACBM ? ID_ABIT : ID_BODY).c_str(),
+               id_text(ID_CMAP).c_str());
+        return false;
+    }
+    return true;
+}
 
 DecodeResult decode_lbm(const uint8_t* data, size_t size, const DecodeOptions& options)
 {
@@ -180,19 +371,27 @@ DecodeResult decode_lbm(const uint8_t* data, size_t size, const DecodeOptions& o
     LoadState st(in);
     try
     {
-        walk_form(st);
-        if (st.header && st.header->nPlanes == 0)
+        const uint32_t id = read_be32(in, nullptr, ID_FORM);
+        bool ok;
+        if (id == ID_LIST || id == ID_CAT)
         {
-            if (colors_exist(st.colormap.get()))
-                prepare_colormap(&*st.header, st.colormap.get());
-            else
-                report(in, "no colormap");
+            const uint32_t containerSize = read_be32(in, nullptr, id);
+            std::optional<bool> found =
+                decode_container(st, id, data_end(in, in.pos, containerSize), 0, {}, options.frame);
+            if (!found)
+                report(in, "no picture found in %s", id_text(id).c_str());
+            ok = found.value_or(false);
         }
-        else if (!st.bodyDone)
+        else
         {
-            report(in, "no %s or %s chunk found", id_text(ID_BODY).c_str(), id_text(ID_CMAP).c_str());
+            if (id != ID_FORM)
+                report(in, "input is not a FORM type IFF file");
+            st.formSize = read_be32(in, nullptr, ID_FORM);
+            st.formType = read_be32(in, nullptr, ID_FORM);
+            ok = decode_typed_form(st, options.frame);
+        }
+        if (!ok)
             return result;
-        }
         result.ok = true;
         result.picture = std::move(st.picture);
     }
@@ -204,6 +403,27 @@ DecodeResult decode_lbm(const uint8_t* data, size_t size, const DecodeOptions& o
         report(in, "out of memory allocating a row");
     }
     return result;
+}
+
+int count_lbm_frames(const uint8_t* data, size_t size)
+{
+    if (!data)
+        return 1;
+    const std::optional<std::pair<size_t, size_t>> found = find_picture(data, 0, size, 0);
+    if (!found || std::memcmp(data + found->first + 8, "ANIM", 4) != 0)
+        return 1;
+    int frames = 0;
+    size_t at = found->first + 12;
+    const size_t end = found->second;
+    while (at + 12 <= end)
+    {
+        const uint32_t size = (uint32_t(data[at + 4]) << 24) | (uint32_t(data[at + 5]) << 16) |
+                              (uint32_t(data[at + 6]) << 8) | uint32_t(data[at + 7]);
+        if (std::memcmp(data + at, "FORM", 4) == 0 && std::memcmp(data + at + 8, "ILBM", 4) == 0)
+            ++frames;
+        at = size_t(std::min<uint64_t>(uint64_t(at) + 8 + size + (size & 1), end));
+    }
+    return std::max(frames, 1);
 }
 
 std::optional<BitMapHeader> read_header_chunk(Source& in, uint32_t id, uint32_t size)

@@ -28,11 +28,6 @@ inline void put(uint8_t* px, RGBColor c)
     px[2] = c.blue;
 }
 
-size_t plane_row_bytes(const BitMapHeader& h)
-{
-    return 2 * ((size_t(h.w) + 15) / 16);
-}
-
 // A chunky row with room for whole plane-row bytes (see planes_to_chunky).
 std::vector<uint16_t> new_chunky_row(Source& in, const BitMapHeader& h)
 {
@@ -166,17 +161,26 @@ void indexed_to_rgb(LoadState& st, int64_t* budget, uint32_t camg)
     finish_chunk(in, ID_BODY, budget);
 }
 
+// Planes divisible by 3: red, green, blue of equal depth. 32 and 64 planes
+// are red, green, blue and alpha of 8 or 16 planes, as deep-picture
+// programs write them; alpha is read past. Components of 16 planes give
+// their high byte.
 void deep_to_rgb(LoadState& st, int64_t* budget)
 {
     Source& in = st.in;
     BitMapHeader h = *st.header;
-    const int p = h.nPlanes / 3;
+    const int channels = h.nPlanes % 3 == 0 ? 3 : 4;
+    const int p = h.nPlanes / channels;
     if (p > 16)
         report(in, "too many planes (max %d)", 48);
+    const unsigned shift = p == 16 ? 8 : 0;
     if (h.masking == mskHasTransparentColor || h.masking == mskLasso)
         h.masking = mskNone;
     const LBMColorMap* cmap = st.colormap.get();
     std::vector<uint16_t> red = new_chunky_row(in, h), green = new_chunky_row(in, h), blue = new_chunky_row(in, h);
+    std::vector<uint16_t> alpha;
+    if (channels == 4)
+        alpha = new_chunky_row(in, h);
     static const std::unique_ptr<LookupTable> none;
     const auto& rt = cmap ? cmap->redTable : none;
     const auto& gt = cmap ? cmap->greenTable : none;
@@ -186,13 +190,15 @@ void deep_to_rgb(LoadState& st, int64_t* budget)
         planes_to_chunky(in, budget, red.data(), p, h, st.planeRow.data());
         planes_to_chunky(in, budget, green.data(), p, h, st.planeRow.data());
         planes_to_chunky(in, budget, blue.data(), p, h, st.planeRow.data());
+        if (channels == 4)
+            planes_to_chunky(in, budget, alpha.data(), p, h, st.planeRow.data());
         decode_mask(h, in, budget, nullptr, st.planeRow.data());
         uint8_t* px = row_pixels(st.picture, y);
         for (size_t x = 0; x < h.w; ++x, px += 3)
         {
-            px[0] = uint8_t(apply_table(rt, red[x]));
-            px[1] = uint8_t(apply_table(gt, green[x]));
-            px[2] = uint8_t(apply_table(bt, blue[x]));
+            px[0] = uint8_t(apply_table(rt, unsigned(red[x]) >> shift));
+            px[1] = uint8_t(apply_table(gt, unsigned(green[x]) >> shift));
+            px[2] = uint8_t(apply_table(bt, unsigned(blue[x]) >> shift));
         }
     }
     finish_chunk(in, ID_BODY, budget);
@@ -393,39 +399,101 @@ void expand_half_brite(Source& in, LBMColorMap& cmap)
     cmap.colorCount = int32_t(cmap.colors.size());
 }
 
+namespace {
+
+// The bit-planar conversions, chosen by the planes, the colours, DCOL and
+// CAMG.
+void convert_ilbm(LoadState& st, int64_t* budget)
+{
+    Source& in = st.in;
+    const BitMapHeader& h = *st.header;
+    size_t rowBytes = plane_row_bytes(h);
+    charge(in, rowBytes);
+    st.planeRow.assign(rowBytes, 0);
+    const bool colors = colors_exist(st.colormap.get());
+    if (st.dcol)
+        direct_to_rgb(st, budget);
+    else if (h.nPlanes > 8 && (h.nPlanes > 16 || !colors))
+    {
+        if (h.nPlanes % 3 == 0 || h.nPlanes == 32 || h.nPlanes == 64)
+            deep_to_rgb(st, budget);
+        else if (h.nPlanes > 16)
+        {
+            report(in, "don't know how to interpret %d-plane image", int(h.nPlanes));
+            finish_chunk(in, ID_BODY, budget);
+        }
+        else
+            indexed_to_rgb(st, budget, st.camg);
+    }
+    else
+        indexed_to_rgb(st, budget, st.camg);
+}
+
+} // namespace
+
+void convert_planes(LoadState& st, const std::vector<uint8_t>& planes)
+{
+    // The planes are read as an uncompressed BODY without mask rows, from
+    // memory in place of the input; the input's place is restored after.
+    Source& in = st.in;
+    BitMapHeader& h = *st.header;
+    const BitMapHeader header = h;
+    const Source outer = in;
+    auto restore = [&] {
+        h = header;
+        in.data = outer.data;
+        in.size = outer.size;
+        in.pos = outer.pos;
+        in.eof = outer.eof;
+        in.eofReported = outer.eofReported;
+    };
+    h.compression = cmpNone;
+    if (h.masking == mskHasMask)
+        h.masking = mskNone;
+    in.data = planes.data();
+    in.size = planes.size();
+    in.pos = 0;
+    in.eof = in.eofReported = false;
+    int64_t budget = int64_t(planes.size());
+    try
+    {
+        convert_ilbm(st, &budget);
+    }
+    catch (...)
+    {
+        restore();
+        throw;
+    }
+    restore();
+}
+
 void convert_body(LoadState& st, int64_t* budget)
 {
     Source& in = st.in;
     if (!st.header)
     {
         // Without a header there is no size to decode to: the load fails.
-        report(in, "%s chunk without %s chunk", id_text(ID_BODY).c_str(), id_text(ID_BMHD).c_str());
+        report(in, "%s chunk without %s chunk", id_text(st.formType == ID_ACBM ? ID_ABIT : ID_BODY).c_str(),
+               id_text(ID_BMHD).c_str());
         throw LoadAborted();
     }
     const BitMapHeader& h = *st.header;
     prepare_colormap(&h, st.colormap.get());
-    if (st.formType == ID_ILBM)
+    if (st.formType == ID_ILBM || st.formType == ID_ACBM)
     {
-        size_t rowBytes = plane_row_bytes(h);
-        charge(in, rowBytes);
-        st.planeRow.assign(rowBytes, 0);
-        const bool colors = colors_exist(st.colormap.get());
-        if (st.dcol)
-            direct_to_rgb(st, budget);
-        else if (h.nPlanes > 8 && (h.nPlanes > 16 || !colors))
+        // Whole planes first where the body is not stored row by row.
+        if (st.formType == ID_ACBM || h.compression == cmpVertical)
         {
-            if (h.nPlanes % 3 == 0)
-                deep_to_rgb(st, budget);
-            else if (h.nPlanes > 16)
-            {
-                report(in, "don't know how to interpret %d-plane image", int(h.nPlanes));
-                finish_chunk(in, ID_BODY, budget);
-            }
+            std::vector<uint8_t> planes = new_planes(st);
+            if (st.formType == ID_ACBM)
+                read_abit_planes(st, budget, planes);
             else
-                indexed_to_rgb(st, budget, st.camg);
+                read_body_planes(st, budget, planes);
+            finish_chunk(in, st.formType == ID_ACBM ? ID_ABIT : ID_BODY, budget);
+            convert_planes(st, planes);
         }
         else
-            indexed_to_rgb(st, budget, st.camg);
+            convert_ilbm(st, budget);
     }
     else if (st.formType == ID_PBM)
         pbm_to_rgb(st, budget);

@@ -68,11 +68,23 @@ struct LoadState
     uint32_t camg = 0;
     bool bodyDone = false;
     bool endSeen = false;
+    // Walking a LIST's PROP: its chunks give defaults and it has no body.
+    bool inProp = false;
+    // Set while the first frame of an animation is read: its BODY is kept
+    // here as bitplanes (see new_planes) instead of being converted, so
+    // that the deltas of later frames can change it.
+    std::vector<uint8_t>* planesOut = nullptr;
     std::vector<uint8_t> planeRow;
     Picture picture;
 };
 
 inline bool colors_exist(const LBMColorMap* cmap) { return cmap && !cmap->colors.empty(); }
+
+// The picture of the load, w by h and black; refused beyond the pixel limit.
+void create_picture(LoadState& st, unsigned w, unsigned h);
+// Walks the chunks of a FORM (or PROP) whose type has been read, for as
+// many bytes as st.formSize gives.
+void walk_chunks(LoadState& st);
 
 // Header and colour chunks.
 std::optional<BitMapHeader> read_header_chunk(Source& in, uint32_t id, uint32_t size);
@@ -87,8 +99,38 @@ void planes_to_chunky(Source& in, int64_t* budget, uint16_t* chunkyrow, int plan
                       uint8_t* planeRow);
 void decode_mask(const BitMapHeader& header, Source& in, int64_t* budget, uint16_t* chunkyrow, uint8_t* planeRow);
 
+// Whole bitplanes, laid out as an uncompressed BODY without mask rows: row
+// y of plane p at (y * nPlanes + p) * R, R the plane row length. Bodies
+// that are not stored row by row (VDAT, ABIT) and animation frames are
+// gathered so and then converted like any ILBM BODY.
+size_t plane_row_bytes(const BitMapHeader& h);
+std::vector<uint8_t> new_planes(LoadState& st);
+// Reads an ILBM BODY of any compression (0, 1 or 2) into planes.
+void read_body_planes(LoadState& st, int64_t* budget, std::vector<uint8_t>& planes);
+// Reads an ACBM's ABIT (each plane whole, one after the other) into planes.
+void read_abit_planes(LoadState& st, int64_t* budget, std::vector<uint8_t>& planes);
+
 // Pixel conversion.
 void convert_body(LoadState& st, int64_t* budget);
+// Converts planes gathered by the functions above as an ILBM BODY.
+void convert_planes(LoadState& st, const std::vector<uint8_t>& planes);
+// Decodes the picture of the chunks of one FORM: ILBM, PBM, RGBN, RGB8 or
+// ACBM (the chunk walk and what follows it); formSize counts from the type.
+bool decode_form(LoadState& st);
+// Runs of ByteRun1 that may go on from one row into the next, as DEEP
+// bodies have them.
+struct ByteRunStream
+{
+    int mode = 0; // 0 between packets, 1 literal, 2 replicate
+    size_t left = 0;
+    uint8_t value = 0;
+    void fill(Source& in, int64_t* budget, uint32_t id, uint8_t* out, size_t n);
+};
+
+// FORM DEEP and TVPP: the chunks after the FORM type.
+bool decode_deep(LoadState& st);
+// FORM ANIM: frame `frame` from the FORMs after the FORM type.
+bool decode_anim(LoadState& st, int frame);
 RGBColor lookup_color(Source& in, uint32_t index, const LBMColorMap* cmap);
 void expand_half_brite(Source& in, LBMColorMap& cmap);
 

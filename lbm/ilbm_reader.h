@@ -37,11 +37,32 @@ constexpr uint32_t ID_DPI = make_id('D', 'P', 'I', ' ');
 constexpr uint32_t ID_PCHG = make_id('P', 'C', 'H', 'G');
 constexpr uint32_t ID_SHAM = make_id('S', 'H', 'A', 'M');
 constexpr uint32_t ID_END = make_id('E', 'N', 'D', ' ');
+// Contiguous bitplanes: FORM ACBM holds its planes in an ABIT chunk.
+constexpr uint32_t ID_ACBM = make_id('A', 'C', 'B', 'M');
+constexpr uint32_t ID_ABIT = make_id('A', 'B', 'I', 'T');
+// One plane of the vertical word run-length code (compression 2).
+constexpr uint32_t ID_VDAT = make_id('V', 'D', 'A', 'T');
+// Chunky deep pictures: FORM DEEP (or TVPP) with DGBL, DPEL, DLOC, DBOD.
+constexpr uint32_t ID_DEEP = make_id('D', 'E', 'E', 'P');
+constexpr uint32_t ID_TVPP = make_id('T', 'V', 'P', 'P');
+constexpr uint32_t ID_DGBL = make_id('D', 'G', 'B', 'L');
+constexpr uint32_t ID_DPEL = make_id('D', 'P', 'E', 'L');
+constexpr uint32_t ID_DLOC = make_id('D', 'L', 'O', 'C');
+constexpr uint32_t ID_DBOD = make_id('D', 'B', 'O', 'D');
+// Animations: FORM ANIM of FORM ILBMs, the later ones with ANHD and DLTA.
+constexpr uint32_t ID_ANIM = make_id('A', 'N', 'I', 'M');
+constexpr uint32_t ID_ANHD = make_id('A', 'N', 'H', 'D');
+constexpr uint32_t ID_DLTA = make_id('D', 'L', 'T', 'A');
+// Containers of FORMs; a LIST may give defaults in PROP chunks.
+constexpr uint32_t ID_LIST = make_id('L', 'I', 'S', 'T');
+constexpr uint32_t ID_CAT = make_id('C', 'A', 'T', ' ');
+constexpr uint32_t ID_PROP = make_id('P', 'R', 'O', 'P');
 
 // BMHD masking codes.
 enum : uint8_t { mskNone = 0, mskHasMask = 1, mskHasTransparentColor = 2, mskLasso = 3 };
 // BMHD compression codes; RGBN and RGB8 bodies use their own code 4.
-enum : uint8_t { cmpNone = 0, cmpByteRun1 = 1, cmpRGBN = 4 };
+// Compression 2 is the vertical word run-length code of VDAT chunks.
+enum : uint8_t { cmpNone = 0, cmpByteRun1 = 1, cmpVertical = 2, cmpRGBN = 4 };
 // CAMG mode bits the reader looks at.
 enum : uint32_t { camgLace = 0x0004, camgExtraHalfBrite = 0x0080, camgHam = 0x0800 };
 // BMHD flags: the colour map already holds 8-bit values.
@@ -172,6 +193,9 @@ struct DecodeOptions
     size_t maxMessages = 100;
     // The source ended on a read error rather than at its end.
     bool streamError = false;
+    // The frame of an animation to build, 0 for the first; other files
+    // have only frame 0.
+    int frame = 0;
 };
 
 struct DecodeResult
@@ -181,8 +205,14 @@ struct DecodeResult
     std::vector<Message> messages;
 };
 
-// Decodes one IFF FORM (ILBM, PBM, RGBN or RGB8) held in memory.
+// Decodes the picture of an IFF file held in memory: a FORM ILBM, PBM,
+// RGBN, RGB8, ACBM, DEEP or TVPP, frame `options.frame` of a FORM ANIM, or
+// the first picture of a LIST or CAT.
 DecodeResult decode_lbm(const uint8_t* data, size_t size, const DecodeOptions& options = {});
+
+// The number of frames decode_lbm can build: the FORMs of an animation, 1
+// for a single picture. Reads only chunk headers.
+int count_lbm_frames(const uint8_t* data, size_t size);
 
 // The four characters of a chunk id, each byte outside printable ASCII as
 // \xNN.

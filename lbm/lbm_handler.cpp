@@ -68,11 +68,20 @@ LBMHandler::LBMHandler()
     m_extension = "lbm";
     m_type = wxBITMAP_TYPE_IFF;
     m_mime = "image/x-iff";
+    // The names IFF pictures carry beside .lbm, so that they show where
+    // pictures are offered.
+    wxArrayString alt;
+    for (const char* ext : {"iff", "ilbm", "acbm", "deep", "anim"})
+        alt.push_back(ext);
+    SetAltExtensions(alt);
 }
 
-bool LBMHandler::LoadFile(wxImage* image, wxInputStream& stream, bool, int)
+bool LBMHandler::LoadFile(wxImage* image, wxInputStream& stream, bool, int index)
 {
     lbm::DecodeOptions options;
+    // The toolkit asks for the default picture with -1: an animation's
+    // first frame.
+    options.frame = index < 0 ? 0 : index;
     std::vector<uint8_t> data;
     try
     {
@@ -96,6 +105,21 @@ bool LBMHandler::LoadFile(wxImage* image, wxInputStream& stream, bool, int)
     return true;
 }
 
+int LBMHandler::DoGetImageCount(wxInputStream& stream)
+{
+    bool streamError = false;
+    std::vector<uint8_t> data;
+    try
+    {
+        data = ReadWholeStream(stream, maxInputBytes, streamError);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 1;
+    }
+    return lbm::count_lbm_frames(data.data(), data.size());
+}
+
 bool LBMHandler::DoCanRead(wxInputStream& stream)
 {
     unsigned char head[12];
@@ -105,8 +129,14 @@ bool LBMHandler::DoCanRead(wxInputStream& stream)
     if (stream.LastRead() != sizeof head || stream.GetLastError() == wxSTREAM_READ_ERROR)
         return false;
     stream.SeekI(-wxFileOffset(sizeof head), wxFromCurrent);
-    if (std::memcmp(head, "FORM", 4) != 0)
-        return false;
-    return std::memcmp(head + 8, "ILBM", 4) == 0 || std::memcmp(head + 8, "PBM ", 4) == 0 ||
-           std::memcmp(head + 8, "RGBN", 4) == 0 || std::memcmp(head + 8, "RGB8", 4) == 0;
+    const unsigned char* type = head + 8;
+    auto is = [type](const char* four) { return std::memcmp(type, four, 4) == 0; };
+    if (std::memcmp(head, "FORM", 4) == 0)
+        return is("ILBM") || is("PBM ") || is("RGBN") || is("RGB8") || is("ACBM") || is("DEEP") || is("TVPP") ||
+               is("ANIM");
+    // A LIST or CAT names the type of what it holds, or leaves it blank
+    // when its FORMs are of several types.
+    if (std::memcmp(head, "LIST", 4) == 0 || std::memcmp(head, "CAT ", 4) == 0)
+        return is("ILBM") || is("PBM ") || is("ACBM") || is("DEEP") || is("ANIM") || is("    ");
+    return false;
 }

@@ -1,5 +1,6 @@
 // The toolkit's image handler for IFF pictures: reads ILBM (with all its
-// variants), PBM, RGBN and RGB8, and writes ILBM.
+// variants), PBM, RGBN, RGB8, ACBM, DEEP, the frames of ANIM and the first
+// picture of a LIST or CAT, and writes ILBM.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,9 @@ public:
 
 protected:
     bool DoCanRead(wxInputStream& stream) override;
+    // The frames of an animation; 1 for any other picture. LoadFile's
+    // index picks the frame, from 0.
+    int DoGetImageCount(wxInputStream& stream) override;
 
 private:
     wxDECLARE_DYNAMIC_CLASS(LBMHandler);

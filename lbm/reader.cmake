@@ -7,4 +7,6 @@ set(LBM_READER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ilbm_body.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ilbm_convert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ilbm_line_palettes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ilbm_deep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ilbm_anim.cpp
 )

@@ -38,11 +38,15 @@ TEST(OpenDialogWildcard, LbmFirstThenEveryPictureKindThenAllFiles)
 
     for (const char* name : {"tank.lbm", "TANK.LBM"})
         EXPECT_TRUE(filters.Shows(0, name)) << name;
+    EXPECT_EQ(filters.patterns[0], "*.lbm;*.LBM");
     EXPECT_FALSE(filters.Shows(0, "photo.jpg"));
+    EXPECT_FALSE(filters.Shows(0, "walk.anim"));
 
     // Photographs show without switching to all files, whatever the case.
     for (const char* name : {"tank.lbm", "TANK.LBM", "photo.jpg", "PHOTO.JPG", "photo.jpeg", "scan.tiff",
-                             "shot.png", "old.bmp", "frame.gif", "icon.ico", "x.pcx", "y.tga", "z.pnm"})
+                             "shot.png", "old.bmp", "frame.gif", "icon.ico", "x.pcx", "y.tga", "z.pnm",
+                             // the names other IFF pictures carry
+                             "tank.iff", "TANK.IFF", "tank.ilbm", "tank.acbm", "sky.deep", "walk.anim", "WALK.ANIM"})
         EXPECT_TRUE(filters.Shows(1, name)) << name;
     EXPECT_FALSE(filters.Shows(1, "notes.txt"));
 

@@ -476,3 +476,56 @@ TEST_F(BatchTest, NoGamePaletteStopsBeforeAnyWork)
 }
 
 } // namespace
+
+namespace {
+
+// Big-endian bytes of an IFF file, written out for the --frame test.
+std::string Be32(uint32_t v)
+{
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string Chunk(const std::string& id, const std::string& data)
+{
+    return id + Be32(uint32_t(data.size())) + data + (data.size() % 2 ? std::string(1, '\0') : "");
+}
+
+// An animation of 8 x 1 pixels, 1 plane, black and white: frame 1 is
+// white in pixel 0, frame 2 (a whole BODY) in pixel 7.
+std::string TwoFrameAnimation()
+{
+    const std::string bmhd = Chunk("BMHD", std::string("\0\x08\0\x01\0\0\0\0\x01\0\0\0\0\0\x01\x01\0\x08\0\x01", 20));
+    const std::string cmap = Chunk("CMAP", std::string("\0\0\0\xff\xff\xff", 6));
+    const std::string first = Chunk("FORM", "ILBM" + bmhd + cmap + Chunk("BODY", std::string("\x80\0", 2)));
+    // ANHD: operation 0, then the other 39 bytes 0.
+    const std::string second =
+        Chunk("FORM", "ILBM" + Chunk("ANHD", std::string(40, '\0')) + Chunk("BODY", std::string("\x01\0", 2)));
+    return Chunk("FORM", "ANIM" + first + second);
+}
+
+} // namespace
+
+TEST_F(ConvertTest, FrameOfAnAnimation)
+{
+    std::ofstream(dir.path + "/walk.anim", std::ios::binary) << TwoFrameAnimation();
+    EXPECT_EQ(Run({"walk.anim", "first.png"}).status, 0);
+    EXPECT_EQ(Load(dir.path + "/first.png").GetRed(0, 0), 255);
+    EXPECT_EQ(Load(dir.path + "/first.png").GetRed(7, 0), 0);
+    EXPECT_EQ(Run({"--frame", "1", "walk.anim", "one.png"}).status, 0);
+    EXPECT_TRUE(SamePixels(Load(dir.path + "/one.png"), Load(dir.path + "/first.png")));
+    EXPECT_EQ(Run({"--frame", "2", "walk.anim", "second.png"}).status, 0);
+    EXPECT_EQ(Load(dir.path + "/second.png").GetRed(0, 0), 0);
+    EXPECT_EQ(Load(dir.path + "/second.png").GetRed(7, 0), 255);
+
+    Outcome o = Run({"--frame", "3", "walk.anim", "third.png"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "pictorn-convert: walk.anim: there is no frame 3; the picture has 2\n");
+    EXPECT_FALSE(fs::exists(dir.path + "/third.png"));
+    o = Run({"--frame", "0", "walk.anim", "none.png"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("--frame takes a number from 1 to 100000"), std::string::npos) << o.err;
+    // A picture of one frame has frame 1 only.
+    Picture("still.png", 4, 4);
+    EXPECT_EQ(Run({"--frame", "1", "still.png", "still.bmp"}).status, 0);
+    EXPECT_EQ(Run({"--frame", "2", "still.png", "still2.bmp"}).status, 1);
+}

@@ -23,6 +23,10 @@ TEST(LBMHandler, IdentityAndRegistration)
     EXPECT_EQ(h->GetExtension(), "lbm");
     EXPECT_EQ(h->GetType(), 28);
     EXPECT_EQ(h->GetMimeType(), "image/x-iff");
+    // The names other IFF pictures carry, for the Open dialog's all pictures.
+    const wxArrayString alt = h->GetAltExtensions();
+    EXPECT_EQ(std::vector<wxString>(alt.begin(), alt.end()),
+              (std::vector<wxString>{"iff", "ilbm", "acbm", "deep", "anim"}));
     EXPECT_EQ(wxImage::FindHandler("IFF file"), nullptr);
     EXPECT_EQ(wxImage::GetHandlers().GetFirst()->GetData(), h);
     // The toolkit can make one by its class name.
@@ -43,8 +47,14 @@ TEST(LBMHandler, CanReadLooksAtIdAndType)
         {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B', 'M'}, true},                    // exactly 12 bytes
         {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'R', 'G', 'B', 'N', 0}, true},
         {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'R', 'G', 'B', '8', 0}, true},
-        {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'C', 'B', 'M', 0}, false},
-        {{'L', 'I', 'S', 'T', 0, 0, 0, 4, 'I', 'L', 'B', 'M', 0}, false},
+        {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'C', 'B', 'M', 0}, true},
+        {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'D', 'E', 'E', 'P', 0}, true},
+        {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'T', 'V', 'P', 'P', 0}, true},
+        {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'N', 'I', 'M', 0}, true},
+        {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'F', 0}, false}, // a sound
+        {{'L', 'I', 'S', 'T', 0, 0, 0, 4, 'I', 'L', 'B', 'M', 0}, true},
+        {{'C', 'A', 'T', ' ', 0, 0, 0, 4, ' ', ' ', ' ', ' ', 0}, true},  // FORMs of several types
+        {{'C', 'A', 'T', ' ', 0, 0, 0, 4, '8', 'S', 'V', 'X', 0}, false},
         {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B'}, false}, // 11 bytes
     };
     wxImageHandler* h = wxImage::FindHandler(wxBITMAP_TYPE_IFF);

@@ -147,4 +147,36 @@ inline Bytes planar_body(unsigned w, unsigned h, unsigned planes, const std::fun
     return body;
 }
 
+// An ACBM's ABIT: each plane whole, plane 0 first, every row of a plane
+// R bytes as in a BODY, uncompressed.
+inline Bytes contiguous_planes(unsigned w, unsigned h, unsigned planes,
+                               const std::function<uint64_t(unsigned, unsigned)>& pix)
+{
+    const size_t rowBytes = 2 * ((w + 15) / 16);
+    Bytes out;
+    for (unsigned p = 0; p < planes; ++p)
+        for (unsigned y = 0; y < h; ++y)
+        {
+            Bytes row(rowBytes, 0);
+            for (unsigned x = 0; x < w; ++x)
+                if ((pix(x, y) >> p) & 1)
+                    row[x / 8] |= uint8_t(0x80 >> (x % 8));
+            out.insert(out.end(), row.begin(), row.end());
+        }
+    return out;
+}
+
+// Any container (FORM, LIST, CAT, PROP): id, size, type, then the chunks.
+inline Bytes group(const char* id, const char* type, std::initializer_list<Bytes> chunks)
+{
+    Bytes body;
+    for (const Bytes& c : chunks)
+        body.insert(body.end(), c.begin(), c.end());
+    Data d;
+    d.id(id).be32(uint32_t(body.size() + 4)).id(type).bytes(body);
+    if (body.size() & 1)
+        d.u8(0);
+    return d;
+}
+
 } // namespace iff
