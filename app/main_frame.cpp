@@ -10,6 +10,7 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/numdlg.h>
 #include <wx/utils.h>
 
 #include "app/file_kinds.h"
@@ -385,7 +386,7 @@ void Pictorn::SaveFileHistory()
     }
 }
 
-void Pictorn::LoadPicture(const wxString& path)
+void Pictorn::LoadPicture(const wxString& path, int frame)
 {
     SetStatusText(wxEmptyString, 0);
     if (!wxFileExists(path))
@@ -397,8 +398,22 @@ void Pictorn::LoadPicture(const wxString& path)
         return;
     // Load into a picture of its own, so that a failed load leaves the
     // current picture, view and history as they were.
+    if (frame < 0)
+    {
+        const int frames = CountPictureFrames(path);
+        if (frames > 1)
+        {
+            wxNumberEntryDialog question(this,
+                                         wxString::Format("%s is an animation of %d frames.",
+                                                          wxFileName(path).GetFullName(), frames),
+                                         "Open frame:", "Open animation", 1, 1, frames);
+            if (question.ShowModal() != wxID_OK)
+                return;
+            frame = static_cast<int>(question.GetValue()) - 1;
+        }
+    }
     wxImage loaded;
-    if (!WithinMemory("open the picture", [&] { return LoadPictureFile(path, loaded); }))
+    if (!WithinMemory("open the picture", [&] { return LoadPictureFile(path, loaded, frame); }))
         return;
     if (!WithinMemory("show the picture", [&] { return view->ShowPicture(loaded, 100), true; }))
         return;

@@ -64,7 +64,9 @@ public:
     // without one: the chosen path and the index of the chosen filter.
     void OpenChosenFile(const wxString& chosenPath, int filterIndex);
     void SaveChosenFile(const wxString& chosenPath, int filterIndex);
-    void LoadPicture(const wxString& path);
+    // Loads the picture, asking which frame to open when the file is an
+    // animation; frame (from 0) chooses it without a question.
+    void LoadPicture(const wxString& path, int frame = -1);
     // Opens a file named outside the Open dialog (the command line, a drop,
     // the recent files), asking first when that would discard changes.
     void OpenFile(const wxString& path);

@@ -199,7 +199,7 @@ private:
 
 } // namespace
 
-bool LoadPictureFile(const wxString& path, wxImage& picture)
+bool LoadPictureFile(const wxString& path, wxImage& picture, int index)
 {
     wxFileInputStream file(path);
     if (!file.IsOk())
@@ -222,7 +222,7 @@ bool LoadPictureFile(const wxString& path, wxImage& picture)
     bool ok;
     {
         HeldLog held;
-        ok = picture.LoadFile(stream, reader->GetType()) && picture.IsOk();
+        ok = picture.LoadFile(stream, reader->GetType(), index) && picture.IsOk();
         said = std::move(held.records);
     }
     if (ok)
@@ -231,6 +231,21 @@ bool LoadPictureFile(const wxString& path, wxImage& picture)
     else
         wxLogError("%s", said.empty() ? wxString("cannot load the picture") : said.front().second);
     return ok;
+}
+
+int CountPictureFrames(const wxString& path)
+{
+    wxLogNull quiet;  // a file that cannot be read is told about by its load
+    wxFileInputStream file(path);
+    if (!file.IsOk())
+        return 0;
+    wxBufferedInputStream stream(file);
+    // Only the program's own reader gives frames to choose from; the
+    // toolkit's readers open the first picture of a file.
+    wxImageHandler* reader = wxImage::FindHandler(wxBITMAP_TYPE_IFF);
+    if (!reader || !reader->CanRead(stream))
+        return 1;
+    return reader->GetImageCount(stream);
 }
 
 void LimitToolkitPictures(uint64_t maxPixels)

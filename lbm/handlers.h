@@ -27,7 +27,11 @@ void RegisterAllImageHandlers();
 // without the toolkit's follow-ups ("Unknown image data format.", "Failed
 // to load image from file ..."); a load that succeeds passes on all it
 // logged. False, silently, when no reader knows the file.
-bool LoadPictureFile(const wxString& path, wxImage& picture);
+// index chooses the frame of an animation, from 0 (-1: the first).
+bool LoadPictureFile(const wxString& path, wxImage& picture, int index = -1);
+// How many frames the file holds that LoadPictureFile can choose between: an
+// animation's frames, 1 for any other picture, 0 when it cannot be read.
+int CountPictureFrames(const wxString& path);
 
 // Lowers the guard's bound below 2^26 pixels, so that the fuzzer explores
 // the decoders instead of filling large pictures.

@@ -16,6 +16,7 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/numdlg.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -23,6 +24,7 @@
 #include "app/main_frame.h"
 #include "app/pictorn_app.h"
 #include "icons/images.h"
+#include "lbm/handlers.h"
 #include "lbm/lbm_handler.h"
 #include "main_frame_fixture.h"
 #include "test_support.h"
@@ -512,6 +514,48 @@ TEST(AboutBox, HasTheProgramsFieldsIconAndGameFolder)
     EXPECT_EQ(info.GetIcon().GetWidth(), 64);
     EXPECT_FALSE(info.HasLicence());
     EXPECT_FALSE(info.HasWebSite());
+}
+
+} // namespace
+
+// The question of which frame to open, answered with a button.
+template <>
+class wxExpectModal<wxNumberEntryDialog> : public wxExpectModalBase<wxNumberEntryDialog>
+{
+public:
+    explicit wxExpectModal(int button) : button(button) {}
+
+protected:
+    int OnInvoked(wxNumberEntryDialog*) const override { return button; }
+
+private:
+    int button;
+};
+
+namespace {
+
+// An animation asks which frame to open; the chosen frame is the one the
+// reader builds, and Cancel opens nothing.
+TEST_F(MainFrameTest, AnAnimationOpensTheFrameAskedFor)
+{
+    const wxString anim = PICTORN_SOURCE_DIR "/fuzz/corpus/reader/anim.anim";
+    const int frames = CountPictureFrames(anim);
+    ASSERT_GT(frames, 2);
+    EXPECT_EQ(CountPictureFrames(PICTORN_SOURCE_DIR "/examples/warbrace/PIC/banner.png"), 1);
+    wxImage first, third;
+    ASSERT_TRUE(LoadPictureFile(anim, first, 0));
+    ASSERT_TRUE(LoadPictureFile(anim, third, 2));
+    ASSERT_FALSE(std::equal(first.GetData(), first.GetData() + first.GetWidth() * first.GetHeight() * 3,
+                            third.GetData()))
+        << "the fixture's frames differ";
+
+    wxTEST_DIALOG(frame->LoadPicture(anim), wxExpectModal<wxNumberEntryDialog>(wxID_CANCEL));
+    EXPECT_FALSE(frame->GetPicture().IsOk());
+
+    frame->LoadPicture(anim, 2);
+    ASSERT_TRUE(frame->GetPicture().IsOk());
+    EXPECT_TRUE(std::equal(third.GetData(), third.GetData() + third.GetWidth() * third.GetHeight() * 3,
+                           frame->GetPicture().GetData()));
 }
 
 } // namespace
