@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
@@ -72,43 +73,13 @@ protected:
     }
 };
 
-// What one picture's work logs, kept to be printed with the picture's result
-// (a batch prints its files in order, whichever thread did them), and counted:
-// a reader that goes on after an error has left something out.
-class CollectingLog : public wxLog
+// What the reader warned of about one picture, kept to be printed with the
+// picture's result (a batch prints its files in order, whichever thread did
+// them).
+class CollectingLog
 {
 public:
     std::vector<wxString> lines;
-    int problems = 0;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        if (level <= wxLOG_Warning)
-        {
-            lines.push_back(msg);
-            ++problems;
-        }
-    }
-};
-
-// Installs a log sink for the calling thread while it lives. The toolkit
-// keeps per-thread sinks for the other threads only; the main thread's is the
-// process-wide one, which no worker uses.
-class ThreadLog
-{
-public:
-    explicit ThreadLog(wxLog* sink)
-        : main(wxThread::IsMain()), old(main ? wxLog::SetActiveTarget(sink) : wxLog::SetThreadActiveTarget(sink))
-    {
-    }
-    ~ThreadLog() { main ? wxLog::SetActiveTarget(old) : wxLog::SetThreadActiveTarget(old); }
-    ThreadLog(const ThreadLog&) = delete;
-    ThreadLog& operator=(const ThreadLog&) = delete;
-
-private:
-    bool main;
-    wxLog* old;
 };
 
 struct Format
@@ -252,19 +223,6 @@ struct Target
     wxBitmapType type = wxBITMAP_TYPE_INVALID;
 };
 
-// The input's format, by its contents, as the toolkit's loading would find it.
-wxBitmapType DetectType(wxInputStream& stream)
-{
-    wxLogNull quiet;  // probing every handler; only the real load may speak
-    for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node; node = node->GetNext())
-    {
-        wxImageHandler* handler = static_cast<wxImageHandler*>(node->GetData());
-        if (handler->CanRead(stream))
-            return handler->GetType();
-    }
-    return wxBITMAP_TYPE_INVALID;
-}
-
 // Loads INPUT, applies the operations, checks and saves it. needPalette()
 // gives the game palette or null; the single-file form looks for it only
 // when something needs it. Every step that runs out of memory ends here as
@@ -290,7 +248,7 @@ Result ConvertSteps(const Settings& settings, const wxString& input, Target targ
         // Some readers (BMP) read a few bytes at a time: unbuffered, a large
         // picture would take a system call per pixel.
         wxBufferedInputStream stream(file);
-        const wxBitmapType inputType = DetectType(stream);
+        const wxBitmapType inputType = FindPictureType(stream);
         if (inputType == wxBITMAP_TYPE_INVALID)
             return fail(kExitFailed, wxString::Format("%s: not a picture format I can read", input));
         if (!target.path.empty() && target.type == wxBITMAP_TYPE_ANY)
@@ -302,26 +260,16 @@ Result ConvertSteps(const Settings& settings, const wxString& input, Target targ
         }
 
         wxImage picture;
-        {
-            ThreadLog sink(&log);
-            const bool loaded = picture.LoadFile(stream, inputType) && picture.IsOk();
-            if (!loaded)
-            {
-                // A failure is said once: the first reason the reader gave
-                // (one line when a file is refused before decoding), without
-                // what the toolkit adds after it.
-                const wxString why = log.lines.empty() ? wxString("cannot load the picture") : log.lines.front();
-                log.lines.clear();
-                return fail(kExitFailed, input + ": " + why);
-            }
-        }
+        const PictureLoad load = LoadPicture(stream, inputType, picture);
+        log.lines.insert(log.lines.end(), load.warnings.begin(), load.warnings.end());
+        if (!load.ok)
+            return fail(kExitFailed, input + ": " + load.reason);
         // The readers go on after an error and keep what they could read: a
         // result from that is not a clean success.
-        if (log.problems > 0)
+        if (!load.reason.empty())
         {
             result.status = kExitLoadedWithErrors;
-            result.reason = wxString::Format("%s: loaded with errors; the result holds only what could be read",
-                                             input);
+            result.reason = input + ": loaded with errors: " + load.reason;
         }
 
         int marginX = 0, marginY = 0;
@@ -408,9 +356,9 @@ Result ConvertSteps(const Settings& settings, const wxString& input, Target targ
             step = "saving";
             if (target.type == wxBITMAP_TYPE_JPEG)
                 picture.SetOption(wxIMAGE_OPTION_QUALITY, static_cast<int>(settings.quality));
-            ThreadLog sink(&log);
-            if (!SafeSaveImage(picture, target.path, target.type))
-                return fail(kExitFailed, wxString::Format("%s: unable to save file", target.path));
+            wxString why;
+            if (!SafeSaveImage(picture, target.path, target.type, &why))
+                return fail(kExitFailed, why.empty() ? target.path + ": unable to save file" : why);
         }
         result.done = true;
     }
@@ -547,6 +495,19 @@ int RunBatch(const Settings& settings, const std::vector<wxString>& inputs, cons
         }
     }
 
+    // A file named twice (by the same name or another spelling of its path)
+    // is done once, where it is named first.
+    std::vector<bool> again(inputs.size(), false);
+    {
+        std::map<wxString, size_t> seen;
+        for (size_t i = 0; i < inputs.size(); ++i)
+        {
+            wxFileName name(inputs[i]);
+            name.MakeAbsolute();
+            again[i] = !seen.emplace(name.GetFullPath(), i).second;
+        }
+    }
+
     std::vector<Result> results(inputs.size());
     std::vector<bool> ready(inputs.size(), false);
     std::atomic<size_t> next{0};
@@ -559,7 +520,9 @@ int RunBatch(const Settings& settings, const std::vector<wxString>& inputs, cons
         for (size_t i = next++; i < inputs.size(); i = next++)
         {
             Result result;
-            if (!clash[i].empty())
+            if (again[i])
+                ;
+            else if (!clash[i].empty())
             {
                 result.status = kExitFailed;
                 result.reason = wxString::Format("%s: %s is the output of %s already", inputs[i],
@@ -588,6 +551,13 @@ int RunBatch(const Settings& settings, const std::vector<wxString>& inputs, cons
             std::unique_lock<std::mutex> hold(lock);
             finished.wait(hold, [&] { return ready[i]; });
             result = std::move(results[i]);
+        }
+        if (again[i])
+        {
+            progress.Wipe();
+            Fail(inputs[i] + ": listed twice; done once");
+            progress.Update(i + 1);
+            continue;
         }
         if (!result.messages.empty() || !result.reason.empty() || result.invalid > 0)
             progress.Wipe();
