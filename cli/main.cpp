@@ -519,9 +519,10 @@ int RunBatch(const Settings& settings, const std::vector<wxString>& inputs, cons
         auto needPalette = [&]() -> const GamePalette* { return own.palette.IsOk() ? &own : nullptr; };
         for (size_t i = next++; i < inputs.size(); i = next++)
         {
+            // A file named again is said where the results are printed.
             Result result;
             if (again[i])
-                ;
+                result.done = false;
             else if (!clash[i].empty())
             {
                 result.status = kExitFailed;
