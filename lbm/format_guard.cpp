@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include <zlib.h>
 
@@ -715,6 +717,12 @@ std::string check_xpm(const std::vector<std::string>& strings, uint64_t maxPixel
     for (uint64_t i = 1; i <= colors; ++i)
         if (strings[size_t(i)].size() < perPixel)
             return message(Format::Xpm, "damaged file");
+    // The decoder trusts every colour of the table to have a key of its own
+    // (its internal check fails otherwise).
+    std::unordered_set<std::string_view> keys;
+    for (uint64_t i = 1; i <= colors; ++i)
+        if (!keys.insert(std::string_view(strings[size_t(i)]).substr(0, size_t(perPixel))).second)
+            return message(Format::Xpm, "damaged file (a colour listed twice)");
     for (uint64_t y = 0; y < value[1]; ++y)
         if (strings[size_t(1 + colors + y)].size() < value[0] * perPixel)
             return message(Format::Xpm, "damaged file");

@@ -132,10 +132,9 @@ private:
     // of a whole row for every pixel, so a wide picture takes time of its
     // width squared for each row. It gets the colours in groups, each as a
     // picture of one row whose pixels are the group's colours, and the
-    // pixels are then looked up here, once each. The colour a key names
-    // last counts, as in the toolkit's reader; a transparent colour ("None")
-    // becomes the mask colour the reader chose, or the next one that no
-    // other colour of the table has.
+    // pixels are then looked up here, once each. A transparent colour
+    // ("None") becomes the mask colour the reader chose, or the next one
+    // that no other colour of the table has.
     static bool LoadXpm(wxImage* image, const std::vector<std::string>& strings)
     {
         unsigned width = 0, height = 0, colors = 0, perPixel = 0;

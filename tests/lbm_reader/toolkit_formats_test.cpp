@@ -766,10 +766,14 @@ TEST(ToolkitFormats, XpmPicturesDecodeAsTheToolkitsReaderDoes)
     EXPECT_EQ(wide.image.GetRed(999999, 0), 0x10);
     EXPECT_EQ(wide.image.GetRed(1000000, 0), 0xFF);
 
-    // A pixel of no listed colour.
+    // A pixel of no listed colour; a colour listed twice, which failed the
+    // toolkit reader's internal check.
     const Loaded unknown = Load(AsBytes(XpmFile({"2 1 1 1", "a c #000000", "ax"})));
     EXPECT_FALSE(unknown.ok);
     EXPECT_EQ(unknown.errors, std::vector<std::string>{"XPM: damaged file (a pixel of a colour not in the table)"});
+    const Loaded twice = Load(AsBytes(XpmFile({"2 1 3 1", "a c None", "b c #FF00FF", "a c #000000", "ab"})));
+    EXPECT_FALSE(twice.ok);
+    EXPECT_EQ(twice.errors, std::vector<std::string>{"XPM: damaged file (a colour listed twice)"});
 }
 
 TEST(ToolkitFormats, XpmCharactersPerPixelUpToWhatTheReaderHolds)
