@@ -290,6 +290,31 @@ TEST_F(ConvertTest, DamagedFilesOfEveryKindAreSaidInOneLine)
     EXPECT_NE(o.err.find("pictorn-convert: cut.jpg: loaded with errors: JPEG: "), std::string::npos) << o.err;
 }
 
+// A reader's warning on a picture that loads well is said once (the TIFF
+// library used to warn twice, reading its directory twice), and is not
+// damage.
+TEST_F(ConvertTest, AWarningOfTheReaderIsSaidOnce)
+{
+    // 2 by 2 grey pixels whose directory gives the height before the width.
+    std::string tiff("II*\0\x08\0\0\0\x09\0", 10);
+    const unsigned entries[][2] = {{257, 2}, {256, 2}, {258, 8}, {259, 1}, {262, 1},
+                                   {273, 8 + 2 + 9 * 12 + 4}, {277, 1}, {278, 2}, {279, 4}};
+    for (const auto& e : entries)
+        for (uint32_t v : {e[0] | 4u << 16, 1u, e[1]})
+            tiff += std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}.substr(0, 4);
+    tiff += std::string(4, '\0') + std::string(4, '\x80');
+    dir.Write("unsorted.tif", tiff);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"unsorted.tif", "out.png"}, std::vector<std::string>{"--output-dir", "o", "unsorted.tif"}})
+    {
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_NE(o.err.find("tags are not sorted in ascending order"), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(Load(dir.path + "/out.png").GetSize(), wxSize(2, 2));
+}
+
 // A named pipe, or a link to one, in the output's place is refused: nothing
 // is written to it and it is not replaced by a regular file.
 TEST_F(ConvertTest, AnOutputThatIsNotARegularFileIsRefused)
