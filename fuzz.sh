@@ -21,7 +21,7 @@ mkdir -p "$out/obj"
 flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -I.
        -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 wxflags=$(wx-config --cxxflags)
-wxlibs="$(wx-config --libs core,base) -lz"
+wxlibs="$(wx-config --libs core,base) -lz -ljpeg"
 
 # The lbm and ops libraries, instrumented for coverage but without
 # libFuzzer's main.

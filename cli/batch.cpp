@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -98,6 +99,19 @@ int RunBatch(const Options& options)
         }
     }
 
+    // A file named twice (by the same name or another spelling of its path)
+    // is done once, where it is named first.
+    std::vector<bool> again(inputs.size(), false);
+    {
+        std::map<wxString, size_t> seen;
+        for (size_t i = 0; i < inputs.size(); ++i)
+        {
+            wxFileName name(inputs[i]);
+            name.MakeAbsolute();
+            again[i] = !seen.emplace(name.GetFullPath(), i).second;
+        }
+    }
+
     std::vector<Result> results(inputs.size());
     std::vector<bool> ready(inputs.size(), false);
     std::atomic<size_t> next{0};
@@ -108,8 +122,11 @@ int RunBatch(const Options& options)
     auto worker = [&]() {
         for (size_t i = next++; i < inputs.size(); i = next++)
         {
+            // A file named again is said where the results are printed.
             Result result;
-            if (!clash[i].empty())
+            if (again[i])
+                result.done = false;
+            else if (!clash[i].empty())
             {
                 result.status = kExitFailed;
                 result.reason = wxString::Format("%s: %s is the output of %s already", inputs[i],
@@ -138,6 +155,13 @@ int RunBatch(const Options& options)
             std::unique_lock<std::mutex> hold(lock);
             finished.wait(hold, [&] { return ready[i]; });
             result = std::move(results[i]);
+        }
+        if (again[i])
+        {
+            progress.Wipe();
+            Fail(inputs[i] + ": listed twice; done once");
+            progress.Update(i + 1);
+            continue;
         }
         if (!result.messages.empty() || !result.reason.empty() || result.invalid > 0)
             progress.Wipe();

@@ -8,27 +8,18 @@
 #include <wx/wfstream.h>
 
 #include "cli/report.h"
+#include "lbm/handlers.h"
 #include "lbm/image_files.h"
 #include "ops/adjust.h"
 #include "ops/game_folder.h"
 
 namespace {
 
-// The input's format, by its contents, as the toolkit's loading would find it.
-wxBitmapType DetectType(wxInputStream& stream)
-{
-    wxLogNull quiet;  // probing every handler; only the real load may speak
-    for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node; node = node->GetNext())
-    {
-        wxImageHandler* handler = static_cast<wxImageHandler*>(node->GetData());
-        if (handler->CanRead(stream))
-            return handler->GetType();
-    }
-    return wxBITMAP_TYPE_INVALID;
-}
-
+// What the reader warned of about the picture goes to warnings, to be printed
+// with the picture's result (a batch prints its files in order, whichever
+// thread did them).
 Result ConvertSteps(const Options& options, const wxString& input, Target target, const NeedPalette& needPalette,
-                    CollectingLog& log)
+                    std::vector<wxString>& warnings)
 {
     Result result;
     const char* step = "loading";
@@ -47,7 +38,7 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
         // Some readers (BMP) read a few bytes at a time: unbuffered, a large
         // picture would take a system call per pixel.
         wxBufferedInputStream stream(file);
-        const wxBitmapType inputType = DetectType(stream);
+        const wxBitmapType inputType = FindPictureType(stream);
         if (inputType == wxBITMAP_TYPE_INVALID)
             return fail(kExitFailed, wxString::Format("%s: not a picture format I can read", input));
         if (!target.path.empty() && target.type == wxBITMAP_TYPE_ANY)
@@ -67,27 +58,17 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
                 return fail(kExitFailed, wxString::Format("%s: there is no frame %ld; the picture has %d", input,
                                                           options.frame, frames));
         }
-        {
-            ThreadLog sink(&log);
-            const int index = options.frame > 0 ? static_cast<int>(options.frame - 1) : -1;
-            const bool loaded = picture.LoadFile(stream, inputType, index) && picture.IsOk();
-            if (!loaded)
-            {
-                // A failure is said once: the first reason the reader gave
-                // (one line when a file is refused before decoding), without
-                // what the toolkit adds after it.
-                const wxString why = log.lines.empty() ? wxString("cannot load the picture") : log.lines.front();
-                log.lines.clear();
-                return fail(kExitFailed, input + ": " + why);
-            }
-        }
+        const int index = options.frame > 0 ? static_cast<int>(options.frame - 1) : -1;
+        const PictureLoad load = LoadPicture(stream, inputType, picture, index);
+        warnings.insert(warnings.end(), load.warnings.begin(), load.warnings.end());
+        if (!load.ok)
+            return fail(kExitFailed, input + ": " + load.reason);
         // The readers go on after an error and keep what they could read: a
         // result from that is not a clean success.
-        if (log.problems > 0)
+        if (!load.reason.empty())
         {
             result.status = kExitLoadedWithErrors;
-            result.reason = wxString::Format("%s: loaded with errors; the result holds only what could be read",
-                                             input);
+            result.reason = input + ": loaded with errors: " + load.reason;
         }
 
         int marginX = 0, marginY = 0;
@@ -139,9 +120,9 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             step = "saving";
             if (target.type == wxBITMAP_TYPE_JPEG)
                 picture.SetOption(wxIMAGE_OPTION_QUALITY, static_cast<int>(options.quality));
-            ThreadLog sink(&log);
-            if (!SafeSaveImage(picture, target.path, target.type))
-                return fail(kExitFailed, wxString::Format("%s: unable to save file", target.path));
+            wxString why;
+            if (!SafeSaveImage(picture, target.path, target.type, &why))
+                return fail(kExitFailed, why.empty() ? target.path + ": unable to save file" : why);
         }
         result.done = true;
     }
@@ -168,9 +149,9 @@ bool LoadPalette(const Options& options, GamePalette& palette)
 Result ConvertOne(const Options& options, const wxString& input, const Target& target,
                   const NeedPalette& needPalette)
 {
-    CollectingLog log;
-    Result result = ConvertSteps(options, input, target, needPalette, log);
-    result.messages = std::move(log.lines);
+    std::vector<wxString> warnings;
+    Result result = ConvertSteps(options, input, target, needPalette, warnings);
+    result.messages = std::move(warnings);
     return result;
 }
 

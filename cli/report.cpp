@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include <wx/thread.h>
-
 int Worse(int a, int b)
 {
     static const int rank[] = {0, 4, 5, 1, 2};  // by status 0 to 4
@@ -24,23 +22,4 @@ void StderrLog::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRe
 {
     if (level <= wxLOG_Warning)
         Fail(msg);
-}
-
-void CollectingLog::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&)
-{
-    if (level <= wxLOG_Warning)
-    {
-        lines.push_back(msg);
-        ++problems;
-    }
-}
-
-ThreadLog::ThreadLog(wxLog* sink)
-    : main(wxThread::IsMain()), old(main ? wxLog::SetActiveTarget(sink) : wxLog::SetThreadActiveTarget(sink))
-{
-}
-
-ThreadLog::~ThreadLog()
-{
-    main ? wxLog::SetActiveTarget(old) : wxLog::SetThreadActiveTarget(old);
 }

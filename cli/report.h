@@ -32,32 +32,3 @@ class StderrLog : public wxLog
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override;
 };
-
-// What one picture's work logs, kept to be printed with the picture's result
-// (a batch prints its files in order, whichever thread did them), and counted:
-// a reader that goes on after an error has left something out.
-class CollectingLog : public wxLog
-{
-public:
-    std::vector<wxString> lines;
-    int problems = 0;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override;
-};
-
-// Installs a log sink for the calling thread while it lives. The toolkit
-// keeps per-thread sinks for the other threads only; the main thread's is the
-// process-wide one, which no worker uses.
-class ThreadLog
-{
-public:
-    explicit ThreadLog(wxLog* sink);
-    ~ThreadLog();
-    ThreadLog(const ThreadLog&) = delete;
-    ThreadLog& operator=(const ThreadLog&) = delete;
-
-private:
-    bool main;
-    wxLog* old;
-};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include <zlib.h>
 
@@ -148,16 +150,6 @@ void copy_kept_png_chunks(const Bytes& b, size_t at, size_t end, std::vector<uin
     keep_png_chunks_in_place(out, end - at);
 }
 
-// walk_png_chunks and copy_kept_png_chunks into out.
-std::string check_png_chunks(const Bytes& b, size_t at, uint64_t maxPixels, Format format, std::vector<uint8_t>& out)
-{
-    size_t end = 0;
-    std::string error = walk_png_chunks(b, at, maxPixels, format, end);
-    if (error.empty())
-        copy_kept_png_chunks(b, at, end, out);
-    return error;
-}
-
 // A device-independent bitmap header (BMP, and each picture of an icon or
 // cursor file, where the height counts the mask too).
 std::string check_dib_header(const Bytes& b, size_t at, Format format, bool withMask, uint64_t maxPixels)
@@ -215,8 +207,10 @@ std::string check_bmp(const Bytes& b, uint64_t maxPixels)
 
 // Every picture of the directory is checked: which one the decoder takes
 // depends on the header fields and is not ours to guess. A PNG picture is
-// cut down to its kept chunks where it lies (never longer than before), and
-// then, since pictures may overlap, each must be found clean as it is.
+// cut down to its kept chunks where it lies (never longer than before).
+// Entries may share a picture, which is then checked once; pictures that
+// overlap otherwise are refused, so that the work stays within the file's
+// size however many entries the directory has.
 std::string check_ico(std::vector<uint8_t>& data, Format format, uint64_t maxPixels)
 {
     const Bytes b{data};
@@ -225,27 +219,38 @@ std::string check_ico(std::vector<uint8_t>& data, Format format, uint64_t maxPix
         return message(format, "damaged directory");
     auto offset = [&](uint32_t i) { return size_t(b.le32(6 + size_t(i) * 16 + 12)); };
     auto isPng = [&](size_t at) { return b.has(at, 8) && b.u8(at) == 0x89; };
-    std::vector<uint8_t> kept;
+    std::vector<size_t> pngs;
     for (uint32_t i = 0; i < count; ++i)
         if (isPng(offset(i)))
-        {
-            std::string error = check_png_chunks(b, offset(i), maxPixels, format, kept);
-            if (!error.empty())
-                return error;
-            std::copy(kept.begin(), kept.end(), data.begin() + long(offset(i)));
-        }
+            pngs.push_back(offset(i));
+    std::sort(pngs.begin(), pngs.end());
+    pngs.erase(std::unique(pngs.begin(), pngs.end()), pngs.end());
+    std::vector<uint8_t> kept;
+    size_t checkedUpTo = 0;
+    for (size_t at : pngs)
+    {
+        if (at < checkedUpTo)
+            return message(format, "damaged directory (pictures overlap)");
+        size_t end = 0;
+        std::string error = walk_png_chunks(b, at, maxPixels, format, end);
+        if (!error.empty())
+            return error;
+        copy_kept_png_chunks(b, at, end, kept);
+        std::copy(kept.begin(), kept.end(), data.begin() + long(at));
+        checkedUpTo = end;
+    }
+    // The other pictures' headers as the decoder will find them, after the
+    // PNG pictures were cut; no entry may now point into one of those.
     for (uint32_t i = 0; i < count; ++i)
     {
         const size_t at = offset(i);
-        std::string error;
         if (isPng(at))
         {
-            error = check_png_chunks(b, at, maxPixels, format, kept);
-            if (error.empty() && !std::equal(kept.begin(), kept.end(), data.begin() + long(at)))
-                error = message(format, "damaged directory");
+            if (!std::binary_search(pngs.begin(), pngs.end(), at))
+                return message(format, "damaged directory (pictures overlap)");
+            continue;
         }
-        else
-            error = check_dib_header(b, at, format, true, maxPixels);
+        std::string error = check_dib_header(b, at, format, true, maxPixels);
         if (!error.empty())
             return error;
     }
@@ -355,6 +360,11 @@ std::string check_tiff(std::vector<uint8_t>& data, int frame, uint64_t maxPixels
 
     uint64_t w = 0, h = 0, tileW = 0, tileH = 0, samples = 1, bits = 1, rowsPerStrip = UINT64_MAX;
     size_t offsets = 0, byteCounts = 0;
+    // The decoder takes the first of two entries of one tag, and strip and
+    // tile offsets (or byte counts) for the same thing; the values checked
+    // here must be the ones it uses, so an entry given twice is refused.
+    enum Field { kWidth, kHeight, kBits, kSamples, kRows, kTileW, kTileH, kOffsets, kByteCounts, kFields };
+    bool seen[kFields] = {};
     for (uint64_t i = 0; i < count; ++i)
     {
         const size_t e = first + size_t(i) * entrySize;
@@ -362,19 +372,23 @@ std::string check_tiff(std::vector<uint8_t>& data, int frame, uint64_t maxPixels
             return damaged;
         const uint32_t tag = u16(e);
         const uint64_t v = number(e, 0);
+        Field field;
         switch (tag)
         {
-        case 256: w = v; break;
-        case 257: h = v; break;
-        case 258: bits = v; break;
-        case 277: samples = v; break;
-        case 278: rowsPerStrip = v; break;
-        case 322: tileW = v; break;
-        case 323: tileH = v; break;
-        case 273: case 324: offsets = e; break;
-        case 279: case 325: byteCounts = e; break;
-        default: break;
+        case 256: field = kWidth; w = v; break;
+        case 257: field = kHeight; h = v; break;
+        case 258: field = kBits; bits = v; break;
+        case 277: field = kSamples; samples = v; break;
+        case 278: field = kRows; rowsPerStrip = v; break;
+        case 322: field = kTileW; tileW = v; break;
+        case 323: field = kTileH; tileH = v; break;
+        case 273: case 324: field = kOffsets; offsets = e; break;
+        case 279: case 325: field = kByteCounts; byteCounts = e; break;
+        default: continue;
         }
+        if (seen[field])
+            return message(Format::Tiff, "damaged directory (a size or place given twice)");
+        seen[field] = true;
     }
     std::string error = size_error(Format::Tiff, w, h, maxPixels);
     if (!error.empty())
@@ -516,19 +530,62 @@ std::string check_pnm(const Bytes& b, uint64_t maxPixels, size_t& headerEnd, uin
     return size_error(Format::Pnm, value[0], value[1], maxPixels);
 }
 
-std::vector<uint8_t> plain_pnm(const std::vector<uint8_t>& data, size_t headerEnd, const uint64_t (&value)[3])
+// The picture of a portable greymap or pixmap as the decoder gets it:
+// binary, with one byte a sample and a maximum of 255. Every sample is
+// scaled to 0 to 255, rounded to the nearest, whether the file writes it as
+// text or in one or two bytes (the decoder has no two-byte samples, and
+// scales text ones by truncation). The samples a short or damaged file lacks
+// stay 0, and damage says why. (Bitmaps, P1 and P4, the decoder does not
+// read at all.)
+std::vector<uint8_t> plain_pnm(const std::vector<uint8_t>& data, size_t headerEnd, const uint64_t (&value)[3],
+                               std::string& damage)
 {
-    const bool bitmap = data[1] == '1' || data[1] == '4';
+    const bool text = data[1] <= '3', colour = data[1] == '3' || data[1] == '6';
+    const uint64_t w = value[0], h = value[1], maxValue = value[2];
     char header[80];
-    const int n = bitmap ? std::snprintf(header, sizeof header, "P%c\n%llu %llu\n", data[1],
-                                         static_cast<unsigned long long>(value[0]),
-                                         static_cast<unsigned long long>(value[1]))
-                         : std::snprintf(header, sizeof header, "P%c\n%llu %llu\n%llu\n", data[1],
-                                         static_cast<unsigned long long>(value[0]),
-                                         static_cast<unsigned long long>(value[1]),
-                                         static_cast<unsigned long long>(value[2]));
+    const int n = std::snprintf(header, sizeof header, "P%c\n%llu %llu\n255\n", colour ? '6' : '5',
+                                static_cast<unsigned long long>(w), static_cast<unsigned long long>(h));
     std::vector<uint8_t> out(header, header + n);
-    out.insert(out.end(), data.begin() + long(headerEnd), data.end());
+    const size_t start = out.size();
+    const uint64_t samples = w * h * (colour ? 3 : 1);
+    out.resize(start + size_t(samples), 0);
+    uint8_t* sample = out.data() + start;
+    auto scaled = [maxValue](uint64_t v) { return uint8_t((std::min(v, maxValue) * 255 + maxValue / 2) / maxValue); };
+    const size_t end = data.size();
+    size_t at = headerEnd;
+    uint64_t done = 0;
+    if (!text)
+    {
+        const size_t bytes = maxValue > 255 ? 2 : 1;
+        const uint64_t have = std::min<uint64_t>((end - at) / bytes, samples);
+        for (; done < have; ++done, at += bytes)
+            sample[done] = scaled(bytes == 2 ? uint64_t(data[at]) << 8 | data[at + 1] : data[at]);
+    }
+    else
+    {
+        // Numbers between white space and comments.
+        while (done < samples)
+        {
+            while (at < end && (data[at] == ' ' || data[at] == '\t' || data[at] == '\n' || data[at] == '\r' ||
+                                data[at] == '#'))
+                if (data[at++] == '#')
+                    while (at < end && data[at] != '\n' && data[at] != '\r')
+                        ++at;
+            if (at >= end)
+                break;
+            if (data[at] < '0' || data[at] > '9')
+            {
+                damage = message(Format::Pnm, "damaged pixel data");
+                break;
+            }
+            uint64_t v = 0;
+            for (; at < end && data[at] >= '0' && data[at] <= '9'; ++at)
+                v = std::min<uint64_t>(v * 10 + (data[at] - '0'), maxValue);
+            sample[done++] = scaled(v);
+        }
+    }
+    if (done < samples && damage.empty())
+        damage = message(Format::Pnm, "file truncated");
     return out;
 }
 
@@ -650,12 +707,22 @@ std::string check_xpm(const std::vector<std::string>& strings, uint64_t maxPixel
     if (!error.empty())
         return error;
     const uint64_t colors = value[2], perPixel = value[3];
-    if (colors == 0 || perPixel == 0 || perPixel > 64 || colors > strings.size() ||
+    // The decoder keeps a pixel's characters in a buffer of 64 with room
+    // for the end.
+    if (perPixel > 63)
+        return message(Format::Xpm, "more than 63 characters per pixel");
+    if (colors == 0 || perPixel == 0 || colors > strings.size() ||
         1 + colors + value[1] > strings.size())
         return message(Format::Xpm, "damaged file");
     for (uint64_t i = 1; i <= colors; ++i)
         if (strings[size_t(i)].size() < perPixel)
             return message(Format::Xpm, "damaged file");
+    // The decoder trusts every colour of the table to have a key of its own
+    // (its internal check fails otherwise).
+    std::unordered_set<std::string_view> keys;
+    for (uint64_t i = 1; i <= colors; ++i)
+        if (!keys.insert(std::string_view(strings[size_t(i)]).substr(0, size_t(perPixel))).second)
+            return message(Format::Xpm, "damaged file (a colour listed twice)");
     for (uint64_t y = 0; y < value[1]; ++y)
         if (strings[size_t(1 + colors + y)].size() < value[0] * perPixel)
             return message(Format::Xpm, "damaged file");
@@ -898,7 +965,7 @@ Verdict check_picture_file(Format format, std::vector<uint8_t> data, int frame, 
         {
             Verdict v;
             v.ok = true;
-            v.data = plain_pnm(data, headerEnd, value);
+            v.data = plain_pnm(data, headerEnd, value, v.damage);
             return v;
         }
         break;

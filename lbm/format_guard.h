@@ -17,12 +17,16 @@ enum class Format { Bmp, Ico, Cur, Gif, Png, Jpeg, Tiff, Pnm, Pcx, Tga, Xpm };
 
 // What the toolkit gets to decode: the file's bytes; for a GIF only up to
 // the end of the frame shown, so the decoder never builds the others; for a
-// PNM file with its header rewritten plainly; for an XPM file its strings
-// instead, already taken out of the C source.
+// PNM file its pixels rewritten as 8-bit binary samples under a plain
+// header; for an XPM file its strings instead, already taken out of the C
+// source.
 struct Verdict
 {
     bool ok = false;
     std::string error;  // why the file is refused, as the user sees it
+    // Why the picture the decoder gets is incomplete (the file is damaged):
+    // it is loaded all the same, and this is said with it. Empty when whole.
+    std::string damage;
     std::vector<uint8_t> data;
     std::vector<std::string> xpmStrings;
 };

@@ -1,19 +1,29 @@
 #include "lbm/handlers.h"
 
+#include <algorithm>
+#include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <wx/debug.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/filename.h>
 #include <wx/mstream.h>
+#include <wx/thread.h>
 #include <wx/wfstream.h>
 #include <wx/xpmdecod.h>
 
+#include <jpeglib.h>
+
 #include "lbm/format_guard.h"
+#include "lbm/held_log.h"
 #include "lbm/lbm_handler.h"
 
 namespace {
@@ -90,8 +100,14 @@ public:
                 wxLogError("%s", verdict.error);
                 return false;
             }
+            // Said before decoding, so that an error of the decoder's own
+            // comes after it and is taken for the reason of a failure.
+            if (!verdict.damage.empty())
+                wxLogError("%s", verdict.damage);
             if (format == Format::Xpm)
                 return LoadXpm(image, verdict.xpmStrings);
+            if (format == Format::Jpeg)
+                return LoadJpeg(image, verdict.data);
             wxMemoryInputStream checked(verdict.data.data(), verdict.data.size());
             return inner->LoadFile(image, checked, verbose, index);
         }
@@ -112,15 +128,192 @@ protected:
 
 private:
     // The toolkit's XPM reader gets the file's strings, not the file (see
-    // format_guard).
+    // format_guard), and only to read the colour table: it tests the length
+    // of a whole row for every pixel, so a wide picture takes time of its
+    // width squared for each row. It gets the colours in groups, each as a
+    // picture of one row whose pixels are the group's colours, and the
+    // pixels are then looked up here, once each. A transparent colour
+    // ("None") becomes the mask colour the reader chose, or the next one
+    // that no other colour of the table has.
     static bool LoadXpm(wxImage* image, const std::vector<std::string>& strings)
     {
-        std::vector<const char*> lines;
-        for (const std::string& s : strings)
-            lines.push_back(s.c_str());
-        lines.push_back(nullptr);
-        *image = wxXPMDecoder().ReadData(lines.data());
-        return image->IsOk();
+        unsigned width = 0, height = 0, colors = 0, perPixel = 0;
+        if (std::sscanf(strings[0].c_str(), "%u %u %u %u", &width, &height, &colors, &perPixel) != 4)
+            return false;
+        struct Entry
+        {
+            uint32_t rgb;
+            bool none;
+        };
+        auto packed = [](const unsigned char* p) { return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; };
+        std::unordered_map<std::string_view, Entry> table;
+        bool masked = false;
+        uint32_t mask = 0;
+        constexpr unsigned kGroup = 256;
+        for (unsigned first = 0; first < colors; first += kGroup)
+        {
+            const unsigned n = std::min(kGroup, colors - first);
+            const std::string head = std::to_string(n) + " 1 " + std::to_string(n) + " " + std::to_string(perPixel);
+            std::string row;
+            std::vector<const char*> lines = {head.c_str()};
+            for (unsigned i = 0; i < n; ++i)
+            {
+                lines.push_back(strings[1 + first + i].c_str());
+                row.append(strings[1 + first + i], 0, perPixel);
+            }
+            lines.push_back(row.c_str());
+            lines.push_back(nullptr);
+            const wxImage group = wxXPMDecoder().ReadData(lines.data());
+            if (!group.IsOk())
+                return false;
+            const unsigned char groupMask[3] = {group.GetMaskRed(), group.GetMaskGreen(), group.GetMaskBlue()};
+            for (unsigned i = 0; i < n; ++i)
+            {
+                const std::string_view key(strings[1 + first + i].data(), perPixel);
+                const uint32_t rgb = packed(group.GetData() + 3 * size_t(i));
+                const bool none = group.HasMask() && rgb == packed(groupMask);
+                table[key] = Entry{rgb, none};
+                if (none && !masked)
+                {
+                    masked = true;
+                    mask = rgb;
+                }
+            }
+        }
+        if (masked)
+        {
+            std::vector<bool> used(1 << 24, false);
+            for (const auto& [key, entry] : table)
+                if (!entry.none)
+                    used[entry.rgb] = true;
+            while (used[mask])
+                mask = (mask + 1) & 0xFFFFFF;
+            for (auto& [key, entry] : table)
+                if (entry.none)
+                    entry.rgb = mask;
+        }
+        wxImage picture(int(width), int(height), false);
+        if (!picture.IsOk())
+            throw std::bad_alloc();
+        if (masked)
+            picture.SetMaskColour(uint8_t(mask >> 16), uint8_t(mask >> 8), uint8_t(mask));
+        unsigned char* out = picture.GetData();
+        for (unsigned y = 0; y < height; ++y)
+        {
+            const std::string& line = strings[1 + colors + y];
+            for (size_t x = 0; x < width; ++x, out += 3)
+            {
+                const auto found = table.find(std::string_view(line.data() + x * perPixel, perPixel));
+                if (found == table.end())
+                {
+                    wxLogError("XPM: damaged file (a pixel of a colour not in the table)");
+                    return false;
+                }
+                const uint32_t rgb = found->second.rgb;
+                out[0] = uint8_t(rgb >> 16);
+                out[1] = uint8_t(rgb >> 8);
+                out[2] = uint8_t(rgb);
+            }
+        }
+        *image = picture;
+        return true;
+    }
+
+    // The toolkit's JPEG reader lets the library print its warnings on the
+    // standard error output, where they name neither the program nor the
+    // file, and loads a damaged picture as if it were whole. The same
+    // library is used here with its words going to the log: an error ends
+    // the load, the first warning says the picture is damaged. Colours and
+    // CMYK pictures come out as the toolkit's reader makes them.
+    struct JpegErrors
+    {
+        jpeg_error_mgr pub;
+        std::jmp_buf jump;
+        char error[JMSG_LENGTH_MAX];
+        char warning[JMSG_LENGTH_MAX];
+    };
+
+    static void JpegError(j_common_ptr info)
+    {
+        auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+        info->err->format_message(info, errors->error);
+        std::longjmp(errors->jump, 1);
+    }
+
+    static void JpegMessage(j_common_ptr info, int level)
+    {
+        auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+        if (level < 0 && info->err->num_warnings++ == 0)
+            info->err->format_message(info, errors->warning);
+    }
+
+    static bool LoadJpeg(wxImage* image, const std::vector<uint8_t>& data)
+    {
+        JpegErrors errors = {};
+        wxImage picture;
+        const bool ok = DecodeJpeg(data, picture, errors);
+        if (!ok)
+        {
+            wxLogError("JPEG: %s", errors.error[0] ? errors.error : "out of memory");
+            return false;
+        }
+        // The library's warnings are of damaged data.
+        if (errors.warning[0])
+            wxLogError("JPEG: %s", errors.warning);
+        *image = picture;
+        return true;
+    }
+
+    // Nothing here has a destructor for the jump out of the library to skip.
+    static bool DecodeJpeg(const std::vector<uint8_t>& data, wxImage& picture, JpegErrors& errors)
+    {
+        jpeg_decompress_struct info;
+        info.err = jpeg_std_error(&errors.pub);
+        errors.pub.error_exit = JpegError;
+        errors.pub.emit_message = JpegMessage;
+        if (setjmp(errors.jump))
+        {
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, const_cast<unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+        jpeg_read_header(&info, TRUE);
+        const bool cmyk = info.out_color_space == JCS_CMYK || info.out_color_space == JCS_YCCK;
+        info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+        jpeg_start_decompress(&info);
+        if (!picture.Create(int(info.output_width), int(info.output_height), false))
+        {
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
+        const unsigned components = cmyk ? 4 : 3;
+        JSAMPARRAY row = info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                info.output_width * components, 1);
+        unsigned char* out = picture.GetData();
+        while (info.output_scanline < info.output_height)
+        {
+            jpeg_read_scanlines(&info, row, 1);
+            const unsigned char* in = row[0];
+            for (unsigned x = 0; x < info.output_width; ++x, in += components, out += 3)
+            {
+                if (!cmyk)
+                {
+                    std::memcpy(out, in, 3);
+                    continue;
+                }
+                // Inverted CMYK, as the files that carry it store it.
+                const int k = 255 - in[3], k2 = in[3];
+                for (int c = 0; c < 3; ++c)
+                {
+                    const int v = k + k2 * (255 - in[c]) / 255;
+                    out[c] = static_cast<unsigned char>(v > 255 ? 0 : 255 - v);
+                }
+            }
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        return true;
     }
 
 private:
@@ -176,28 +369,36 @@ void GuardToolkitHandlers()
                  static_cast<const char*>(func.utf8_str()), static_cast<const char*>(file.utf8_str()), line);
 }
 
-// Keeps what is logged while it lives, for the caller to pass on.
-class HeldLog : public wxLog
-{
-public:
-    HeldLog() : previous(wxLog::SetActiveTarget(this)) {}
-    ~HeldLog() override { wxLog::SetActiveTarget(previous); }
-    HeldLog(const HeldLog&) = delete;
-    HeldLog& operator=(const HeldLog&) = delete;
-
-    std::vector<std::pair<wxLogLevel, wxString>> records;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        records.emplace_back(level, msg);
-    }
-
-private:
-    wxLog* previous;
-};
-
 } // namespace
+
+wxBitmapType FindPictureType(wxInputStream& stream)
+{
+    wxLogNull quiet;  // probing every handler; only the real load may speak
+    for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node; node = node->GetNext())
+    {
+        auto* handler = static_cast<wxImageHandler*>(node->GetData());
+        if (handler->CanRead(stream))
+            return handler->GetType();
+    }
+    return wxBITMAP_TYPE_INVALID;
+}
+
+PictureLoad LoadPicture(wxInputStream& stream, wxBitmapType type, wxImage& picture, int index)
+{
+    PictureLoad load;
+    HeldLog held;
+    wxImage loaded;
+    load.ok = loaded.LoadFile(stream, type, index) && loaded.IsOk();
+    load.reason = held.Reason(load.ok);
+    if (load.ok)
+    {
+        load.warnings = held.Warnings(load.reason);
+        picture = loaded;
+    }
+    else if (load.reason.empty())
+        load.reason = "cannot load the picture";
+    return load;
+}
 
 bool LoadPictureFile(const wxString& path, wxImage& picture, int index)
 {
@@ -205,32 +406,20 @@ bool LoadPictureFile(const wxString& path, wxImage& picture, int index)
     if (!file.IsOk())
         return false;
     wxBufferedInputStream stream(file);
-    wxImageHandler* reader = nullptr;
-    {
-        wxLogNull quiet;  // probing every handler; only the real load may speak
-        for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node && !reader;
-             node = node->GetNext())
-        {
-            auto* handler = static_cast<wxImageHandler*>(node->GetData());
-            if (handler->CanRead(stream))
-                reader = handler;
-        }
-    }
-    if (!reader)
+    const wxBitmapType type = FindPictureType(stream);
+    if (type == wxBITMAP_TYPE_INVALID)
         return false;
-    std::vector<std::pair<wxLogLevel, wxString>> said;
-    bool ok;
+    const PictureLoad load = LoadPicture(stream, type, picture, index);
+    if (!load.ok)
     {
-        HeldLog held;
-        ok = picture.LoadFile(stream, reader->GetType(), index) && picture.IsOk();
-        said = std::move(held.records);
+        wxLogError("%s", load.reason);
+        return false;
     }
-    if (ok)
-        for (const auto& [level, text] : said)
-            wxLogGeneric(level, "%s", text);
-    else
-        wxLogError("%s", said.empty() ? wxString("cannot load the picture") : said.front().second);
-    return ok;
+    for (const wxString& warning : load.warnings)
+        wxLogWarning("%s", warning);
+    if (!load.reason.empty())
+        wxLogError("%s: loaded with errors: %s", wxFileName(path).GetFullName(), load.reason);
+    return true;
 }
 
 int CountPictureFrames(const wxString& path)

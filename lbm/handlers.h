@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-class wxImage;
-class wxString;
+#include <wx/image.h>
+#include <wx/string.h>
+
+class wxInputStream;
 
 // The handlers the application adds first: XPM, PNG, JPEG and GIF.
 void AddStartupImageHandlers();
@@ -21,13 +24,34 @@ void AddStartupImageHandlers();
 // animated cursor) are not offered.
 void RegisterAllImageHandlers();
 
-// Loads the picture file at path, of whichever registered format reads it.
-// Unlike the toolkit's loading by name, a failed load is said once: the
-// first line the reader logged (the guard's one line for a refused file),
-// without the toolkit's follow-ups ("Unknown image data format.", "Failed
-// to load image from file ..."); a load that succeeds passes on all it
-// logged. False, silently, when no reader knows the file.
+// The format of the picture in stream, by its contents, as the toolkit's
+// loading finds it (the stream is where it was); wxBITMAP_TYPE_INVALID when
+// no reader knows it.
+wxBitmapType FindPictureType(wxInputStream& stream);
+
+// What a load came to.
+struct PictureLoad
+{
+    bool ok = false;  // a picture was read, whole or in part
+    // When the load failed, why: the error that made it fail (the guard's
+    // one line for a refused file), or the first warning when there was no
+    // error. When it succeeded, why the picture is incomplete (the file is
+    // damaged and the reader went on): the first error; empty for a clean
+    // load.
+    wxString reason;
+    // What else the reader of a loaded picture warned of, each once.
+    std::vector<wxString> warnings;
+};
+
+// Loads the picture of that format from stream into picture, which a failed
+// load leaves as it was. Nothing is logged: the reader's messages, and the
+// toolkit's follow-ups, are held and the one that matters is the reason.
 // index chooses the frame of an animation, from 0 (-1: the first).
+PictureLoad LoadPicture(wxInputStream& stream, wxBitmapType type, wxImage& picture, int index = -1);
+
+// Loads the picture file at path, of whichever registered format reads it,
+// and says in one line of the log why it failed, or that it "loaded with
+// errors" and why. False, silently, when no reader knows the file.
 bool LoadPictureFile(const wxString& path, wxImage& picture, int index = -1);
 // How many frames the file holds that LoadPictureFile can choose between: an
 // animation's frames, 1 for any other picture, 0 when it cannot be read.

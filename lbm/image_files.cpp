@@ -20,6 +20,8 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
+#include "lbm/held_log.h"
+
 namespace {
 
 // Removes the temporary file unless the save went through.
@@ -193,25 +195,58 @@ wxString FinalTarget(const wxString& path)
     return wxString(p.c_str(), *wxConvFileName);
 }
 
-} // namespace
-
-bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType type)
+#ifndef __WXMSW__
+// What a file that is not a regular file is, for the message.
+const char* KindOfFile(mode_t mode)
 {
-    if (!picture.IsOk() || path.empty())
-        return false;
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+#endif
 
+// The save itself: the reason it failed, or nothing.
+wxString SaveThroughTemporaryFile(const wxImage& picture, const wxString& path, wxBitmapType type)
+{
     wxFileName target(path);
     target.MakeAbsolute();
-    target.Assign(FinalTarget(target.GetFullPath()));
+    const wxString givenPath = target.GetFullPath();
+    target.Assign(FinalTarget(givenPath));
     const wxString targetPath = target.GetFullPath();
+
+#ifndef __WXMSW__
+    // The rename would put a regular file in the place of a named pipe or a
+    // device (even one in /dev that a link leads to), and a device or pipe
+    // is never a picture file: it is refused, and nothing is written.
+    struct stat st;
+    const bool exists = stat(targetPath.fn_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+    {
+        const wxString kind = KindOfFile(st.st_mode);
+        return targetPath == givenPath
+                   ? wxString::Format("cannot save to \"%s\": it is %s, not a regular file", path, kind)
+                   : wxString::Format("cannot save to \"%s\": it leads to %s, %s, not a regular file", path,
+                                      targetPath, kind);
+    }
+#endif
 
     // The temporary file must live in the target's folder so that the final
     // rename stays on one file system and is atomic. Its name has a fixed
     // length, so it fits wherever the target's name fits.
     wxFile file;
-    const wxString tempPath = wxFileName::CreateTempFileName(target.GetPathWithSep() + ".pictorn-", &file);
+    wxString tempPath;
+    {
+        wxLogNull quiet;  // said below, with the folder's name
+        tempPath = wxFileName::CreateTempFileName(target.GetPathWithSep() + ".pictorn-", &file);
+    }
     if (tempPath.empty() || !file.IsOpened())
-        return false;
+        return wxString::Format("cannot create a file in \"%s\": %s", target.GetPath(), wxSysErrorMsgStr());
     TempFileGuard guard(tempPath);
 #ifndef __WXMSW__
     PendingTempFile pending(tempPath);
@@ -227,30 +262,42 @@ bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType ty
     ok = ok && file.Flush();
     ok = file.Close() && ok;
     if (!ok)
-        return false;
+        return wxString::Format("cannot write \"%s\"", targetPath);
 
 #ifndef __WXMSW__
     // Keep the permissions of the file we replace; a new file gets the usual
     // ones (the temporary file was created private to the user).
-    struct stat st;
-    mode_t mode;
-    if (stat(targetPath.fn_str(), &st) == 0)
-    {
-        mode = st.st_mode & 07777;
-    }
-    else
-    {
-        mode = 0666 & ~kUmask;
-    }
+    const mode_t mode = exists ? st.st_mode & 07777 : 0666 & ~kUmask;
     if (chmod(tempPath.fn_str(), mode) != 0)
-        return false;
-
+        return wxString::Format("cannot set the permissions of \"%s\": %s", tempPath, wxSysErrorMsgStr());
     if (rename(tempPath.fn_str(), targetPath.fn_str()) != 0)
-        return false;
+        return wxString::Format("cannot replace \"%s\": %s", targetPath, wxSysErrorMsgStr());
 #else
     if (!wxRenameFile(tempPath, targetPath, true))
-        return false;
+        return wxString::Format("cannot replace \"%s\"", targetPath);
 #endif
     guard.Keep();
-    return true;
+    return wxString();
+}
+
+} // namespace
+
+bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType type, wxString* error)
+{
+    if (!picture.IsOk() || path.empty())
+        return false;
+    wxString reason;
+    {
+        // What the writer said first is why the save failed; what it adds
+        // after (the line it was writing) is the same failure again.
+        HeldLog held;
+        reason = SaveThroughTemporaryFile(picture, path, type);
+        if (!reason.empty() && !held.Reason(true).empty())
+            reason = held.Reason(true);
+    }
+    if (error)
+        *error = reason;
+    else if (!reason.empty())
+        wxLogError("%s", reason);
+    return reason.empty();
 }

@@ -6,6 +6,11 @@
 #include <wx/msw/wrapwin.h>
 #include <cstring>
 #else
+#include <cstdlib>
+#include <cstring>
+
+#include <wx/log.h>
+
 #include "ops/wine_registry.h"
 #endif
 
@@ -112,9 +117,19 @@ wxString FindGameFolderInWinePrefix(const wxString& prefix, const wxString& chos
 
 wxString FindGameFolder(const wxString& chosenFolder)
 {
-    wxString configured;
-    if (wxGetEnv("PICTORN_GAME_FOLDER", &configured) && !configured.empty())
-        return configured;
+    // Read as file names are, so that any name the system can spell in the
+    // current encoding works; one it cannot spell is said, not taken for
+    // another folder or ignored in silence.
+    const char* raw = std::getenv("PICTORN_GAME_FOLDER");
+    if (raw && *raw)
+    {
+        const wxString configured(raw, *wxConvFileName);
+        const wxCharBuffer back = configured.mb_str(*wxConvFileName);
+        if (back.data() && std::strcmp(back.data(), raw) == 0)
+            return configured;
+        wxLogWarning("the environment variable PICTORN_GAME_FOLDER cannot be read: it is not valid in the current "
+                     "character encoding; the game is looked for elsewhere");
+    }
     return FindGameFolderInWinePrefix(WinePrefix(), chosenFolder);
 }
 

@@ -389,6 +389,43 @@ TEST_F(MainFrameTest, FailedSaveKeepsTheOldFileAndTheHistory)
     EXPECT_NE(ReadAll(target), "the old file");
 }
 
+// A named pipe, or a link to one, where the picture is saved: refused with the
+// reason in the log, and never replaced by a regular file.
+TEST_F(MainFrameTest, SavingOverANamedPipeIsRefused)
+{
+    Open(160, 80);
+    Command(ID_MENU_FLIP_HORIZONTAL);
+    const wxString pipe = PathOf("pipe.png"), link = PathOf("link.png");
+    ASSERT_EQ(mkfifo(pipe.fn_str(), 0644), 0);
+    ASSERT_EQ(symlink("pipe.png", link.fn_str()), 0);
+    const struct
+    {
+        wxString path;
+        std::string said;
+    } cases[] = {
+        {pipe, "cannot save to \"" + pipe.ToStdString() + "\": it is a named pipe, not a regular file"},
+        {link, "cannot save to \"" + link.ToStdString() + "\": it leads to " + pipe.ToStdString() +
+                   ", a named pipe, not a regular file"},
+    };
+    for (const auto& c : cases)
+    {
+        pictorn_test::LogCapture log;
+        wxTEST_DIALOG(frame->SaveChosenFile(c.path, 2),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save file!"));
+        EXPECT_EQ(log.errors, std::vector<std::string>{c.said});
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(pipe.fn_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(link.fn_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(frame->IsModified());
+    wxArrayString left;
+    wxDir::GetAllFiles(dir, &left, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+    for (const wxString& name : left)
+        EXPECT_FALSE(name.Contains(".pictorn-")) << name << ": a temporary file left behind";
+}
+
 TEST_F(MainFrameTest, FullDiskKeepsTheOldFile)
 {
     const wxString mountPoint = PathOf("small");

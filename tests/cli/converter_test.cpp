@@ -2,8 +2,11 @@
 // operations, batch mode against single runs, and what is left on disk.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +245,130 @@ TEST_F(ConvertTest, ADamagedPictureIsNotACleanSuccess)
     EXPECT_EQ(Run({"whole.lbm", "whole.png"}).status, 0);
 }
 
+// A damaged file of any format loads with what could be read, exit 4, and
+// its damage in one line that names the file and gives the reader's words
+// (the JPEG library's used to go to standard error on their own).
+TEST_F(ConvertTest, DamagedFilesOfEveryKindAreSaidInOneLine)
+{
+    dir.Write("short.ppm", "P6\n400 300\n255\n" + std::string(1000, '\x7f'));
+    dir.Write("deep.ppm", "P6\n2 1\n65535\n" + std::string("\xff\xff\0\0\x80\0\0\0\0\0\0\0", 12));
+    // Large enough for its coded data to outweigh its tables.
+    wxImage photo(160, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            photo.SetRGB(x, y, static_cast<unsigned char>(x * 3), static_cast<unsigned char>(y * 5 + x * x),
+                         static_cast<unsigned char>((x ^ y) * 7));
+    ASSERT_TRUE(photo.SaveFile(dir.path + "/whole.jpg", wxBITMAP_TYPE_JPEG));
+    const std::string jpeg = ReadFile(dir.path + "/whole.jpg");
+    dir.Write("cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+
+    Outcome o = Run({"short.ppm", "cut.png"});
+    EXPECT_EQ(o.status, 4);
+    EXPECT_EQ(o.err, "pictorn-convert: short.ppm: loaded with errors: PNM: file truncated\n");
+    EXPECT_EQ(Load(dir.path + "/cut.png").GetSize(), wxSize(400, 300));
+
+    o = Run({"cut.jpg", "cut.png"});
+    EXPECT_EQ(o.status, 4);
+    EXPECT_EQ(o.err.rfind("pictorn-convert: cut.jpg: loaded with errors: JPEG: ", 0), 0u) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+
+    // 16-bit samples are read, not left black.
+    o = Run({"deep.ppm", "deep.png"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const wxImage deep = Load(dir.path + "/deep.png");
+    ASSERT_TRUE(deep.IsOk());
+    EXPECT_EQ(deep.GetRed(0, 0), 255);
+    EXPECT_EQ(deep.GetGreen(0, 0), 0);
+    EXPECT_EQ(deep.GetBlue(0, 0), 128);
+
+    // In a batch, each damaged file says so in its own line, and is written.
+    o = Run({"--format", "png", "--output-dir", "out", "short.ppm", "whole.jpg", "cut.jpg"});
+    EXPECT_EQ(o.status, 4);
+    EXPECT_EQ(o.out, "3 converted, 0 failed\n");
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << o.err;
+    EXPECT_NE(o.err.find("pictorn-convert: short.ppm: loaded with errors: PNM: file truncated\n"), std::string::npos);
+    EXPECT_NE(o.err.find("pictorn-convert: cut.jpg: loaded with errors: JPEG: "), std::string::npos) << o.err;
+}
+
+// A reader's warning on a picture that loads well is said once (the TIFF
+// library used to warn twice, reading its directory twice), and is not
+// damage.
+TEST_F(ConvertTest, AWarningOfTheReaderIsSaidOnce)
+{
+    // 2 by 2 grey pixels whose directory gives the height before the width.
+    std::string tiff("II*\0\x08\0\0\0\x09\0", 10);
+    const unsigned entries[][2] = {{257, 2}, {256, 2}, {258, 8}, {259, 1}, {262, 1},
+                                   {273, 8 + 2 + 9 * 12 + 4}, {277, 1}, {278, 2}, {279, 4}};
+    for (const auto& e : entries)
+        for (uint32_t v : {e[0] | 4u << 16, 1u, e[1]})
+            tiff += std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}.substr(0, 4);
+    tiff += std::string(4, '\0') + std::string(4, '\x80');
+    dir.Write("unsorted.tif", tiff);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"unsorted.tif", "out.png"}, std::vector<std::string>{"--output-dir", "o", "unsorted.tif"}})
+    {
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_NE(o.err.find("tags are not sorted in ascending order"), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(Load(dir.path + "/out.png").GetSize(), wxSize(2, 2));
+}
+
+// A named pipe, or a link to one, in the output's place is refused: nothing
+// is written to it and it is not replaced by a regular file.
+TEST_F(ConvertTest, AnOutputThatIsNotARegularFileIsRefused)
+{
+    Picture("in.png", 8, 8);
+    ASSERT_EQ(mkfifo((dir.path + "/pipe.png").c_str(), 0644), 0);
+    fs::create_symlink("pipe.png", dir.path + "/link.png");
+    fs::create_directories(dir.path + "/out/in.png");
+    Outcome o = Run({"in.png", "pipe.png"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "pictorn-convert: cannot save to \"pipe.png\": it is a named pipe, not a regular file\n");
+    o = Run({"in.png", "link.png"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "pictorn-convert: cannot save to \"link.png\": it leads to " + dir.path +
+                         "/pipe.png, a named pipe, not a regular file\n");
+    o = Run({"--output-dir", "out", "in.png"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "0 converted, 1 failed\n");
+    EXPECT_NE(o.err.find("it is a folder, not a regular file"), std::string::npos) << o.err;
+    EXPECT_TRUE(fs::is_fifo(dir.path + "/pipe.png"));
+    EXPECT_TRUE(fs::is_symlink(dir.path + "/link.png"));
+    EXPECT_TRUE(fs::is_empty(dir.path + "/out/in.png"));
+    EXPECT_EQ(Listing(dir.path), (std::vector<std::string>{"game", "in.png", "link.png", "out", "pipe.png"}));
+}
+
+// A full disk is one line for the file, whatever the writer adds.
+TEST_F(ConvertTest, AFullDiskIsOneLine)
+{
+    const std::string small = dir.Mkdir("small");
+    if (geteuid() != 0 || std::system(("mount -t tmpfs -o size=64k tmpfs " + Quote(small) + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+    Picture("big.png", 300, 300);
+    for (const char* name : {"small/big.bmp", "small/big.tif"})
+    {
+        const Outcome o = Run({"big.png", name});
+        EXPECT_EQ(o.status, 1) << name;
+        EXPECT_EQ(o.err, "pictorn-convert: cannot write \"" + dir.path + "/" + name + "\": No space left on device\n");
+    }
+    std::system(("umount " + Quote(small)).c_str());
+}
+
+TEST_F(ConvertTest, AGameFolderVariableThatCannotBeReadIsSaid)
+{
+    Picture("in.png", 4, 4);
+    const Outcome o = Run({"--reduce", "in.png", "out.png"},
+                          "LC_ALL=C.UTF-8 WINEPREFIX=" + Quote(dir.path + "/no-wine") + " PICTORN_GAME_FOLDER=" +
+                              Quote(gameFolder + "\xff"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("pictorn-convert: the environment variable PICTORN_GAME_FOLDER cannot be read: it is not "
+                         "valid in the current character encoding"),
+              std::string::npos)
+        << o.err;
+}
+
 TEST_F(ConvertTest, ANameTheEncodingCannotSpellIsRefusedNotReplaced)
 {
     const std::string in = Picture("in.png", 8, 8);
@@ -446,6 +573,22 @@ TEST_F(BatchTest, ExitStatusSaysWhatHappenedToAnyFile)
     }
     EXPECT_TRUE(fs::exists(dir.path + "/o4/a.png"));
     EXPECT_FALSE(fs::exists(dir.path + "/o4/white.png"));
+}
+
+// A file listed twice (under any spelling) is done once; the later mention
+// says so and is neither a failure nor a second output.
+TEST_F(BatchTest, AFileListedTwiceIsDoneOnce)
+{
+    Picture("a.png", 10, 10);
+    Picture("b.png", 10, 10);
+    Outcome o = RunWithPalette({"--output-dir", "o", "a.png", "b.png", "a.png", "./a.png"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "2 converted, 0 failed\n");
+    EXPECT_EQ(o.err, "pictorn-convert: a.png: listed twice; done once\npictorn-convert: ./a.png: listed twice; done once\n");
+    EXPECT_EQ(Listing(dir.path + "/o"), (std::vector<std::string>{"a.png", "b.png"}));
+    o = RunWithPalette({"--check", "a.png", "a.png"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.out, "a.png: 99 pixels not in the game palette\n1 pictures, 1 with pixels off the palette\n");
 }
 
 TEST_F(BatchTest, TwoNamesWithCheckKeepTheSingleFormUnlessTheSecondExists)

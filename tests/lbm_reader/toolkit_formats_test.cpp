@@ -10,8 +10,10 @@
 #include <wx/anidecod.h>
 #include <wx/image.h>
 #include <wx/imaggif.h>
+#include <wx/imagjpeg.h>
 #include <wx/mstream.h>
 #include <wx/palette.h>
+#include <wx/xpmdecod.h>
 
 #include "lbm/format_guard.h"
 #include "lbm/handlers.h"
@@ -583,6 +585,388 @@ TEST(ToolkitFormats, OnlyTheShownGifFrameIsDecoded)
     const Loaded loaded = Load(file);
     ASSERT_TRUE(loaded.ok);
     EXPECT_EQ(loaded.image.GetRed(0, 0), 10);
+}
+
+// A little-endian TIFF of one strip of gray bytes after its directory: each
+// entry one LONG value, tag 273 pointing at the strip.
+Bytes Tiff(const std::vector<std::pair<unsigned, uint32_t>>& entries, size_t stripBytes)
+{
+    Bytes b;
+    Text(b, "II*");
+    b.push_back(0);
+    Le32(b, 8);
+    Le16(b, unsigned(entries.size()));
+    const uint32_t strip = uint32_t(8 + 2 + 12 * entries.size() + 4);
+    for (const auto& [tag, value] : entries)
+    {
+        Le16(b, tag);
+        Le16(b, 4);
+        Le32(b, 1);
+        Le32(b, tag == 273 ? strip : value);
+    }
+    Le32(b, 0);
+    b.resize(b.size() + stripBytes, 0x80);
+    return b;
+}
+
+TEST(ToolkitFormats, TiffSizesGivenTwiceAreRefused)
+{
+    using Entries = std::vector<std::pair<unsigned, uint32_t>>;
+    const Entries plain = {{256, 2}, {257, 2}, {258, 8}, {259, 1}, {262, 1}, {273, 0}, {277, 1}, {278, 2}, {279, 4}};
+    const Loaded whole = Load(Tiff(plain, 4));
+    ASSERT_TRUE(whole.ok) << ::testing::PrintToString(whole.errors);
+    EXPECT_EQ(whole.width, 2);
+    // The decoder takes the first of two entries: a large size first and a
+    // small one after it made a 12000 by 12000 picture of a small file.
+    auto with = [&](const std::pair<unsigned, uint32_t>& extra) {
+        Entries entries = plain;
+        const auto at = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first >= extra.first; });
+        entries.insert(at, extra);
+        return Tiff(entries, 4);
+    };
+    const struct
+    {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"width", with({256, 12000})},
+        {"height", with({257, 12000})},
+        {"bits per sample", with({258, 16})},
+        {"samples per pixel", with({277, 3})},
+        {"rows per strip", with({278, 1})},
+        {"strip offsets", with({273, 0})},
+        {"strip and tile offsets", with({324, 8})},
+        {"strip byte counts", with({279, 400})},
+    };
+    for (const auto& c : cases)
+    {
+        const Loaded loaded = Load(c.file);
+        EXPECT_FALSE(loaded.ok) << c.name;
+        EXPECT_EQ(loaded.errors, std::vector<std::string>{"TIFF: damaged directory (a size or place given twice)"})
+            << c.name;
+    }
+}
+
+// An icon file whose directory has count entries, each pointing at one of
+// the pictures (offsets from the start of the file).
+Bytes Icon(size_t count, const std::vector<size_t>& offsets, const Bytes& pictures)
+{
+    Bytes file = {0, 0, 1, 0};
+    Le16(file, unsigned(count));
+    const size_t start = 6 + 16 * count;
+    for (size_t i = 0; i < count; ++i)
+    {
+        file.insert(file.end(), {5, 3, 0, 0, 1, 0, 32, 0});
+        Le32(file, uint32_t(pictures.size()));
+        Le32(file, uint32_t(start + offsets[i % offsets.size()]));
+    }
+    file.insert(file.end(), pictures.begin(), pictures.end());
+    return file;
+}
+
+TEST(ToolkitFormats, IconDirectoriesCostWhatTheFileHolds)
+{
+    const Bytes png = Saved(SmallPicture(), wxBITMAP_TYPE_PNG);
+    // The largest directory, every entry the same picture: each picture is
+    // checked once, and the file loads.
+    const Loaded many = Load(Icon(65535, {0}, png));
+    ASSERT_TRUE(many.ok) << ::testing::PrintToString(many.errors);
+    EXPECT_TRUE(std::equal(many.image.GetData(), many.image.GetData() + 5 * 3 * 3, SmallPicture().GetData()));
+
+    // Two pictures side by side load; a picture inside another (here in an
+    // unused chunk of it) is refused, as are entries pointing into a
+    // picture's middle.
+    Bytes two = png;
+    two.insert(two.end(), png.begin(), png.end());
+    EXPECT_TRUE(Load(Icon(2, {0, png.size()}, two)).ok);
+
+    Bytes outer = png;
+    const Bytes inner = PngChunk("prVw", png);
+    outer.insert(outer.end() - 12, inner.begin(), inner.end());
+    const size_t innerAt = png.size() - 12 + 8;  // after the chunk's length and type
+    const struct
+    {
+        const char* name;
+        Bytes file;
+    } overlapping[] = {
+        {"a picture inside another", Icon(2, {0, innerAt}, outer)},
+        {"the same, listed the other way", Icon(2, {innerAt, 0}, outer)},
+    };
+    for (const auto& c : overlapping)
+    {
+        const Loaded loaded = Load(c.file);
+        EXPECT_FALSE(loaded.ok) << c.name;
+        EXPECT_EQ(loaded.errors, std::vector<std::string>{"ICO: damaged directory (pictures overlap)"}) << c.name;
+    }
+}
+
+std::string XpmFile(const std::vector<std::string>& strings)
+{
+    std::string text = "/* XPM */\nstatic char *x[] = {\n";
+    for (const std::string& s : strings)
+        text += "\"" + s + "\",\n";
+    return text + "};\n";
+}
+
+Bytes AsBytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+TEST(ToolkitFormats, XpmPicturesDecodeAsTheToolkitsReaderDoes)
+{
+    // 300 colours of two characters, more than one group of the colour
+    // table; a transparent one, a named one. Each row shows every colour in
+    // turn.
+    std::vector<std::string> strings = {"300 3 300 2"};
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i)
+    {
+        const std::string key = {char('A' + i / 26), char('a' + i % 26)};
+        keys.push_back(key);
+        char colour[40];
+        if (i == 7)
+            std::snprintf(colour, sizeof colour, "None");
+        else if (i == 290)
+            std::snprintf(colour, sizeof colour, "#FF00FF");
+        else if (i == 3)
+            std::snprintf(colour, sizeof colour, "red");
+        else
+            std::snprintf(colour, sizeof colour, "#%02X%02X%02X", i % 256, (i * 7) % 256, (i * 13) % 256);
+        strings.push_back(key + " c " + colour);
+    }
+    for (int y = 0; y < 3; ++y)
+    {
+        std::string row;
+        for (int x = 0; x < 300; ++x)
+            row += keys[size_t((x + y * 11) % 300)];
+        strings.push_back(row);
+    }
+    std::vector<const char*> lines;
+    for (const std::string& s : strings)
+        lines.push_back(s.c_str());
+    lines.push_back(nullptr);
+    const wxImage expected = wxXPMDecoder().ReadData(lines.data());
+    ASSERT_TRUE(expected.IsOk());
+
+    const Loaded loaded = Load(AsBytes(XpmFile(strings)));
+    ASSERT_TRUE(loaded.ok) << ::testing::PrintToString(loaded.errors);
+    ASSERT_EQ(loaded.image.GetSize(), expected.GetSize());
+    EXPECT_TRUE(std::equal(expected.GetData(), expected.GetData() + 300 * 3 * 3, loaded.image.GetData()));
+    ASSERT_TRUE(loaded.image.HasMask());
+    EXPECT_EQ(wxColour(loaded.image.GetMaskRed(), loaded.image.GetMaskGreen(), loaded.image.GetMaskBlue()),
+              wxColour(expected.GetMaskRed(), expected.GetMaskGreen(), expected.GetMaskBlue()));
+
+    // One row of a million pixels, which the toolkit's reader took many
+    // seconds over: the pixels come out in order.
+    std::string row;
+    for (int x = 0; x < 1 << 20; ++x)
+        row += x % 3 == 0 ? 'a' : 'b';
+    const Loaded wide = Load(AsBytes(XpmFile({"1048576 1 2 1", "a c #102030", "b c #FFFFFF", row})));
+    ASSERT_TRUE(wide.ok) << ::testing::PrintToString(wide.errors);
+    EXPECT_EQ(wide.width, 1 << 20);
+    EXPECT_EQ(wide.image.GetRed(999999, 0), 0x10);
+    EXPECT_EQ(wide.image.GetRed(1000000, 0), 0xFF);
+
+    // A pixel of no listed colour; a colour listed twice, which failed the
+    // toolkit reader's internal check.
+    const Loaded unknown = Load(AsBytes(XpmFile({"2 1 1 1", "a c #000000", "ax"})));
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_EQ(unknown.errors, std::vector<std::string>{"XPM: damaged file (a pixel of a colour not in the table)"});
+    const Loaded twice = Load(AsBytes(XpmFile({"2 1 3 1", "a c None", "b c #FF00FF", "a c #000000", "ab"})));
+    EXPECT_FALSE(twice.ok);
+    EXPECT_EQ(twice.errors, std::vector<std::string>{"XPM: damaged file (a colour listed twice)"});
+}
+
+TEST(ToolkitFormats, XpmCharactersPerPixelUpToWhatTheReaderHolds)
+{
+    for (size_t perPixel : {63u, 64u, 65u})
+    {
+        const std::string key(perPixel, 'k');
+        const Loaded loaded =
+            Load(AsBytes(XpmFile({"1 1 1 " + std::to_string(perPixel), key + " c #336699", key})));
+        if (perPixel <= 63)
+        {
+            ASSERT_TRUE(loaded.ok) << perPixel << ::testing::PrintToString(loaded.errors);
+            EXPECT_EQ(loaded.image.GetGreen(0, 0), 0x66);
+        }
+        else
+        {
+            EXPECT_FALSE(loaded.ok) << perPixel;
+            EXPECT_EQ(loaded.errors, std::vector<std::string>{"XPM: more than 63 characters per pixel"}) << perPixel;
+        }
+    }
+}
+
+TEST(ToolkitFormats, PnmSamplesOfAnyMaximumAreScaledAlike)
+{
+    auto binary = [](const std::string& header, const Bytes& samples) {
+        Bytes file = AsBytes(header);
+        file.insert(file.end(), samples.begin(), samples.end());
+        return file;
+    };
+    // Rounded to the nearest: v * 255 / maximum.
+    const struct
+    {
+        const char* name;
+        Bytes file;
+        std::vector<int> red;  // the red (or grey) of each pixel, left to right
+    } cases[] = {
+        {"P5, 16 bits", binary("P5 3 1 65535\n", {0, 0, 0xFF, 0xFF, 0x80, 0x00}), {0, 255, 128}},
+        {"P2, 16 bits", AsBytes("P2 3 1 65535\n0 65535 32768\n"), {0, 255, 128}},
+        {"P6, 16 bits", binary("P6 2 1 1000\n", {0x01, 0xF4, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0}), {128, 1}},
+        {"P3, 16 bits", AsBytes("P3 2 1 1000\n500 0 0\n2 0 0\n"), {128, 1}},
+        {"P5, 8 bits", binary("P5 3 1 255\n", {0, 200, 255}), {0, 200, 255}},
+        {"P2, small maximum", AsBytes("P2 3 1 3\n1 2 3\n"), {85, 170, 255}},
+        {"P5, small maximum", binary("P5 3 1 3\n", {1, 2, 3}), {85, 170, 255}},
+        {"P2, comments and a sample above the maximum", AsBytes("P2 3 1 100\n# a\n50 #b\n 7 900\n"), {128, 18, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        const Loaded loaded = Load(c.file);
+        ASSERT_TRUE(loaded.ok) << c.name << ::testing::PrintToString(loaded.errors);
+        EXPECT_EQ(loaded.errors, std::vector<std::string>{}) << c.name;
+        ASSERT_EQ(loaded.width, int(c.red.size())) << c.name;
+        for (int x = 0; x < loaded.width; ++x)
+            EXPECT_EQ(loaded.image.GetRed(x, 0), c.red[size_t(x)]) << c.name << " pixel " << x;
+    }
+}
+
+TEST(ToolkitFormats, DamagedPnmAndJpegFilesLoadWithTheirDamageSaid)
+{
+    // Every cut of a 3 by 2 picture of each kind, from just after the header
+    // to one byte short: the picture loads, black where the data ended,
+    // and the damage is said; whole, it is clean.
+    const std::vector<uint8_t> samples = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180};
+    const struct
+    {
+        const char* name;
+        std::string file;
+        size_t header;
+    } kinds[] = {
+        {"P6", "P6 3 2 255\n" + std::string(samples.begin(), samples.end()), 11},
+        {"P5, 16 bits", "P5 3 2 65535\n" + std::string(12, '\x40'), 13},
+        {"P3", "P3 3 2 255\n10 20 30 40 50 60 70 80 90 100 110 120 130 140 150 160 170 180\n", 11},
+    };
+    for (const auto& k : kinds)
+        for (size_t length = k.header; length <= k.file.size(); ++length)
+        {
+            const Loaded loaded = Load(AsBytes(k.file.substr(0, length)));
+            // Text ends with a line break, and its last number cut short is
+            // still a number.
+            const bool whole = length == k.file.size() || (k.file[1] == '3' && length >= k.file.size() - 3);
+            ASSERT_TRUE(loaded.ok) << k.name << " cut at " << length;
+            EXPECT_EQ(loaded.width, 3);
+            EXPECT_EQ(loaded.errors, whole ? std::vector<std::string>{} : std::vector<std::string>{"PNM: file truncated"})
+                << k.name << " cut at " << length;
+            if (!whole)
+            {
+                EXPECT_EQ(loaded.image.GetBlue(2, 1), 0) << k.name << " cut at " << length;
+            }
+        }
+    // A header promising 4000 by 4000 and no pixels at all.
+    const Loaded empty = Load(AsBytes("P6\n4000 4000\n255\n"));
+    EXPECT_TRUE(empty.ok);
+    EXPECT_EQ(empty.errors, std::vector<std::string>{"PNM: file truncated"});
+    const Loaded garbage = Load(AsBytes("P2 2 1 255\n12 x\n"));
+    EXPECT_TRUE(garbage.ok);
+    EXPECT_EQ(garbage.errors, std::vector<std::string>{"PNM: damaged pixel data"});
+
+    // A JPEG picture decodes as the toolkit's own reader decodes it; cut
+    // anywhere in its coded data (which is most of the file, after some 600
+    // bytes of tables) it loads with the library's own words.
+    const int w = 160, h = 120;
+    wxImage photo(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            photo.SetRGB(x, y, uint8_t(x * 3), uint8_t(y * 5 + x * x), uint8_t((x ^ y) * 7));
+    const Bytes jpeg = Saved(photo, wxBITMAP_TYPE_JPEG);
+    wxImage expected;
+    {
+        wxMemoryInputStream in(jpeg.data(), jpeg.size());
+        ASSERT_TRUE(wxJPEGHandler().LoadFile(&expected, in, false));
+    }
+    const Loaded clean = Load(jpeg);
+    ASSERT_TRUE(clean.ok);
+    EXPECT_EQ(clean.errors, std::vector<std::string>{});
+    EXPECT_TRUE(std::equal(expected.GetData(), expected.GetData() + w * h * 3, clean.image.GetData()));
+    for (size_t cut : {size_t(2), size_t(40), jpeg.size() / 2})
+    {
+        const Loaded loaded = Load(Bytes(jpeg.begin(), jpeg.end() - long(cut)));
+        ASSERT_TRUE(loaded.ok) << cut;
+        ASSERT_EQ(loaded.errors.size(), 1u) << cut;
+        EXPECT_EQ(loaded.errors[0].rfind("JPEG: ", 0), 0u) << loaded.errors[0];
+        EXPECT_NE(loaded.errors[0].find("end of"), std::string::npos) << loaded.errors[0];
+    }
+    // Cut inside its header it does not load, and says why.
+    const Loaded header = Load(Bytes(jpeg.begin(), jpeg.begin() + 300));
+    EXPECT_FALSE(header.ok);
+    ASSERT_FALSE(header.errors.empty());
+    EXPECT_EQ(header.errors[0].rfind("JPEG: ", 0), 0u) << header.errors[0];
+}
+
+// A reader that logs what it is given, then loads a picture or fails.
+class SayingHandler : public wxImageHandler
+{
+public:
+    SayingHandler(std::vector<std::pair<wxLogLevel, std::string>> said, bool loads) : said(std::move(said)), loads(loads)
+    {
+        SetName("saying");
+        SetType(wxBITMAP_TYPE_MACCURSOR);
+    }
+    bool LoadFile(wxImage* image, wxInputStream&, bool, int) override
+    {
+        for (const auto& [level, text] : said)
+            wxLogGeneric(level, "%s", text);
+        if (loads)
+            image->Create(1, 1);
+        return loads;
+    }
+
+protected:
+    bool DoCanRead(wxInputStream&) override { return true; }
+
+private:
+    std::vector<std::pair<wxLogLevel, std::string>> said;
+    bool loads;
+};
+
+TEST(ToolkitFormats, ALoadSaysWhatMadeItFailOrLeftItIncomplete)
+{
+    const std::pair<wxLogLevel, std::string> order{wxLOG_Warning, "tags are not sorted in ascending order"},
+        memory{wxLOG_Error, "Couldn't allocate memory"}, followUp{wxLOG_Error, "Error loading image"};
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<wxLogLevel, std::string>> said;
+        bool loads;
+        const char* reason;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"a warning, then the error that failed", {order, memory, followUp}, false, "Couldn't allocate memory", {}},
+        {"only a warning", {order}, false, "tags are not sorted in ascending order", {}},
+        {"nothing said", {}, false, "cannot load the picture", {}},
+        {"a warning said twice, then a clean load", {order, order}, true, "", {order.second}},
+        {"an error gone on after", {order, memory, memory}, true, "Couldn't allocate memory", {order.second}},
+    };
+    for (const auto& c : cases)
+    {
+        wxImage::AddHandler(new SayingHandler(c.said, c.loads));
+        const uint8_t byte = 0;
+        wxMemoryInputStream in(&byte, 1);
+        wxImage picture;
+        pictorn_test::LogCapture log;
+        const PictureLoad load = LoadPicture(in, wxBITMAP_TYPE_MACCURSOR, picture);
+        wxImage::RemoveHandler("saying");
+        EXPECT_EQ(load.ok, c.loads) << c.name;
+        EXPECT_EQ(load.reason.ToStdString(), c.reason) << c.name;
+        std::vector<std::string> warnings;
+        for (const wxString& w : load.warnings)
+            warnings.push_back(w.ToStdString());
+        EXPECT_EQ(warnings, c.warnings) << c.name;
+        EXPECT_EQ(picture.IsOk(), c.loads) << c.name;
+        EXPECT_TRUE(log.all.empty()) << c.name << ": " << log.all.front();
+    }
 }
 
 #ifdef NDEBUG

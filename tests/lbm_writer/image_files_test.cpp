@@ -13,6 +13,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -83,6 +84,53 @@ TEST(SafeSave, WritesThroughSymbolicLinks)
     // No temporary file is left beside the link or the target.
     EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"art", "chain.png", "dangling.png", "link.png"}));
     EXPECT_EQ(Entries((root / "art").string()), (std::vector<std::string>{"new.png", "real.png"}));
+}
+#endif
+
+#ifndef _WIN32
+// A named pipe, a device or a folder in the target's place, or a link to
+// one, is refused before anything is written: renaming over it used to put a
+// world-readable regular file where the device was (even in /dev, as root).
+TEST(SafeSave, SpecialFilesAreNeverReplaced)
+{
+    pictorn_test::TempDir dir;
+    const fs::path root(dir.path);
+    ASSERT_EQ(mkfifo((root / "pipe.png").c_str(), 0644), 0);
+    fs::create_symlink("pipe.png", root / "to-pipe.png");
+    fs::create_directory(root / "folder.png");
+    const bool device = mknod((root / "null.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"pipe.png", "it is a named pipe"},
+        {"to-pipe.png", "it leads to " + (root / "pipe.png").string() + ", a named pipe"},
+        {"folder.png", "it is a folder"},
+    };
+    if (device)
+        cases.emplace_back("null.png", "it is a device");
+    for (const auto& [name, kind] : cases)
+    {
+        const std::string path = (root / name).string();
+        const std::string expected = "cannot save to \"" + path + "\": " + kind + ", not a regular file";
+        pictorn_test::LogCapture log;
+        wxString error;
+        EXPECT_FALSE(SafeSaveImage(Picture(3, 2), path, wxBITMAP_TYPE_PNG, &error)) << name;
+        EXPECT_EQ(error.ToStdString(), expected);
+        EXPECT_TRUE(log.all.empty()) << name;
+        // Without a place for the reason, it is logged, once.
+        EXPECT_FALSE(SafeSaveImage(Picture(3, 2), path, wxBITMAP_TYPE_PNG)) << name;
+        EXPECT_EQ(log.errors, std::vector<std::string>{expected});
+    }
+    EXPECT_TRUE(fs::is_fifo(root / "pipe.png"));
+    EXPECT_TRUE(fs::is_symlink(root / "to-pipe.png"));
+    EXPECT_TRUE(fs::is_directory(root / "folder.png"));
+    EXPECT_TRUE(fs::is_empty(root / "folder.png"));
+    if (device)
+    {
+        EXPECT_TRUE(fs::is_character_file(root / "null.png"));
+    }
+    std::vector<std::string> left = {"folder.png", "pipe.png", "to-pipe.png"};
+    if (device)
+        left.insert(left.begin() + 1, "null.png");
+    EXPECT_EQ(Entries(dir.path), left);
 }
 #endif
 
@@ -198,15 +246,10 @@ TEST(SafeSave, AFullDiskIsReportedOnce)
         pictorn_test::LogCapture log;
         const std::string target = mountPoint + "/" + f.name;
         EXPECT_FALSE(SafeSaveImage(picture, target, f.type)) << f.name;
-        ASSERT_FALSE(log.errors.empty()) << f.name;
+        // One line: what the format's own writer adds after it (the TIFF
+        // library names the scanline) is the same failure again.
         const std::string expected = "cannot write \"" + target + "\": No space left on device";
-        EXPECT_EQ(log.errors.front(), expected) << f.name;
-        // The format's own writer may add what it was doing (the TIFF
-        // library names the scanline), but nothing is said twice.
-        std::vector<std::string> distinct = log.errors;
-        std::sort(distinct.begin(), distinct.end());
-        EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end())
-            << f.name << ": " << ::testing::PrintToString(log.errors);
+        EXPECT_EQ(log.all, std::vector<std::string>{expected}) << f.name;
         EXPECT_TRUE(Entries(mountPoint).empty()) << f.name;
     }
     system(("umount '" + mountPoint + "'").c_str());
