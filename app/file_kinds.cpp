@@ -5,11 +5,8 @@
 #include <wx/filename.h>
 
 const SaveFormat kSaveFormats[] = {
-    {".lbm", wxBITMAP_TYPE_IFF},
-    {".bmp", wxBITMAP_TYPE_BMP},
-    {".png", wxBITMAP_TYPE_PNG},
-    {".jpg", wxBITMAP_TYPE_JPEG},
-    {".tif", wxBITMAP_TYPE_TIF},
+    {".lbm", wxBITMAP_TYPE_IFF},  {".bmp", wxBITMAP_TYPE_BMP}, {".png", wxBITMAP_TYPE_PNG},
+    {".jpg", wxBITMAP_TYPE_JPEG}, {".tif", wxBITMAP_TYPE_TIF},
 };
 const size_t kSaveFormatCount = WXSIZEOF(kSaveFormats);
 

@@ -77,9 +77,8 @@ bool Game::HasPaletteFile() const
 
 wxString Game::NotFoundMessage() const
 {
-    const wxString where = folder.empty()
-                               ? wxString("The registry names no game folder that could be read.")
-                               : "Pictorn looked for its palette file, warbrace.pal, in\n" + folder;
+    const wxString where = folder.empty() ? wxString("The registry names no game folder that could be read.")
+                                          : "Pictorn looked for its palette file, warbrace.pal, in\n" + folder;
     return "Warbrace was not found, so Reduce colors and Highlight invalid have no game palette to "
            "work with.\n\n" +
            where +

@@ -98,8 +98,8 @@ Pictorn::Pictorn()
     Init();
 }
 
-Pictorn::Pictorn(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                 const wxSize& size, long style)
+Pictorn::Pictorn(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+                 long style)
 {
     Init();
     Create(parent, id, caption, pos, size, style);
@@ -118,8 +118,8 @@ void Pictorn::Init()
     pictureFolder = game.PictureFolder();
 }
 
-bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                     const wxSize& size, long style)
+bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+                     long style)
 {
     wxFrame::Create(parent, id, caption, pos, size, style, "frame");
     CreateControls();
@@ -157,8 +157,7 @@ void Pictorn::CreateControls()
     // Long paths lose their middle, not their end ("... not found"), and
     // show whole in the field's tooltip.
     statusBar = new wxStatusBar(this, ID_STATUSBAR,
-                                wxST_SIZEGRIP | wxNO_BORDER | wxSTB_ELLIPSIZE_MIDDLE | wxSTB_SHOW_TIPS,
-                                "statusBar");
+                                wxST_SIZEGRIP | wxNO_BORDER | wxSTB_ELLIPSIZE_MIDDLE | wxSTB_SHOW_TIPS, "statusBar");
     statusBar->SetFieldsCount(3);
     SetStatusBar(statusBar);
     FitStatusFields();
@@ -403,10 +402,9 @@ void Pictorn::LoadPicture(const wxString& path, int frame)
         const int frames = CountPictureFrames(path);
         if (frames > 1)
         {
-            wxNumberEntryDialog question(this,
-                                         wxString::Format("%s is an animation of %d frames.",
-                                                          wxFileName(path).GetFullName(), frames),
-                                         "Open frame:", "Open animation", 1, 1, frames);
+            wxNumberEntryDialog question(
+                this, wxString::Format("%s is an animation of %d frames.", wxFileName(path).GetFullName(), frames),
+                "Open frame:", "Open animation", 1, 1, frames);
             if (question.ShowModal() != wxID_OK)
                 return;
             frame = static_cast<int>(question.GetValue()) - 1;
@@ -473,7 +471,8 @@ void Pictorn::SaveChosenFile(const wxString& chosenPath, int filterIndex)
         state.SetPictureOption(wxIMAGE_OPTION_QUALITY, jpegQuality);
 
     bool saved = false;
-    if (!WithinMemory("save the picture", [&] { return saved = SafeSaveImage(state.GetPicture(), path, format.type), true; }))
+    if (!WithinMemory("save the picture",
+                      [&] { return saved = SafeSaveImage(state.GetPicture(), path, format.type), true; }))
         return;
     if (!saved)
     {
@@ -582,8 +581,7 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
         wxBusyCursor busy(wxHOURGLASS_CURSOR);
         result = ApplyPictureCommand(command, state.GetPicture(), state.GetMarginX(), state.GetMarginY(), context);
         // The undo copy can run out of memory too.
-        if (result.outcome == CommandOutcome::Changed &&
-            !state.Change(result.picture, result.marginX, result.marginY))
+        if (result.outcome == CommandOutcome::Changed && !state.Change(result.picture, result.marginX, result.marginY))
             result.outcome = CommandOutcome::OutOfMemory;
     }
     if (result.outcome == CommandOutcome::OutOfMemory)
@@ -627,9 +625,8 @@ void Pictorn::OnCopy(wxCommandEvent&)
         return;
     wxTheClipboard->Clear();
     bool copied = false;
-    WithinMemory("copy the picture", [&] {
-        return copied = wxTheClipboard->SetData(new wxBitmapDataObject(displayBitmap));
-    });
+    WithinMemory("copy the picture",
+                 [&] { return copied = wxTheClipboard->SetData(new wxBitmapDataObject(displayBitmap)); });
     SetStatusText(copied ? "Image copied to clipboard" : "Image not copied", 0);
     wxTheClipboard->Close();
 }

@@ -102,7 +102,8 @@ private:
     bool AskDiscardChanges();
     // Runs one step of a command; running out of memory in it is told in a
     // message naming the step. Returns false when it ran out.
-    template <class Step> bool WithinMemory(const char* what, Step&& step);
+    template <class Step>
+    bool WithinMemory(const char* what, Step&& step);
     // Tells that a step ran out of memory, leaving the picture as it was.
     void TellOutOfMemory(const char* what);
     // Says how to get a game palette.

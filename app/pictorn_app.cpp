@@ -101,8 +101,8 @@ bool PictornApp::OnInit()
     wxHelpProvider::Set(new wxSimpleHelpProvider);
     AdjustGtkLook();
 
-    auto* frame = new Pictorn(nullptr, ID_MAIN_FRAME, _("Pictorn"), wxDefaultPosition, wxSize(480, 400),
-                              wxDEFAULT_FRAME_STYLE);
+    auto* frame =
+        new Pictorn(nullptr, ID_MAIN_FRAME, _("Pictorn"), wxDefaultPosition, wxSize(480, 400), wxDEFAULT_FRAME_STYLE);
     frame->Show(true);
     if (!startFile.empty())
         frame->OpenFile(startFile);
@@ -141,8 +141,7 @@ wxString PictornApp::GetHelpFileName() const
 #ifdef __WXMSW__
     // The help viewer looks for a bare file name in the current folder,
     // which is not the program's when it is started from elsewhere.
-    return wxFileName(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(), "Pictorn.chm")
-        .GetFullPath();
+    return wxFileName(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(), "Pictorn.chm").GetFullPath();
 #else
     // The help book sits beside the program in a build folder and in the
     // data folder once installed.

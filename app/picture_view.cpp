@@ -45,8 +45,7 @@ wxEND_EVENT_TABLE()
 
 PictureView::PictureView(wxWindow* parent)
     : wxScrolledWindow(parent, ID_PICTURE_VIEW, wxDefaultPosition, wxDefaultSize,
-                       wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE,
-                       "panel")
+                       wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE, "panel")
 {
     // No scroll range until a picture is shown.
     SetScrollbars(1, 1, 0, 0);
@@ -137,8 +136,7 @@ wxPoint PictureView::BitmapOrigin() const
 wxPoint PictureView::PixelAt(const wxPoint& position) const
 {
     const wxPoint p = CalcUnscrolledPosition(position) - BitmapOrigin();
-    return wxPoint(static_cast<int>(std::floor(p.x * 100.0 / zoom)),
-                   static_cast<int>(std::floor(p.y * 100.0 / zoom)));
+    return wxPoint(static_cast<int>(std::floor(p.x * 100.0 / zoom)), static_cast<int>(std::floor(p.y * 100.0 / zoom)));
 }
 
 wxPoint PictureView::CornerNearest(const wxPoint& position) const
@@ -270,9 +268,7 @@ void PictureView::OnMotion(wxMouseEvent& event)
     switch (drag)
     {
     case Drag::Create:
-    case Drag::Resize:
-        SetSelection(SpanFromAnchor(CornerNearest(position), event.ShiftDown()));
-        return;
+    case Drag::Resize: SetSelection(SpanFromAnchor(CornerNearest(position), event.ShiftDown())); return;
     case Drag::Move:
     {
         const wxPoint delta = CornerNearest(position) - moveStart;
@@ -282,8 +278,7 @@ void PictureView::OnMotion(wxMouseEvent& event)
         SetSelection(moved);
         return;
     }
-    case Drag::None:
-        break;
+    case Drag::None: break;
     }
 
     const wxPoint pixel = PixelAt(position);
@@ -411,7 +406,7 @@ void PictureView::Draw(wxDC& dc) const
     dc.SetPen(*wxBLACK_PEN);
     dc.SetBrush(*wxWHITE_BRUSH);
     const int half = kHandleSize / 2;
-    for (const wxPoint& corner : {outline.GetTopLeft(), outline.GetTopRight(), outline.GetBottomRight(),
-                                  outline.GetBottomLeft()})
+    for (const wxPoint& corner :
+         {outline.GetTopLeft(), outline.GetTopRight(), outline.GetBottomRight(), outline.GetBottomLeft()})
         dc.DrawRectangle(corner.x - half, corner.y - half, kHandleSize, kHandleSize);
 }

@@ -57,8 +57,8 @@ void Run(benchmark::State& state, const std::string& arguments)
         state.SkipWithError("cannot make the picture folder");
         return;
     }
-    const std::string command = "cd '" + folder + "' && '" PICTORN_CONVERT "' --game-folder '" PICTORN_SOURCE_DIR
-                                "/examples/warbrace' " +
+    const std::string command = "cd '" + folder +
+                                "' && '" PICTORN_CONVERT "' --game-folder '" PICTORN_SOURCE_DIR "/examples/warbrace' " +
                                 arguments + " PIC/*.lbm >/dev/null";
     for (auto _ : state)
     {

@@ -50,38 +50,44 @@ Bytes palette(unsigned n)
 
 const Bytes& indexed8()
 {
-    static const Bytes file = iff::form(
-        "ILBM", {iff::bmhd(header(2048, 2048, 8)), palette(256),
-                 iff::chunk("BODY", iff::planar_body(2048, 2048, 8, pattern, true))});
+    static const Bytes file = iff::form("ILBM", {iff::bmhd(header(2048, 2048, 8)), palette(256),
+                                                 iff::chunk("BODY", iff::planar_body(2048, 2048, 8, pattern, true))});
     return file;
 }
 
 const Bytes& deep24()
 {
-    static const Bytes file = iff::form(
-        "ILBM", {iff::bmhd(header(1024, 1024, 24)),
-                 iff::chunk("BODY", iff::planar_body(1024, 1024, 24, [](unsigned x, unsigned y) {
-                     return pattern(x, y) | pattern(y, x) << 8 | uint64_t((x ^ y) & 0xFF) << 16;
-                 }, true))});
+    static const Bytes file = iff::form("ILBM", {iff::bmhd(header(1024, 1024, 24)),
+                                                 iff::chunk("BODY", iff::planar_body(
+                                                                        1024, 1024, 24,
+                                                                        [](unsigned x, unsigned y) {
+                                                                            return pattern(x, y) | pattern(y, x) << 8 |
+                                                                                   uint64_t((x ^ y) & 0xFF) << 16;
+                                                                        },
+                                                                        true))});
     return file;
 }
 
 const Bytes& ham8()
 {
-    static const Bytes file = iff::form(
-        "ILBM", {iff::bmhd(header(1024, 1024, 8)), palette(64), iff::chunk("CAMG", iff::be32(0x800)),
-                 iff::chunk("BODY", iff::planar_body(1024, 1024, 8, pattern, true))});
+    static const Bytes file =
+        iff::form("ILBM", {iff::bmhd(header(1024, 1024, 8)), palette(64), iff::chunk("CAMG", iff::be32(0x800)),
+                           iff::chunk("BODY", iff::planar_body(1024, 1024, 8, pattern, true))});
     return file;
 }
 
 // 24 planes of colour and 8 of alpha, as deep-picture programs write them.
 const Bytes& rgba32()
 {
-    static const Bytes file = iff::form(
-        "ILBM", {iff::bmhd(header(1024, 1024, 32)),
-                 iff::chunk("BODY", iff::planar_body(1024, 1024, 32, [](unsigned x, unsigned y) {
-                     return pattern(x, y) | pattern(y, x) << 8 | uint64_t((x ^ y) & 0xFF) << 16 | uint64_t(255) << 24;
-                 }, true))});
+    static const Bytes file = iff::form("ILBM", {iff::bmhd(header(1024, 1024, 32)),
+                                                 iff::chunk("BODY", iff::planar_body(
+                                                                        1024, 1024, 32,
+                                                                        [](unsigned x, unsigned y) {
+                                                                            return pattern(x, y) | pattern(y, x) << 8 |
+                                                                                   uint64_t((x ^ y) & 0xFF) << 16 |
+                                                                                   uint64_t(255) << 24;
+                                                                        },
+                                                                        true))});
     return file;
 }
 
@@ -89,8 +95,8 @@ const Bytes& acbm8()
 {
     iff::Header hd = header(1024, 1024, 8);
     hd.compression = 0;
-    static const Bytes file =
-        iff::form("ACBM", {iff::bmhd(hd), palette(256), iff::chunk("ABIT", iff::contiguous_planes(1024, 1024, 8, pattern))});
+    static const Bytes file = iff::form(
+        "ACBM", {iff::bmhd(hd), palette(256), iff::chunk("ABIT", iff::contiguous_planes(1024, 1024, 8, pattern))});
     return file;
 }
 
@@ -178,12 +184,13 @@ const Bytes& anim8()
 {
     static const Bytes file = [] {
         iff::Header hd = header(512, 512, 8);
-        Bytes frames = iff::form("ILBM", {iff::bmhd(hd), palette(256),
-                                          iff::chunk("BODY", iff::planar_body(512, 512, 8, pattern, true))});
+        Bytes frames = iff::form(
+            "ILBM", {iff::bmhd(hd), palette(256), iff::chunk("BODY", iff::planar_body(512, 512, 8, pattern, true))});
         for (unsigned f = 1; f <= 10; ++f)
         {
             iff::Data anhd;
-            anhd.u8(5).u8(0).be16(512).be16(512).be16(0).be16(0).be32(0).be32(1).u8(0).u8(0).be32(0).bytes(Bytes(16, 0));
+            anhd.u8(5).u8(0).be16(512).be16(512).be16(0).be16(0).be32(0).be32(1).u8(0).u8(0).be32(0).bytes(
+                Bytes(16, 0));
             iff::Data dlta;
             Bytes planes;
             for (unsigned p = 0; p < 8; ++p)
@@ -217,10 +224,10 @@ const Bytes& anim8()
 // The 2048 x 2048 picture in a LIST whose PROP gives its header and colours.
 const Bytes& listed8()
 {
-    static const Bytes file = iff::group(
-        "LIST", "ILBM",
-        {iff::group("PROP", "ILBM", {iff::bmhd(header(2048, 2048, 8)), palette(256)}),
-         iff::form("ILBM", {iff::chunk("BODY", iff::planar_body(2048, 2048, 8, pattern, true))})});
+    static const Bytes file =
+        iff::group("LIST", "ILBM",
+                   {iff::group("PROP", "ILBM", {iff::bmhd(header(2048, 2048, 8)), palette(256)}),
+                    iff::form("ILBM", {iff::chunk("BODY", iff::planar_body(2048, 2048, 8, pattern, true))})});
     return file;
 }
 
@@ -244,16 +251,43 @@ void decode(benchmark::State& state, const Bytes& file, int frame = 0)
     state.counters["file_KiB"] = double(file.size()) / 1024;
 }
 
-void BM_Indexed8ByteRun1_2048(benchmark::State& s) { decode(s, indexed8()); }
-void BM_Deep24ByteRun1_1024(benchmark::State& s) { decode(s, deep24()); }
-void BM_Ham8ByteRun1_1024(benchmark::State& s) { decode(s, ham8()); }
+void BM_Indexed8ByteRun1_2048(benchmark::State& s)
+{
+    decode(s, indexed8());
+}
+void BM_Deep24ByteRun1_1024(benchmark::State& s)
+{
+    decode(s, deep24());
+}
+void BM_Ham8ByteRun1_1024(benchmark::State& s)
+{
+    decode(s, ham8());
+}
 
-void BM_Rgba32ByteRun1_1024(benchmark::State& s) { decode(s, rgba32()); }
-void BM_Acbm8_1024(benchmark::State& s) { decode(s, acbm8()); }
-void BM_Vertical8_512(benchmark::State& s) { decode(s, vertical8()); }
-void BM_DeepRgbaRunLength_1024(benchmark::State& s) { decode(s, deepRgba()); }
-void BM_Anim8Frame11_512(benchmark::State& s) { decode(s, anim8(), 10); }
-void BM_List8ByteRun1_2048(benchmark::State& s) { decode(s, listed8()); }
+void BM_Rgba32ByteRun1_1024(benchmark::State& s)
+{
+    decode(s, rgba32());
+}
+void BM_Acbm8_1024(benchmark::State& s)
+{
+    decode(s, acbm8());
+}
+void BM_Vertical8_512(benchmark::State& s)
+{
+    decode(s, vertical8());
+}
+void BM_DeepRgbaRunLength_1024(benchmark::State& s)
+{
+    decode(s, deepRgba());
+}
+void BM_Anim8Frame11_512(benchmark::State& s)
+{
+    decode(s, anim8(), 10);
+}
+void BM_List8ByteRun1_2048(benchmark::State& s)
+{
+    decode(s, listed8());
+}
 
 BENCHMARK(BM_Indexed8ByteRun1_2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rgba32ByteRun1_1024)->Unit(benchmark::kMillisecond);

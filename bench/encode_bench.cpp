@@ -33,9 +33,7 @@ const std::vector<uint8_t>& Pixels()
             for (int x = 0; x < kSide; ++x)
             {
                 const uint32_t v = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
-                int index = (x / 64 + y / 64) % 3 == 0 ? (x / 8 + y / 16) & 0xFF
-                            : y < 256                 ? 17
-                                                      : int(v >> 13) & 0xFF;
+                int index = (x / 64 + y / 64) % 3 == 0 ? (x / 8 + y / 16) & 0xFF : y < 256 ? 17 : int(v >> 13) & 0xFF;
                 const lbm_writer::RgbColor c = Palette()[size_t(index)];
                 uint8_t* p = &out[(size_t(y) * kSide + size_t(x)) * 3];
                 p[0] = c.r;
@@ -66,8 +64,8 @@ void BM_Encode(benchmark::State& state)
             state.SkipWithError("the picture was refused");
         benchmark::DoNotOptimize(file.data());
     }
-    state.counters["MP/s"] = benchmark::Counter(double(kSide) * kSide * 1e-6 * double(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(double(kSide) * kSide * 1e-6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_ReadBack(benchmark::State& state)
@@ -80,8 +78,8 @@ void BM_ReadBack(benchmark::State& state)
             state.SkipWithError("the written file did not read back");
         benchmark::DoNotOptimize(result);
     }
-    state.counters["MP/s"] = benchmark::Counter(double(kSide) * kSide * 1e-6 * double(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(double(kSide) * kSide * 1e-6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_Encode)->ArgName("palette")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -43,7 +43,8 @@ void Load(benchmark::State& state, const Bytes& file)
 void OneRowXpm(benchmark::State& state)
 {
     const long width = state.range(0);
-    std::string text = "/* XPM */\nstatic char *x[] = {\n\"" + std::to_string(width) + " 1 2 1\",\n\"a c #102030\",\n"
+    std::string text = "/* XPM */\nstatic char *x[] = {\n\"" + std::to_string(width) +
+                       " 1 2 1\",\n\"a c #102030\",\n"
                        "\"b c None\",\n\"";
     for (long x = 0; x < width; ++x)
         text += x % 3 ? 'a' : 'b';
@@ -66,11 +67,22 @@ void IconOfManyEntries(benchmark::State& state)
     Bytes file = {0, 0, 1, 0, static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8)};
     for (size_t i = 0; i < count; ++i)
     {
-        const unsigned char entry[16] = {32, 32, 0, 0, 1, 0, 32, 0,
-                                         static_cast<unsigned char>(png.size()), static_cast<unsigned char>(png.size() >> 8),
-                                         0, 0,
-                                         static_cast<unsigned char>(start), static_cast<unsigned char>(start >> 8),
-                                         static_cast<unsigned char>(start >> 16), 0};
+        const unsigned char entry[16] = {32,
+                                         32,
+                                         0,
+                                         0,
+                                         1,
+                                         0,
+                                         32,
+                                         0,
+                                         static_cast<unsigned char>(png.size()),
+                                         static_cast<unsigned char>(png.size() >> 8),
+                                         0,
+                                         0,
+                                         static_cast<unsigned char>(start),
+                                         static_cast<unsigned char>(start >> 8),
+                                         static_cast<unsigned char>(start >> 16),
+                                         0};
         file.insert(file.end(), entry, entry + 16);
     }
     file.insert(file.end(), png.begin(), png.end());

@@ -129,8 +129,8 @@ int RunBatch(const Options& options)
             else if (!clash[i].empty())
             {
                 result.status = kExitFailed;
-                result.reason = wxString::Format("%s: %s is the output of %s already", inputs[i],
-                                                 targets[i].path, clash[i]);
+                result.reason =
+                    wxString::Format("%s: %s is the output of %s already", inputs[i], targets[i].path, clash[i]);
             }
             else
                 result = ConvertOne(options, inputs[i], targets[i], needPalette);
@@ -201,4 +201,3 @@ int RunBatch(const Options& options)
     fflush(stdout);
     return status;
 }
-

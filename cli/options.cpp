@@ -14,7 +14,7 @@
 namespace {
 
 const Format kFormats[] = {
-    {"lbm", wxBITMAP_TYPE_IFF}, {"bmp", wxBITMAP_TYPE_BMP}, {"png", wxBITMAP_TYPE_PNG},
+    {"lbm", wxBITMAP_TYPE_IFF},  {"bmp", wxBITMAP_TYPE_BMP}, {"png", wxBITMAP_TYPE_PNG},
     {"jpg", wxBITMAP_TYPE_JPEG}, {"tif", wxBITMAP_TYPE_TIF},
 };
 
@@ -44,13 +44,12 @@ bool ConvertArguments(int argc, char** argv, std::vector<wxString>& args)
     for (int i = 0; i < argc; ++i)
     {
         wxString arg(argv[i], *wxConvFileName);
-        const wxCharBuffer back = arg.mb_str(*wxConvFileName);  // fn_str() is wide on Windows
+        const wxCharBuffer back = arg.mb_str(*wxConvFileName); // fn_str() is wide on Windows
         if (!back.data() || std::strcmp(back.data(), argv[i]) != 0)
         {
             wxString escaped;
             for (const unsigned char* p = reinterpret_cast<const unsigned char*>(argv[i]); *p; ++p)
-                escaped += *p >= 0x20 && *p < 0x7f ? wxString(static_cast<char>(*p))
-                                                   : wxString::Format("\\x%02X", *p);
+                escaped += *p >= 0x20 && *p < 0x7f ? wxString(static_cast<char>(*p)) : wxString::Format("\\x%02X", *p);
             Fail(wxString::Format("the argument \"%s\" cannot be spelled in the current character encoding; "
                                   "rename the file or run under a locale that can spell it",
                                   escaped));
@@ -87,18 +86,17 @@ void Describe(wxCmdLineParser& parser)
                          "count the pixels not in the game palette after all operations; exit 3 if there are any; "
                          "with several INPUTs and no --output-dir, check each of them");
     parser.AddLongOption("output-dir", "batch mode: every INPUT, changed alike, is written to DIR under its own name");
-    parser.AddLongOption("format",
-                         "batch mode: write lbm, bmp, png, jpg or tif, as DIR/NAME.EXT (default: the input's own format)");
+    parser.AddLongOption(
+        "format", "batch mode: write lbm, bmp, png, jpg or tif, as DIR/NAME.EXT (default: the input's own format)");
     parser.AddLongOption("jobs", "batch mode: pictures worked on at once (default: one per core)",
                          wxCMD_LINE_VAL_NUMBER);
     parser.AddParam("FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_MULTIPLE);
-    parser.SetLogo(
-        "pictorn-convert: open a picture, change it and save it; operations run in the order given.\n"
-        "  pictorn-convert [OPTIONS] INPUT OUTPUT           one picture\n"
-        "  pictorn-convert [OPTIONS] --output-dir DIR INPUT...  many pictures, in parallel\n"
-        "  pictorn-convert [OPTIONS] --check INPUT...        check many pictures\n"
-        "Exit status: 0 success, 1 loading or saving failed, 2 usage error, 3 --check found pixels "
-        "outside the game palette, 4 a picture loaded with errors (damaged file).");
+    parser.SetLogo("pictorn-convert: open a picture, change it and save it; operations run in the order given.\n"
+                   "  pictorn-convert [OPTIONS] INPUT OUTPUT           one picture\n"
+                   "  pictorn-convert [OPTIONS] --output-dir DIR INPUT...  many pictures, in parallel\n"
+                   "  pictorn-convert [OPTIONS] --check INPUT...        check many pictures\n"
+                   "Exit status: 0 success, 1 loading or saving failed, 2 usage error, 3 --check found pixels "
+                   "outside the game palette, 4 a picture loaded with errors (damaged file).");
 }
 
 // The picture commands in the order the parser met them (a switch given
@@ -180,12 +178,9 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     parser.SetCmdLine(static_cast<int>(wideArgv.size()), wideArgv.data());
     switch (parser.Parse(true))
     {
-    case -1:
-        return kExitOk;
-    case 0:
-        break;
-    default:
-        return kExitUsage;
+    case -1: return kExitOk;
+    case 0: break;
+    default: return kExitUsage;
     }
 
     if (parser.Found("quality", &options.quality) && (options.quality < 0 || options.quality > 100))
@@ -240,8 +235,8 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     // exists already: then both are checked, and no picture is overwritten by
     // a check of another (as "--check PIC/*.lbm" on two files would).
     const std::vector<wxString>& params = options.inputs;
-    const bool batchCheck = !batchConvert && options.check &&
-                            (params.size() > 2 || (params.size() == 2 && wxFileName::Exists(params[1])));
+    const bool batchCheck =
+        !batchConvert && options.check && (params.size() > 2 || (params.size() == 2 && wxFileName::Exists(params[1])));
     options.batch = batchConvert || batchCheck;
     if (options.batch)
         return -1;

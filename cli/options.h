@@ -13,7 +13,7 @@
 
 struct Format
 {
-    const char* name;  // also the extension written in batch mode
+    const char* name; // also the extension written in batch mode
     wxBitmapType type;
 };
 
@@ -26,7 +26,7 @@ const Format* FormatForType(wxBitmapType type);
 struct Operation
 {
     PictureCommand command;
-    wxRect area;  // a command that needs a rectangle
+    wxRect area; // a command that needs a rectangle
 };
 
 struct Options
@@ -35,7 +35,7 @@ struct Options
     ColorMatching colorMatching = kDefaultColorMatching;
     DitherMethod ditherMethod = kDefaultDitherMethod;
     bool check = false;
-    long frame = 0;  // --frame, counted from 1; 0: the picture's default
+    long frame = 0; // --frame, counted from 1; 0: the picture's default
     std::vector<Operation> operations;
     bool folderGiven = false;
     wxString gameFolder;
@@ -47,7 +47,7 @@ struct Options
     wxString output;
     wxBitmapType outputType = wxBITMAP_TYPE_INVALID;
     wxString outputDir;
-    const Format* format = nullptr;  // --format; null for the input's own
+    const Format* format = nullptr; // --format; null for the input's own
     unsigned jobs = 1;
 
     Options();

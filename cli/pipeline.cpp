@@ -84,8 +84,7 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
                 return fail(kExitFailed, wxString());
             const wxSize size = picture.GetSize();
             // The picture is handed over, so that a command may work in place.
-            const CommandResult changed =
-                ApplyPictureCommand(op.command, Take(picture), marginX, marginY, context);
+            const CommandResult changed = ApplyPictureCommand(op.command, Take(picture), marginX, marginY, context);
             switch (changed.outcome)
             {
             case CommandOutcome::Changed:
@@ -96,13 +95,12 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
                 break;
             case CommandOutcome::AreaOutside:
             case CommandOutcome::NoArea:
-                return fail(kExitUsage, wxString::Format("%s: --%s %d,%d,%d,%d lies outside the %d x %d picture",
-                                                         input, info.key, op.area.x, op.area.y, op.area.width,
-                                                         op.area.height, size.GetWidth(), size.GetHeight()));
+                return fail(kExitUsage, wxString::Format("%s: --%s %d,%d,%d,%d lies outside the %d x %d picture", input,
+                                                         info.key, op.area.x, op.area.y, op.area.width, op.area.height,
+                                                         size.GetWidth(), size.GetHeight()));
             case CommandOutcome::NoPicture:
             case CommandOutcome::NoPalette:
-            case CommandOutcome::OutOfMemory:
-                throw std::bad_alloc();
+            case CommandOutcome::OutOfMemory: throw std::bad_alloc();
             }
         }
 
@@ -146,8 +144,7 @@ bool LoadPalette(const Options& options, GamePalette& palette)
     return true;
 }
 
-Result ConvertOne(const Options& options, const wxString& input, const Target& target,
-                  const NeedPalette& needPalette)
+Result ConvertOne(const Options& options, const wxString& input, const Target& target, const NeedPalette& needPalette)
 {
     std::vector<wxString> warnings;
     Result result = ConvertSteps(options, input, target, needPalette, warnings);

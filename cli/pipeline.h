@@ -40,8 +40,7 @@ bool LoadPalette(const Options& options, GamePalette& palette);
 // Loads INPUT, applies the commands, checks and saves it. Every step that
 // runs out of memory ends as a failure that names the step: the picture is
 // then not saved.
-Result ConvertOne(const Options& options, const wxString& input, const Target& target,
-                  const NeedPalette& needPalette);
+Result ConvertOne(const Options& options, const wxString& input, const Target& target, const NeedPalette& needPalette);
 
 // What the readers and writers said about a picture; in a batch each line
 // names its file.

@@ -4,7 +4,7 @@
 
 int Worse(int a, int b)
 {
-    static const int rank[] = {0, 4, 5, 1, 2};  // by status 0 to 4
+    static const int rank[] = {0, 4, 5, 1, 2}; // by status 0 to 4
     return rank[b] > rank[a] ? b : a;
 }
 

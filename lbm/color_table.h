@@ -99,10 +99,7 @@ public:
         return 0x1000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
     }
     static uint32_t key_of(RgbColor c) { return 0x1000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
-    static RgbColor color_of(uint32_t key)
-    {
-        return RgbColor{uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key)};
-    }
+    static RgbColor color_of(uint32_t key) { return RgbColor{uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key)}; }
 
     bool find(uint32_t key, int32_t& index) const
     {

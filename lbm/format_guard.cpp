@@ -67,8 +67,7 @@ std::string check_png_header(const Bytes& b, size_t at, Format format, uint64_t 
 bool png_chunk_kept(const uint8_t* type)
 {
     return std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0 ||
-           std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "IDAT", 4) == 0 ||
-           std::memcmp(type, "IEND", 4) == 0;
+           std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0;
 }
 
 // The CRC-32 of PNG chunks, over the chunk's type and data (zlib's is the
@@ -282,7 +281,8 @@ std::string check_tga(const Bytes& b, uint64_t maxPixels)
         layout = colorMapType == 1 && bits == 8 && mapStart == 0 && mapLength > 0 &&
                  (mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32);
     else
-        layout = colorMapType == 0 && ((rgb && (bits == 16 || bits == 24 || bits == 32)) || (gray && (bits == 8 || bits == 16)));
+        layout = colorMapType == 0 &&
+                 ((rgb && (bits == 16 || bits == 24 || bits == 32)) || (gray && (bits == 8 || bits == 16)));
     if (!layout)
         return message(Format::Tga, "unsupported kind of picture");
     const uint64_t mapBytes = indexed ? uint64_t(mapLength) * (mapBits == 15 ? 2 : mapBits / 8) : 0;
@@ -351,8 +351,10 @@ std::string check_tiff(std::vector<uint8_t>& data, int frame, uint64_t maxPixels
         {
         case 1: return b.u8(at + i);
         case 3: return u16(at + 2 * i);
-        case 4: case 13: return u32(at + 4 * i);
-        case 16: case 18: return u64(at + 8 * i);
+        case 4:
+        case 13: return u32(at + 4 * i);
+        case 16:
+        case 18: return u64(at + 8 * i);
         default: return UINT64_MAX;
         }
     };
@@ -363,7 +365,19 @@ std::string check_tiff(std::vector<uint8_t>& data, int frame, uint64_t maxPixels
     // The decoder takes the first of two entries of one tag, and strip and
     // tile offsets (or byte counts) for the same thing; the values checked
     // here must be the ones it uses, so an entry given twice is refused.
-    enum Field { kWidth, kHeight, kBits, kSamples, kRows, kTileW, kTileH, kOffsets, kByteCounts, kFields };
+    enum Field
+    {
+        kWidth,
+        kHeight,
+        kBits,
+        kSamples,
+        kRows,
+        kTileW,
+        kTileH,
+        kOffsets,
+        kByteCounts,
+        kFields
+    };
     bool seen[kFields] = {};
     for (uint64_t i = 0; i < count; ++i)
     {
@@ -375,15 +389,44 @@ std::string check_tiff(std::vector<uint8_t>& data, int frame, uint64_t maxPixels
         Field field;
         switch (tag)
         {
-        case 256: field = kWidth; w = v; break;
-        case 257: field = kHeight; h = v; break;
-        case 258: field = kBits; bits = v; break;
-        case 277: field = kSamples; samples = v; break;
-        case 278: field = kRows; rowsPerStrip = v; break;
-        case 322: field = kTileW; tileW = v; break;
-        case 323: field = kTileH; tileH = v; break;
-        case 273: case 324: field = kOffsets; offsets = e; break;
-        case 279: case 325: field = kByteCounts; byteCounts = e; break;
+        case 256:
+            field = kWidth;
+            w = v;
+            break;
+        case 257:
+            field = kHeight;
+            h = v;
+            break;
+        case 258:
+            field = kBits;
+            bits = v;
+            break;
+        case 277:
+            field = kSamples;
+            samples = v;
+            break;
+        case 278:
+            field = kRows;
+            rowsPerStrip = v;
+            break;
+        case 322:
+            field = kTileW;
+            tileW = v;
+            break;
+        case 323:
+            field = kTileH;
+            tileH = v;
+            break;
+        case 273:
+        case 324:
+            field = kOffsets;
+            offsets = e;
+            break;
+        case 279:
+        case 325:
+            field = kByteCounts;
+            byteCounts = e;
+            break;
         default: continue;
         }
         if (seen[field])
@@ -566,8 +609,8 @@ std::vector<uint8_t> plain_pnm(const std::vector<uint8_t>& data, size_t headerEn
         // Numbers between white space and comments.
         while (done < samples)
         {
-            while (at < end && (data[at] == ' ' || data[at] == '\t' || data[at] == '\n' || data[at] == '\r' ||
-                                data[at] == '#'))
+            while (at < end &&
+                   (data[at] == ' ' || data[at] == '\t' || data[at] == '\n' || data[at] == '\r' || data[at] == '#'))
                 if (data[at++] == '#')
                     while (at < end && data[at] != '\n' && data[at] != '\r')
                         ++at;
@@ -667,7 +710,7 @@ std::vector<std::string> xpm_strings(const std::vector<uint8_t>& data)
             while (j + 1 < data.size() && !(data[j] == '*' && data[j + 1] == '/'))
                 ++j;
             if (j + 1 >= data.size())
-                break;  // an unterminated comment ends the file
+                break; // an unterminated comment ends the file
             i = j + 2;
             continue;
         }
@@ -711,8 +754,7 @@ std::string check_xpm(const std::vector<std::string>& strings, uint64_t maxPixel
     // for the end.
     if (perPixel > 63)
         return message(Format::Xpm, "more than 63 characters per pixel");
-    if (colors == 0 || perPixel == 0 || colors > strings.size() ||
-        1 + colors + value[1] > strings.size())
+    if (colors == 0 || perPixel == 0 || colors > strings.size() || 1 + colors + value[1] > strings.size())
         return message(Format::Xpm, "damaged file");
     for (uint64_t i = 1; i <= colors; ++i)
         if (strings[size_t(i)].size() < perPixel)

@@ -13,7 +13,20 @@
 
 namespace format_guard {
 
-enum class Format { Bmp, Ico, Cur, Gif, Png, Jpeg, Tiff, Pnm, Pcx, Tga, Xpm };
+enum class Format
+{
+    Bmp,
+    Ico,
+    Cur,
+    Gif,
+    Png,
+    Jpeg,
+    Tiff,
+    Pnm,
+    Pcx,
+    Tga,
+    Xpm
+};
 
 // What the toolkit gets to decode: the file's bytes; for a GIF only up to
 // the end of the frame shown, so the decoder never builds the others; for a
@@ -23,7 +36,7 @@ enum class Format { Bmp, Ico, Cur, Gif, Png, Jpeg, Tiff, Pnm, Pcx, Tga, Xpm };
 struct Verdict
 {
     bool ok = false;
-    std::string error;  // why the file is refused, as the user sees it
+    std::string error; // why the file is refused, as the user sees it
     // Why the picture the decoder gets is incomplete (the file is damaged):
     // it is loaded all the same, and this is said with it. Empty when whole.
     std::string damage;
@@ -39,7 +52,6 @@ extern const uint64_t kMaxPixels;
 
 // Looks at the whole file. frame is the frame asked for (-1: the first),
 // which only GIF files use; maxPixels bounds every picture in the file.
-Verdict check_picture_file(Format format, std::vector<uint8_t> data, int frame = -1,
-                           uint64_t maxPixels = kMaxPixels);
+Verdict check_picture_file(Format format, std::vector<uint8_t> data, int frame = -1, uint64_t maxPixels = kMaxPixels);
 
 } // namespace format_guard

@@ -94,7 +94,8 @@ public:
                 wxLogError("%s: file too large", name);
                 return false;
             }
-            format_guard::Verdict verdict = format_guard::check_picture_file(format, std::move(data), index, toolkitPictureBound);
+            format_guard::Verdict verdict =
+                format_guard::check_picture_file(format, std::move(data), index, toolkitPictureBound);
             if (!verdict.ok)
             {
                 wxLogError("%s", verdict.error);
@@ -373,7 +374,7 @@ void GuardToolkitHandlers()
 
 wxBitmapType FindPictureType(wxInputStream& stream)
 {
-    wxLogNull quiet;  // probing every handler; only the real load may speak
+    wxLogNull quiet; // probing every handler; only the real load may speak
     for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node; node = node->GetNext())
     {
         auto* handler = static_cast<wxImageHandler*>(node->GetData());
@@ -424,7 +425,7 @@ bool LoadPictureFile(const wxString& path, wxImage& picture, int index)
 
 int CountPictureFrames(const wxString& path)
 {
-    wxLogNull quiet;  // a file that cannot be read is told about by its load
+    wxLogNull quiet; // a file that cannot be read is told about by its load
     wxFileInputStream file(path);
     if (!file.IsOk())
         return 0;

@@ -32,7 +32,7 @@ wxBitmapType FindPictureType(wxInputStream& stream);
 // What a load came to.
 struct PictureLoad
 {
-    bool ok = false;  // a picture was read, whole or in part
+    bool ok = false; // a picture was read, whole or in part
     // When the load failed, why: the error that made it fail (the guard's
     // one line for a refused file), or the first warning when there was no
     // error. When it succeeded, why the picture is incomplete (the file is

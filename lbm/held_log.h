@@ -16,8 +16,7 @@ class HeldLog : public wxLog
 {
 public:
     HeldLog()
-        : main(wxThread::IsMain()),
-          previous(main ? wxLog::SetActiveTarget(this) : wxLog::SetThreadActiveTarget(this))
+        : main(wxThread::IsMain()), previous(main ? wxLog::SetActiveTarget(this) : wxLog::SetThreadActiveTarget(this))
     {
     }
     ~HeldLog() override { main ? wxLog::SetActiveTarget(previous) : wxLog::SetThreadActiveTarget(previous); }

@@ -15,7 +15,11 @@ namespace lbm {
 
 namespace {
 
-enum : uint8_t { animSet = 0, animByteVertical = 5 };
+enum : uint8_t
+{
+    animSet = 0,
+    animByteVertical = 5
+};
 // ANHD bits: the changes are XORed in instead of set.
 constexpr uint32_t anhdXor = 0x2;
 
@@ -31,13 +35,13 @@ AnimHeader read_anhd(Source& in, uint32_t size)
     int64_t budget = size;
     AnimHeader a;
     a.operation = read_u8(in, &budget, ID_ANHD);
-    read_u8(in, &budget, ID_ANHD);                // mask (XOR mode of method 1)
-    for (int i = 0; i < 4; ++i)                   // w, h, x, y
+    read_u8(in, &budget, ID_ANHD); // mask (XOR mode of method 1)
+    for (int i = 0; i < 4; ++i)    // w, h, x, y
         read_be16(in, &budget, ID_ANHD);
-    read_be32(in, &budget, ID_ANHD);              // abstime
-    read_be32(in, &budget, ID_ANHD);              // reltime
+    read_be32(in, &budget, ID_ANHD); // abstime
+    read_be32(in, &budget, ID_ANHD); // reltime
     a.interleave = read_u8(in, &budget, ID_ANHD);
-    read_u8(in, &budget, ID_ANHD);                // pad0
+    read_u8(in, &budget, ID_ANHD); // pad0
     a.bits = read_be32(in, &budget, ID_ANHD);
     finish_chunk(in, ID_ANHD, &budget);
     return a;
@@ -47,8 +51,8 @@ AnimHeader read_anhd(Source& in, uint32_t size)
 // plane does not change). A plane's changes go down each byte column in
 // turn: a count of operations, then per operation a skip (1 to 127 rows), a
 // copy (0x80 + n, then n bytes) or a run (0, a count, a byte).
-void byte_vertical_delta(Source& in, const std::vector<uint8_t>& d, std::vector<uint8_t>& planes,
-                         const BitMapHeader& h, bool xorMode)
+void byte_vertical_delta(Source& in, const std::vector<uint8_t>& d, std::vector<uint8_t>& planes, const BitMapHeader& h,
+                         bool xorMode)
 {
     const size_t rowBytes = plane_row_bytes(h);
     const size_t stride = rowBytes * h.nPlanes;

@@ -123,15 +123,12 @@ void decode_mask(const BitMapHeader& header, Source& in, int64_t* budget, uint16
     {
     case mskNone:
     case mskHasTransparentColor:
-    case mskLasso:
-        break;
+    case mskLasso: break;
     case mskHasMask:
         // The mask never reaches the picture; it only has to be read past.
         unpack_plane_row(in, budget, planeRow, 2 * ((size_t(header.w) + 15) / 16), header.compression);
         break;
-    default:
-        report(in, "decode_mask(): unknown masking type %d - can't happen", int(header.masking));
-        break;
+    default: report(in, "decode_mask(): unknown masking type %d - can't happen", int(header.masking)); break;
     }
 }
 
@@ -158,8 +155,7 @@ namespace {
 //   command 1: a data word n, then one word repeated n times;
 //   command below 0: -command words copied;
 //   command 2 and above: one word repeated command times.
-void unpack_vdat(Source& in, const std::vector<uint8_t>& d, uint8_t* plane, size_t stride, size_t rowBytes,
-                 size_t rows)
+void unpack_vdat(Source& in, const std::vector<uint8_t>& d, uint8_t* plane, size_t stride, size_t rowBytes, size_t rows)
 {
     const size_t columns = rowBytes / 2;
     const size_t total = columns * rows;

@@ -153,20 +153,13 @@ std::optional<uint64_t> walk_chunk(LoadState& st)
                 report(in, "%s chunk size mismatch", id_text(id).c_str());
             st.camg = read_be32(in, nullptr, id);
             break;
-        case ID_CLUT:
-            st.colormap = read_lut_chunk(std::move(st.colormap), in, id, size);
-            break;
-        case ID_CMAP:
-            st.colormap = read_color_chunk(std::move(st.colormap), in, id, size);
-            break;
-        case ID_CMYK:
-            st.colormap = read_cmyk_chunk(std::move(st.colormap), in, id, size);
-            break;
+        case ID_CLUT: st.colormap = read_lut_chunk(std::move(st.colormap), in, id, size); break;
+        case ID_CMAP: st.colormap = read_color_chunk(std::move(st.colormap), in, id, size); break;
+        case ID_CMYK: st.colormap = read_cmyk_chunk(std::move(st.colormap), in, id, size); break;
         case ID_CTBL:
-        case ID_SHAM:
-            st.colormap = read_line_palettes(std::move(st.colormap), in, id, size);
-            break;
-        case ID_DCOL: {
+        case ID_SHAM: st.colormap = read_line_palettes(std::move(st.colormap), in, id, size); break;
+        case ID_DCOL:
+        {
             if (size != 4)
                 report(in, "%s chunk size mismatch", id_text(id).c_str());
             DcolPlanes d;
@@ -181,9 +174,7 @@ std::optional<uint64_t> walk_chunk(LoadState& st)
             read_be16(in, nullptr, id);
             read_be16(in, nullptr, id);
             break;
-        case ID_PCHG:
-            st.colormap = read_palette_changes(std::move(st.colormap), in, id, size);
-            break;
+        case ID_PCHG: st.colormap = read_palette_changes(std::move(st.colormap), in, id, size); break;
         default:
             // Annotations, colour cycling, thumbnails and unknown chunks.
             skip_bytes(in, id, size);
@@ -456,8 +447,7 @@ std::optional<BitMapHeader> read_header_chunk(Source& in, uint32_t id, uint32_t 
     return h;
 }
 
-std::unique_ptr<LBMColorMap> read_color_chunk(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id,
-                                              uint32_t size)
+std::unique_ptr<LBMColorMap> read_color_chunk(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id, uint32_t size)
 {
     if (size / 3 == 0)
     {
@@ -481,8 +471,7 @@ std::unique_ptr<LBMColorMap> read_color_chunk(std::unique_ptr<LBMColorMap> cmap,
     return cmap;
 }
 
-std::unique_ptr<LBMColorMap> read_cmyk_chunk(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id,
-                                             uint32_t size)
+std::unique_ptr<LBMColorMap> read_cmyk_chunk(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id, uint32_t size)
 {
     if (colors_exist(cmap.get()))
     {
@@ -515,8 +504,7 @@ std::unique_ptr<LBMColorMap> read_cmyk_chunk(std::unique_ptr<LBMColorMap> cmap, 
     return cmap;
 }
 
-std::unique_ptr<LBMColorMap> read_lut_chunk(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id,
-                                            uint32_t size)
+std::unique_ptr<LBMColorMap> read_lut_chunk(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id, uint32_t size)
 {
     if (size != 264)
     {

@@ -96,7 +96,8 @@ void ham_to_ppm(LoadState& st, int64_t* budget, uint32_t camg)
             unsigned idx = v & maxval;
             switch ((v >> b) & 3)
             {
-            case 0: {
+            case 0:
+            {
                 RGBColor c = lookup_color(in, idx, cmap);
                 r = c.red;
                 g = c.green;

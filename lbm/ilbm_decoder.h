@@ -78,7 +78,10 @@ struct LoadState
     Picture picture;
 };
 
-inline bool colors_exist(const LBMColorMap* cmap) { return cmap && !cmap->colors.empty(); }
+inline bool colors_exist(const LBMColorMap* cmap)
+{
+    return cmap && !cmap->colors.empty();
+}
 
 // The picture of the load, w by h and black; refused beyond the pixel limit.
 void create_picture(LoadState& st, unsigned w, unsigned h);
@@ -88,7 +91,8 @@ void walk_chunks(LoadState& st);
 
 // Header and colour chunks.
 std::optional<BitMapHeader> read_header_chunk(Source& in, uint32_t id, uint32_t size);
-std::unique_ptr<LBMColorMap> read_color_chunk(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id, uint32_t size);
+std::unique_ptr<LBMColorMap> read_color_chunk(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id,
+                                              uint32_t size);
 std::unique_ptr<LBMColorMap> read_cmyk_chunk(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id, uint32_t size);
 std::unique_ptr<LBMColorMap> read_lut_chunk(std::unique_ptr<LBMColorMap> cmap, Source& in, uint32_t id, uint32_t size);
 void prepare_colormap(const BitMapHeader* header, LBMColorMap* cmap);

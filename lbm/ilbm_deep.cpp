@@ -13,8 +13,17 @@ namespace lbm {
 
 namespace {
 
-enum : uint16_t { deepRed = 1, deepGreen = 2, deepBlue = 3 };
-enum : uint16_t { deepNone = 0, deepRunLength = 1 };
+enum : uint16_t
+{
+    deepRed = 1,
+    deepGreen = 2,
+    deepBlue = 3
+};
+enum : uint16_t
+{
+    deepNone = 0,
+    deepRunLength = 1
+};
 
 // The compressions the DEEP documents name beside none and run-length.
 const char* compression_name(unsigned code)
@@ -135,7 +144,8 @@ bool decode_deep(LoadState& st)
             d.haveGlobal = true;
             finish_chunk(in, id, &budget);
             break;
-        case ID_DPEL: {
+        case ID_DPEL:
+        {
             const uint32_t count = read_be32(in, &budget, id);
             // Each element takes 4 bytes: a count beyond the chunk is a
             // damaged chunk, not a reason to allocate.
@@ -164,9 +174,7 @@ bool decode_deep(LoadState& st)
             d.bodyDone = true;
             finish_chunk(in, id, &budget);
             break;
-        default:
-            skip_bytes(in, id, size);
-            break;
+        default: skip_bytes(in, id, size); break;
         }
         st.walked += 8 + uint64_t(size);
         if (size & 1)

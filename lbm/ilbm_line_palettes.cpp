@@ -66,7 +66,11 @@ struct PCHGHeader
     uint32_t TotalChanges = 0;
 };
 
-enum : uint16_t { pchgSmallLineChanges = 0x1, pchgBigLineChanges = 0x2 };
+enum : uint16_t
+{
+    pchgSmallLineChanges = 0x1,
+    pchgBigLineChanges = 0x2
+};
 
 // Reads the change lists of one PCHG chunk from its (expanded) change data.
 // Every access is checked against the data, so short data ends the reading

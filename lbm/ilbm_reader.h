@@ -16,8 +16,8 @@ namespace lbm {
 // A chunk id as a number: the first character in the most significant byte.
 constexpr uint32_t make_id(char a, char b, char c, char d)
 {
-    return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) |
-           (uint32_t(uint8_t(c)) << 8) | uint32_t(uint8_t(d));
+    return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
+           uint32_t(uint8_t(d));
 }
 
 constexpr uint32_t ID_FORM = make_id('F', 'O', 'R', 'M');
@@ -59,12 +59,29 @@ constexpr uint32_t ID_CAT = make_id('C', 'A', 'T', ' ');
 constexpr uint32_t ID_PROP = make_id('P', 'R', 'O', 'P');
 
 // BMHD masking codes.
-enum : uint8_t { mskNone = 0, mskHasMask = 1, mskHasTransparentColor = 2, mskLasso = 3 };
+enum : uint8_t
+{
+    mskNone = 0,
+    mskHasMask = 1,
+    mskHasTransparentColor = 2,
+    mskLasso = 3
+};
 // BMHD compression codes; RGBN and RGB8 bodies use their own code 4.
 // Compression 2 is the vertical word run-length code of VDAT chunks.
-enum : uint8_t { cmpNone = 0, cmpByteRun1 = 1, cmpVertical = 2, cmpRGBN = 4 };
+enum : uint8_t
+{
+    cmpNone = 0,
+    cmpByteRun1 = 1,
+    cmpVertical = 2,
+    cmpRGBN = 4
+};
 // CAMG mode bits the reader looks at.
-enum : uint32_t { camgLace = 0x0004, camgExtraHalfBrite = 0x0080, camgHam = 0x0800 };
+enum : uint32_t
+{
+    camgLace = 0x0004,
+    camgExtraHalfBrite = 0x0080,
+    camgHam = 0x0800
+};
 // BMHD flags: the colour map already holds 8-bit values.
 constexpr uint8_t bmhdFlagCmap8 = 0x80;
 
@@ -115,11 +132,17 @@ struct LBMColorMap
     ChangeList initialChanges;
     std::vector<ChangeList> lineChanges;
     int32_t lineChangeRows = 0;
-    int32_t changeKind = 0; // 0 none, 1 SHAM, 2 CTBL, 3 PCHG
+    int32_t changeKind = 0;  // 0 none, 1 SHAM, 2 CTBL, 3 PCHG
     int32_t changeFlags = 0; // bit 0: one change row serves two picture rows
 };
 
-enum : int32_t { changeNone = 0, changeSham = 1, changeCtbl = 2, changePchg = 3 };
+enum : int32_t
+{
+    changeNone = 0,
+    changeSham = 1,
+    changeCtbl = 2,
+    changePchg = 3
+};
 
 // The DCOL chunk: bits per component of a direct-colour picture.
 struct DcolPlanes
@@ -131,7 +154,12 @@ struct DcolPlanes
 
 struct Message
 {
-    enum Severity { Error, Warning, Note };
+    enum Severity
+    {
+        Error,
+        Warning,
+        Note
+    };
     Severity severity = Error;
     std::string text;
 };

@@ -114,8 +114,7 @@ void write_be32(std::vector<uint8_t>& out, uint32_t value)
     out.push_back(static_cast<uint8_t>(value));
 }
 
-bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vector<uint8_t>& file,
-                 Messages& messages)
+bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vector<uint8_t>& file, Messages& messages)
 {
     file.clear();
     if (!picture.rgb || picture.width <= 0 || picture.height <= 0)

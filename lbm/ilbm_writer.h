@@ -19,7 +19,10 @@ constexpr int kMaxSide = 65535;
 
 // Room compress_byterun1 may need for a row of n bytes: one count byte per
 // 128 literal bytes at worst.
-constexpr size_t byterun1_bound(size_t n) { return n + n / 128 + 1; }
+constexpr size_t byterun1_bound(size_t n)
+{
+    return n + n / 128 + 1;
+}
 
 // Packs n bytes with ByteRun1 into out (byterun1_bound(n) bytes of room) and
 // returns the packed length. A pair of equal bytes opens a replicate packet
@@ -35,7 +38,6 @@ void write_be32(std::vector<uint8_t>& out, uint32_t value);
 // The colour table is the palette when one is given (an empty one counts as
 // none), otherwise the picture's own colours (see build_color_table). On failure file is left empty,
 // the reasons are in messages, and the result is false.
-bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vector<uint8_t>& file,
-                 Messages& messages);
+bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vector<uint8_t>& file, Messages& messages);
 
 } // namespace lbm_writer

@@ -59,7 +59,7 @@ const mode_t kUmask = ReadUmask();
 // async-signal-safe things: lock-free atomics, unlink, sigaction, raise.
 constexpr int kSlots = 256;
 char pendingTemp[kSlots][4096];
-std::atomic<int> slotState[kSlots];  // kFree, kClaimed, kPending
+std::atomic<int> slotState[kSlots]; // kFree, kClaimed, kPending
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 constexpr int kFree = 0, kClaimed = 1, kPending = 2;
 struct sigaction originalInt, originalTerm;
@@ -134,7 +134,9 @@ private:
 class StopAtFirstFailureStream : public wxFileOutputStream
 {
 public:
-    StopAtFirstFailureStream(wxFile& file, const wxString& shownPath) : wxFileOutputStream(file), shownPath(shownPath) {}
+    StopAtFirstFailureStream(wxFile& file, const wxString& shownPath) : wxFileOutputStream(file), shownPath(shownPath)
+    {
+    }
 
 protected:
     size_t OnSysWrite(const void* buffer, size_t size) override
@@ -151,8 +153,8 @@ protected:
             wxLogNull quiet;
             while (written < size)
             {
-                const size_t n = wxFileOutputStream::OnSysWrite(static_cast<const char*>(buffer) + written,
-                                                                size - written);
+                const size_t n =
+                    wxFileOutputStream::OnSysWrite(static_cast<const char*>(buffer) + written, size - written);
                 error = wxSysErrorCode();
                 if (n == 0 || m_lasterror != wxSTREAM_NO_ERROR)
                     break;
@@ -179,7 +181,7 @@ wxString FinalTarget(const wxString& path)
 {
     namespace fs = std::filesystem;
 #ifdef __WXMSW__
-    fs::path p(path.ToStdWstring());  // Windows file names are wide strings
+    fs::path p(path.ToStdWstring()); // Windows file names are wide strings
 #else
     fs::path p(path.fn_str().data());
 #endif
@@ -231,8 +233,8 @@ wxString SaveThroughTemporaryFile(const wxImage& picture, const wxString& path, 
         const wxString kind = KindOfFile(st.st_mode);
         return targetPath == givenPath
                    ? wxString::Format("cannot save to \"%s\": it is %s, not a regular file", path, kind)
-                   : wxString::Format("cannot save to \"%s\": it leads to %s, %s, not a regular file", path,
-                                      targetPath, kind);
+                   : wxString::Format("cannot save to \"%s\": it leads to %s, %s, not a regular file", path, targetPath,
+                                      kind);
     }
 #endif
 
@@ -242,7 +244,7 @@ wxString SaveThroughTemporaryFile(const wxImage& picture, const wxString& path, 
     wxFile file;
     wxString tempPath;
     {
-        wxLogNull quiet;  // said below, with the folder's name
+        wxLogNull quiet; // said below, with the folder's name
         tempPath = wxFileName::CreateTempFileName(target.GetPathWithSep() + ".pictorn-", &file);
     }
     if (tempPath.empty() || !file.IsOpened())

@@ -47,16 +47,19 @@ Wide Times(const Wide& a, double b)
 double Log(double x)
 {
     int e = 0;
-    double m = std::frexp(x, &e);  // exact: 0.5 <= m < 1
+    double m = std::frexp(x, &e); // exact: 0.5 <= m < 1
     if (m < 0.7071067811865476)
     {
         m *= 2;
         --e;
     }
-    const double t = (m - 1) / (m + 1);  // |t| < 0.172
+    const double t = (m - 1) / (m + 1); // |t| < 0.172
     const double s = t * t;
     const double series =
-        1 + s * (1.0 / 3 + s * (1.0 / 5 + s * (1.0 / 7 + s * (1.0 / 9 + s * (1.0 / 11 + s * (1.0 / 13 + s * (1.0 / 15 + s * (1.0 / 17 + s / 19))))))));
+        1 + s * (1.0 / 3 +
+                 s * (1.0 / 5 +
+                      s * (1.0 / 7 + s * (1.0 / 9 + s * (1.0 / 11 +
+                                                         s * (1.0 / 13 + s * (1.0 / 15 + s * (1.0 / 17 + s / 19))))))));
     return e * 0.6931471805599453 + 2 * t * series;
 }
 
@@ -64,7 +67,7 @@ double Log(double x)
 double Exp(double x)
 {
     const double k = std::floor(x * 1.4426950408889634 + 0.5);
-    const double r = (x - k * 0.6931471805599453) - k * 2.3190468138462996e-17;  // |r| < 0.35
+    const double r = (x - k * 0.6931471805599453) - k * 2.3190468138462996e-17; // |r| < 0.35
     double sum = 1;
     for (int n = 17; n >= 1; --n)
         sum = 1 + sum * r / n;
@@ -77,8 +80,8 @@ Wide Root(const Wide& a, int q, double estimate)
 {
     Wide power{estimate, 0};
     for (int i = 1; i < q; ++i)
-        power = Times(power, estimate);  // r^q
-    double below = 1;                    // r^(q - 1), roughly
+        power = Times(power, estimate); // r^q
+    double below = 1;                   // r^(q - 1), roughly
     for (int i = 1; i < q; ++i)
         below *= estimate;
     const double residual = (a.hi - power.hi) + (a.lo - power.lo);

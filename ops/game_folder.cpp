@@ -52,15 +52,15 @@ wxString FindGameFolder(const wxString& chosenFolder)
     if (opened == ERROR_SUCCESS)
     {
         DWORD size = sizeof buffer;
-        const LONG read = RegQueryValueExA(key, kInstalledTo, nullptr, nullptr,
-                                           reinterpret_cast<LPBYTE>(buffer), &size);
+        const LONG read =
+            RegQueryValueExA(key, kInstalledTo, nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size);
         if (read == ERROR_FILE_NOT_FOUND)
             std::strcpy(buffer, kDefaultGameFolder);
         else if (read != ERROR_SUCCESS)
             buffer[0] = '\0';
         else
         {
-            buffer[size < sizeof buffer ? size : sizeof buffer - 1] = '\0';  // not always terminated
+            buffer[size < sizeof buffer ? size : sizeof buffer - 1] = '\0'; // not always terminated
             named = true;
         }
         RegCloseKey(key);

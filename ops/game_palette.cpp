@@ -175,7 +175,7 @@ bool LoadGamePalette(const wxString& gameFolder, GamePalette& palette)
     bytes.resize(cut ? kMaxPaletteFileBytes : got);
     wxArrayString lines = SplitPaletteText(bytes.data(), bytes.size());
     if (cut && !lines.empty())
-        lines.pop_back();  // the last line may go on beyond the cut
+        lines.pop_back(); // the last line may go on beyond the cut
 
     GamePaletteEntries entries;
     const bool parsed = ParseGamePalette(lines, entries);

@@ -67,21 +67,16 @@ namespace {
 
 // The new picture of a command that has one: an invalid image when memory
 // ran out. Sets unchanged when there is nothing to do.
-wxImage Compute(PictureCommand command, wxImage& picture, int marginX, int marginY,
-                const CommandContext& context, CommandResult& result)
+wxImage Compute(PictureCommand command, wxImage& picture, int marginX, int marginY, const CommandContext& context,
+                CommandResult& result)
 {
     switch (command)
     {
-    case PictureCommand::FlipHorizontal:
-        return FlipPicture(picture, true);
-    case PictureCommand::FlipVertical:
-        return FlipPicture(picture, false);
-    case PictureCommand::RotateClockwise:
-        return RotatePicture(picture, true);
-    case PictureCommand::RotateCounterClockwise:
-        return RotatePicture(picture, false);
-    case PictureCommand::Crop:
-        return CropPicture(picture, context.area);
+    case PictureCommand::FlipHorizontal: return FlipPicture(picture, true);
+    case PictureCommand::FlipVertical: return FlipPicture(picture, false);
+    case PictureCommand::RotateClockwise: return RotatePicture(picture, true);
+    case PictureCommand::RotateCounterClockwise: return RotatePicture(picture, false);
+    case PictureCommand::Crop: return CropPicture(picture, context.area);
     case PictureCommand::Resize:
     {
         // A picture of the standard size is left as it is.
@@ -114,8 +109,7 @@ wxImage Compute(PictureCommand command, wxImage& picture, int marginX, int margi
             return picture;
         }
         return ReduceColors(picture, *context.palette, context.matching, context.dither, marginX, marginY);
-    case PictureCommand::Grayscale:
-        return GrayscalePicture(picture);
+    case PictureCommand::Grayscale: return GrayscalePicture(picture);
     case PictureCommand::HighlightInvalid:
         // Likewise.
         result.invalid = HighlightInvalid(picture, *context.palette);
@@ -169,8 +163,7 @@ CommandResult ApplyPictureCommand(PictureCommand command, wxImage picture, int m
         result.marginX = marginX;
         result.marginY = marginY;
         break;
-    case MarginRule::Clear:
-        break;
+    case MarginRule::Clear: break;
     case MarginRule::Swap:
         result.marginX = marginY;
         result.marginY = marginX;

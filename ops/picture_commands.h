@@ -30,27 +30,27 @@ enum class PictureCommand
 // the reduction leaves out).
 enum class MarginRule
 {
-    Keep,    // the picture keeps its size and place
-    Clear,   // what is cut out has no border
-    Swap,    // a quarter turn swaps the sides
-    Border,  // a new border, when the command added one
+    Keep,   // the picture keeps its size and place
+    Clear,  // what is cut out has no border
+    Swap,   // a quarter turn swaps the sides
+    Border, // a new border, when the command added one
 };
 
 struct PictureCommandInfo
 {
     PictureCommand command;
-    const char* key;          // the converter's option, without "--"
-    const char* label;        // the menu item
-    const char* accelerator;  // the menu item's key, or null
-    const char* help;         // the menu item's help text
-    const char* tooltip;      // the toolbar button's tooltip
-    const char* image;        // the image's name; "_disabled" is added for the dimmed one
-    int toolGroup;            // the toolbar group it sits in, 0 for none
-    const char* optionHelp;   // the converter's help text
-    const char* task;         // "There is not enough memory to TASK."
-    const char* step;         // "out of memory while STEP"
+    const char* key;         // the converter's option, without "--"
+    const char* label;       // the menu item
+    const char* accelerator; // the menu item's key, or null
+    const char* help;        // the menu item's help text
+    const char* tooltip;     // the toolbar button's tooltip
+    const char* image;       // the image's name; "_disabled" is added for the dimmed one
+    int toolGroup;           // the toolbar group it sits in, 0 for none
+    const char* optionHelp;  // the converter's help text
+    const char* task;        // "There is not enough memory to TASK."
+    const char* step;        // "out of memory while STEP"
     bool needsPalette;
-    bool needsArea;           // takes a rectangle: the selection, or X,Y,W,H
+    bool needsArea; // takes a rectangle: the selection, or X,Y,W,H
     MarginRule margins;
 };
 
@@ -65,20 +65,20 @@ const PictureCommandInfo* FindCommandByKey(const wxString& key);
 // What a command works with besides the picture.
 struct CommandContext
 {
-    const GamePalette* palette = nullptr;  // null when there is no game palette
+    const GamePalette* palette = nullptr; // null when there is no game palette
     ColorMatching matching = kDefaultColorMatching;
     DitherMethod dither = kDefaultDitherMethod;
-    wxRect area;  // the rectangle of a command that needs one
+    wxRect area; // the rectangle of a command that needs one
 };
 
 enum class CommandOutcome
 {
-    Changed,      // result holds the new picture and margins
-    Unchanged,    // nothing to do: the picture stays as it is, and no step is made
+    Changed,   // result holds the new picture and margins
+    Unchanged, // nothing to do: the picture stays as it is, and no step is made
     NoPicture,
     NoPalette,
-    NoArea,       // an empty rectangle, or none
-    AreaOutside,  // the rectangle does not lie inside the picture
+    NoArea,      // an empty rectangle, or none
+    AreaOutside, // the rectangle does not lie inside the picture
     OutOfMemory,
 };
 
@@ -88,7 +88,7 @@ struct CommandResult
     wxImage picture;
     int marginX = 0;
     int marginY = 0;
-    int invalid = 0;  // HighlightInvalid: how many pixels it marked
+    int invalid = 0; // HighlightInvalid: how many pixels it marked
 };
 
 // Applies the command to a picture whose border margins are marginX and

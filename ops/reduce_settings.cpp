@@ -47,10 +47,27 @@ wxString NamesIn(const Named<T> (&table)[N])
 
 } // namespace
 
-const char* SettingName(ColorMatching matching) { return NameIn(kMatchings, matching); }
-const char* SettingName(DitherMethod dither) { return NameIn(kDithers, dither); }
-bool ParseSetting(const wxString& name, ColorMatching& value) { return ParseIn(kMatchings, name, value); }
-bool ParseSetting(const wxString& name, DitherMethod& value) { return ParseIn(kDithers, name, value); }
-wxString SettingNames(ColorMatching) { return NamesIn(kMatchings); }
-wxString SettingNames(DitherMethod) { return NamesIn(kDithers); }
-
+const char* SettingName(ColorMatching matching)
+{
+    return NameIn(kMatchings, matching);
+}
+const char* SettingName(DitherMethod dither)
+{
+    return NameIn(kDithers, dither);
+}
+bool ParseSetting(const wxString& name, ColorMatching& value)
+{
+    return ParseIn(kMatchings, name, value);
+}
+bool ParseSetting(const wxString& name, DitherMethod& value)
+{
+    return ParseIn(kDithers, name, value);
+}
+wxString SettingNames(ColorMatching)
+{
+    return NamesIn(kMatchings);
+}
+wxString SettingNames(DitherMethod)
+{
+    return NamesIn(kDithers);
+}

@@ -5,8 +5,17 @@
 
 #include <wx/string.h>
 
-enum ColorMatching { kMatchRgb = 0, kMatchLuv = 1 };
-enum DitherMethod { kDitherNone = 0, kDitherFloydSteinberg = 1, kDitherStucki = 3 };
+enum ColorMatching
+{
+    kMatchRgb = 0,
+    kMatchLuv = 1
+};
+enum DitherMethod
+{
+    kDitherNone = 0,
+    kDitherFloydSteinberg = 1,
+    kDitherStucki = 3
+};
 
 constexpr ColorMatching kDefaultColorMatching = kMatchLuv;
 constexpr DitherMethod kDefaultDitherMethod = kDitherStucki;

@@ -9,9 +9,9 @@
 enum class OpenStatus
 {
     Ok,
-    Missing,     // nothing of that name (or a folder on the way is missing)
-    NotRegular,  // a folder, FIFO, device or socket: never opened for reading
-    Failed,      // it exists but cannot be opened
+    Missing,    // nothing of that name (or a folder on the way is missing)
+    NotRegular, // a folder, FIFO, device or socket: never opened for reading
+    Failed,     // it exists but cannot be opened
 };
 
 // Opens path for reading in binary mode only when it is a regular file (a

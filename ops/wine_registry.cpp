@@ -195,7 +195,7 @@ RegistryStatus ReadWineRegistryKey(std::FILE* file, const wxString& keyPath, Win
         if (line[0] == '[')
         {
             if (found)
-                break;  // the key's section has ended
+                break; // the key's section has ended
             size_t pos = 1;
             wxString name;
             inKey = Unescape(line, pos, ']', name) && name.Lower() == wanted;
@@ -218,7 +218,7 @@ RegistryStatus ReadWineRegistryKey(std::FILE* file, const wxString& keyPath, Win
         }
         else
         {
-            continue;  // options (#time=...) and continuation lines
+            continue; // options (#time=...) and continuation lines
         }
         const wxString rest = SkipBlanks(line.Mid(pos));
         if (rest.empty() || rest[0] != '=')
@@ -264,8 +264,8 @@ RegistryStatus WineRegOpenKey(const wxString& prefix, const wxString& keyPath, W
     return result;
 }
 
-RegistryStatus WineRegQueryString(const WineRegistryKey& key, const wxString& valueName,
-                                  wxString& value, size_t maxLength)
+RegistryStatus WineRegQueryString(const WineRegistryKey& key, const wxString& valueName, wxString& value,
+                                  size_t maxLength)
 {
     value.clear();
     const auto it = key.rawValues.find(valueName.Lower());
@@ -340,8 +340,7 @@ wxString WinePathToLocal(const wxString& prefix, const wxString& windowsPath)
         path = path.Mid(4);
     if (path.length() < 2 || path[1] != ':' || !wxIsalpha(path[0]))
         return wxString();
-    wxString local = JoinMatchingCase(JoinMatchingCase(prefix, "dosdevices"),
-                                      wxString(path[0]).Lower() + ":");
+    wxString local = JoinMatchingCase(JoinMatchingCase(prefix, "dosdevices"), wxString(path[0]).Lower() + ":");
     wxString component;
     for (size_t i = 2; i <= path.length(); ++i)
     {

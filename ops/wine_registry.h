@@ -12,15 +12,15 @@
 enum class RegistryStatus
 {
     Ok,
-    NotFound,  // no such key or value (a missing file is a missing key)
-    Failed,    // the registry could not be read, or the value is unusable
+    NotFound, // no such key or value (a missing file is a missing key)
+    Failed,   // the registry could not be read, or the value is unusable
 };
 
 // One open key: its values by lower-cased name. Value text is decoded only
 // when queried, so an odd value elsewhere in the key does not matter.
 struct WineRegistryKey
 {
-    std::map<wxString, wxString> rawValues;  // lower-cased name -> text after '='
+    std::map<wxString, wxString> rawValues; // lower-cased name -> text after '='
 };
 
 // Real prefixes hold registry files of tens of megabytes, with lines of at
@@ -40,8 +40,8 @@ RegistryStatus ReadWineRegistryKey(std::FILE* file, const wxString& keyPath, Win
 
 // Reads a string value (plain or expandable). A value longer than maxLength
 // characters, or of another type, gives Failed.
-RegistryStatus WineRegQueryString(const WineRegistryKey& key, const wxString& valueName,
-                                  wxString& value, size_t maxLength = 255);
+RegistryStatus WineRegQueryString(const WineRegistryKey& key, const wxString& valueName, wxString& value,
+                                  size_t maxLength = 255);
 void WineRegCloseKey(WineRegistryKey& key);
 
 // Decodes a quoted registry string (text starts at the opening quote) with

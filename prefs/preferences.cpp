@@ -65,8 +65,7 @@ void Preferences::CreateControls()
 #else
     const wxSize spinSize(50, -1);
 #endif
-    qualitySpin = new wxSpinCtrl(this, ID_JPEG_QUALITY, "85", wxDefaultPosition, spinSize, wxSP_ARROW_KEYS, 0,
-                                 100, 85);
+    qualitySpin = new wxSpinCtrl(this, ID_JPEG_QUALITY, "85", wxDefaultPosition, spinSize, wxSP_ARROW_KEYS, 0, 100, 85);
     const wxString qualityTip = _("Image quality (0 = poor, 100 = excellent)");
     qualitySpin->SetToolTip(qualityTip);
     qualitySpin->SetHelpText(qualityTip);
@@ -102,19 +101,16 @@ void Preferences::CreateControls()
 
     // Colour matching.
     wxBoxSizer* matchChoices = addGroup(_("Color matching:"), 5);
-    rgbButton = addChoice(matchChoices, ID_MATCH_RGB, _("RGB"), wxRB_GROUP, false,
-                          _("Use RGB color cube"));
-    cieluvButton = addChoice(matchChoices, ID_MATCH_CIELUV, _("CIELUV"), 0, true,
-                             _("Use CIE L*u*v* color space"));
+    rgbButton = addChoice(matchChoices, ID_MATCH_RGB, _("RGB"), wxRB_GROUP, false, _("Use RGB color cube"));
+    cieluvButton = addChoice(matchChoices, ID_MATCH_CIELUV, _("CIELUV"), 0, true, _("Use CIE L*u*v* color space"));
 
     // Error diffusion: a second group, so its buttons do not switch the
     // matching buttons off.
     wxBoxSizer* ditherChoices = addGroup(_("Error diffusion:"), 2);
     noneButton = addChoice(ditherChoices, ID_DITHER_NONE, _("None"), wxRB_GROUP, false,
                            _("No error diffusion dithering will be used"));
-    floydSteinbergButton =
-        addChoice(ditherChoices, ID_DITHER_FLOYD_STEINBERG, _("Floyd-Steinberg"), 0, true,
-                  _("Use Floyd-Steinberg error diffusion for color dithering"));
+    floydSteinbergButton = addChoice(ditherChoices, ID_DITHER_FLOYD_STEINBERG, _("Floyd-Steinberg"), 0, true,
+                                     _("Use Floyd-Steinberg error diffusion for color dithering"));
     stuckiButton = addChoice(ditherChoices, ID_DITHER_STUCKI, _("Stucki"), 0, true,
                              _("Use Stucki error diffusion for color dithering"));
 
@@ -197,8 +193,7 @@ void Preferences::OnCancelClick(wxCommandEvent& event)
     event.Skip();
 }
 
-bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, ColorMatching& colorMatching,
-                          DitherMethod& ditherMethod)
+bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, ColorMatching& colorMatching, DitherMethod& ditherMethod)
 {
     Preferences dialog(parent, ID_PREFERENCES_DIALOG, _("Preferences"), wxDefaultPosition, wxSize(400, 300),
                        kPreferencesStyle);

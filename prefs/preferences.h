@@ -34,14 +34,14 @@ class Preferences : public wxDialog
 
 public:
     Preferences();
-    Preferences(wxWindow* parent, wxWindowID id = ID_PREFERENCES_DIALOG,
-                const wxString& caption = _("Preferences"), const wxPoint& pos = wxDefaultPosition,
-                const wxSize& size = wxSize(400, 300), long style = kPreferencesStyle);
+    Preferences(wxWindow* parent, wxWindowID id = ID_PREFERENCES_DIALOG, const wxString& caption = _("Preferences"),
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
+                long style = kPreferencesStyle);
     ~Preferences() override;
 
-    bool Create(wxWindow* parent, wxWindowID id = ID_PREFERENCES_DIALOG,
-                const wxString& caption = _("Preferences"), const wxPoint& pos = wxDefaultPosition,
-                const wxSize& size = wxSize(400, 300), long style = kPreferencesStyle);
+    bool Create(wxWindow* parent, wxWindowID id = ID_PREFERENCES_DIALOG, const wxString& caption = _("Preferences"),
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
+                long style = kPreferencesStyle);
 
     void CreateControls();
 
@@ -81,5 +81,4 @@ private:
 // The Preferences command: shows the dialog modally with the given settings
 // and writes the edited values back only when the user pressed OK. Returns
 // whether it did.
-bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, ColorMatching& colorMatching,
-                          DitherMethod& ditherMethod);
+bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, ColorMatching& colorMatching, DitherMethod& ditherMethod);

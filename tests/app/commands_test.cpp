@@ -67,17 +67,16 @@ protected:
         const wxString output = PathOf("converted.png");
         if (wxFileExists(output))
             wxRemoveFile(output);
-        std::string line = Quote(PICTORN_CONVERT) + " --game-folder " +
-                           Quote(PICTORN_SOURCE_DIR "/examples/warbrace") + " --match " +
-                           SettingName(frame->GetColorMatching()) + " --dither " +
+        std::string line = Quote(PICTORN_CONVERT) + " --game-folder " + Quote(PICTORN_SOURCE_DIR "/examples/warbrace") +
+                           " --match " + SettingName(frame->GetColorMatching()) + " --dither " +
                            SettingName(frame->GetDitherMethod());
         for (PictureCommand command : commands)
         {
             const PictureCommandInfo& info = CommandInfo(command);
             line += std::string(" --") + info.key;
             if (info.needsArea)
-                line += " " + std::string(wxString::Format("%d,%d,%d,%d", area.x, area.y, area.width, area.height)
-                                              .utf8_str());
+                line += " " + std::string(
+                                  wxString::Format("%d,%d,%d,%d", area.x, area.y, area.width, area.height).utf8_str());
         }
         line += " " + Quote(input) + " " + Quote(output) + " 2>/dev/null";
         const int status = std::system(line.c_str());
@@ -108,8 +107,8 @@ TEST_F(CommandsTest, WindowAndConverterGiveTheSamePixels)
             const wxImage converted = InConverter(input, road, area);
             ASSERT_TRUE(window.IsOk());
             EXPECT_TRUE(SamePixels(window, converted))
-                << window.GetWidth() << " x " << window.GetHeight() << " against " << converted.GetWidth()
-                << " x " << converted.GetHeight();
+                << window.GetWidth() << " x " << window.GetHeight() << " against " << converted.GetWidth() << " x "
+                << converted.GetHeight();
         }
     }
 }

@@ -43,8 +43,8 @@ TEST(OpenDialogWildcard, LbmFirstThenEveryPictureKindThenAllFiles)
     EXPECT_FALSE(filters.Shows(0, "walk.anim"));
 
     // Photographs show without switching to all files, whatever the case.
-    for (const char* name : {"tank.lbm", "TANK.LBM", "photo.jpg", "PHOTO.JPG", "photo.jpeg", "scan.tiff",
-                             "shot.png", "old.bmp", "frame.gif", "icon.ico", "x.pcx", "y.tga", "z.pnm",
+    for (const char* name : {"tank.lbm", "TANK.LBM", "photo.jpg", "PHOTO.JPG", "photo.jpeg", "scan.tiff", "shot.png",
+                             "old.bmp", "frame.gif", "icon.ico", "x.pcx", "y.tga", "z.pnm",
                              // the names other IFF pictures carry
                              "tank.iff", "TANK.IFF", "tank.ilbm", "tank.acbm", "sky.deep", "walk.anim", "WALK.ANIM"})
         EXPECT_TRUE(filters.Shows(1, name)) << name;
@@ -85,17 +85,17 @@ struct NameCase
 TEST(NameForSaveFilter, TheDialogsOwnExtensionFollowsTheFilter)
 {
     const NameCase cases[] = {
-        {"tank.lbm", 2, "tank.png"},          // the proposal GTK makes, then PNG picked
+        {"tank.lbm", 2, "tank.png"}, // the proposal GTK makes, then PNG picked
         {"tank.png", 0, "tank.lbm"},
         {"tank.lbm", 3, "tank.jpg"},
-        {"tank.PNG", 4, "tank.tif"},          // any case of the dialog's own extensions
+        {"tank.PNG", 4, "tank.tif"}, // any case of the dialog's own extensions
         {"my.unit.bmp", 1, "my.unit.bmp"},
         {"my.unit.bmp", 0, "my.unit.lbm"},
-        {"tank", 2, "tank"},                  // no extension: saving adds the filter's
-        {"tank.jpeg", 2, "tank.jpeg"},        // typed by the user: kept, the format follows the filter
+        {"tank", 2, "tank"},           // no extension: saving adds the filter's
+        {"tank.jpeg", 2, "tank.jpeg"}, // typed by the user: kept, the format follows the filter
         {"notes.txt", 0, "notes.txt"},
-        {".lbm", 2, ".lbm"},                  // a hidden file's name, not an extension
-        {"tank.lbm", 5, "tank.lbm"},          // no such filter
+        {".lbm", 2, ".lbm"},         // a hidden file's name, not an extension
+        {"tank.lbm", 5, "tank.lbm"}, // no such filter
         {"tank.lbm", -1, "tank.lbm"},
     };
     for (const NameCase& c : cases)

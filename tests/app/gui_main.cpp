@@ -21,8 +21,7 @@ namespace {
 
 // A toolkit assertion, or a dialog a test did not expect, fails the test
 // instead of popping up a window nobody will answer.
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg)
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
 {
     ADD_FAILURE_AT(file.utf8_str(), line) << func << ": " << cond << " " << msg;
 }

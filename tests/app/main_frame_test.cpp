@@ -36,10 +36,9 @@ using pictorn_test::MakePicture;
 using pictorn_test::ReadAll;
 using pictorn_test::WriteAll;
 
-const int kPictureTools[] = {ID_TOOL_SAVE,           ID_TOOL_COPY,          ID_TOOL_ZOOM_IN,
-                             ID_TOOL_ZOOM_OUT,       ID_TOOL_FLIP_HORIZONTAL, ID_TOOL_FLIP_VERTICAL,
-                             ID_TOOL_CONTRAST,       ID_TOOL_REDUCE_COLORS, ID_TOOL_GRAYSCALE,
-                             ID_TOOL_HIGHLIGHT_INVALID};
+const int kPictureTools[] = {
+    ID_TOOL_SAVE,          ID_TOOL_COPY,     ID_TOOL_ZOOM_IN,       ID_TOOL_ZOOM_OUT,  ID_TOOL_FLIP_HORIZONTAL,
+    ID_TOOL_FLIP_VERTICAL, ID_TOOL_CONTRAST, ID_TOOL_REDUCE_COLORS, ID_TOOL_GRAYSCALE, ID_TOOL_HIGHLIGHT_INVALID};
 
 TEST_F(MainFrameTest, StartsEmptyWithOnlyOpenAndHelp)
 {
@@ -73,9 +72,10 @@ TEST_F(MainFrameTest, StartsEmptyWithOnlyOpenAndHelp)
     EXPECT_EQ(iffHandlers, 1);
 
     // The commands that need a picture do nothing without one.
-    for (int id : std::initializer_list<int>{ID_MENU_UNDO, ID_MENU_REDO, ID_MENU_ZOOM_IN, ID_MENU_ZOOM_OUT, ID_MENU_FLIP_HORIZONTAL,
-                   ID_MENU_RESIZE, ID_MENU_CONTRAST, ID_MENU_REDUCE_COLORS, ID_MENU_GRAYSCALE,
-                   ID_MENU_HIGHLIGHT_INVALID, static_cast<int>(wxID_SAVEAS)})
+    for (int id :
+         std::initializer_list<int>{ID_MENU_UNDO, ID_MENU_REDO, ID_MENU_ZOOM_IN, ID_MENU_ZOOM_OUT,
+                                    ID_MENU_FLIP_HORIZONTAL, ID_MENU_RESIZE, ID_MENU_CONTRAST, ID_MENU_REDUCE_COLORS,
+                                    ID_MENU_GRAYSCALE, ID_MENU_HIGHLIGHT_INVALID, static_cast<int>(wxID_SAVEAS)})
         Command(id);
     EXPECT_FALSE(frame->GetPicture().IsOk());
     EXPECT_FALSE(ToolEnabled(ID_TOOL_UNDO));
@@ -154,9 +154,9 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
 
     // An LBM header claiming 60000 x 60000 pixels: refused before anything
     // is allocated, with the reader's message in the log.
-    const unsigned char huge[] = {
-        'F', 'O', 'R', 'M', 0, 0, 0, 32, 'I', 'L', 'B', 'M', 'B', 'M', 'H', 'D', 0, 0, 0, 20,
-        0xEA, 0x60, 0xEA, 0x60, 0, 0, 0, 0, 8, 0, 1, 0, 0, 0, 1, 1, 1, 64, 0, 200};
+    const unsigned char huge[] = {'F', 'O', 'R', 'M', 0, 0,  0,    32,   'I',  'L',  'B', 'M', 'B', 'M',
+                                  'H', 'D', 0,   0,   0, 20, 0xEA, 0x60, 0xEA, 0x60, 0,   0,   0,   0,
+                                  8,   0,   1,   0,   0, 0,  1,    1,    1,    64,   0,   200};
     WriteAll(PathOf("huge.lbm"), std::string(reinterpret_cast<const char*>(huge), sizeof huge));
     {
         pictorn_test::LogCapture log;
@@ -165,8 +165,8 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
         EXPECT_EQ(log.all, std::vector<std::string>{"picture too large: 60000 x 60000"});
     }
     // The same for a file of another format refused before decoding.
-    const unsigned char hugePng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                     0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+    const unsigned char hugePng[] = {0x89, 'P',  'N',  'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+                                     1,    0x86, 0xA0, 0,   1,    0x86, 0xA0, 8,    2, 0, 0, 0,  0,   0,   0,   0};
     WriteAll(PathOf("huge.png"), std::string(reinterpret_cast<const char*>(hugePng), sizeof hugePng));
     {
         pictorn_test::LogCapture log;
@@ -582,8 +582,8 @@ TEST_F(MainFrameTest, AnAnimationOpensTheFrameAskedFor)
     wxImage first, third;
     ASSERT_TRUE(LoadPictureFile(anim, first, 0));
     ASSERT_TRUE(LoadPictureFile(anim, third, 2));
-    ASSERT_FALSE(std::equal(first.GetData(), first.GetData() + first.GetWidth() * first.GetHeight() * 3,
-                            third.GetData()))
+    ASSERT_FALSE(
+        std::equal(first.GetData(), first.GetData() + first.GetWidth() * first.GetHeight() * 3, third.GetData()))
         << "the fixture's frames differ";
 
     wxTEST_DIALOG(frame->LoadPicture(anim), wxExpectModal<wxNumberEntryDialog>(wxID_CANCEL));

@@ -27,7 +27,7 @@ struct HistoryCase
     // L: open a picture (tag 1); C: a change to a new picture (tags 2, 3, ...),
     // B: a change that adds a 10 x 5 border; U: Undo; R: Redo; S: a save.
     const char* steps;
-    int picture;  // the tag of the picture at the end, -1 for none
+    int picture; // the tag of the picture at the end, -1 for none
     bool modified;
     bool canUndo;
     bool canRedo;
@@ -48,7 +48,10 @@ TEST_P(PictureStateHistory, FollowsTheStateTable)
     {
         switch (*step)
         {
-        case 'L': state.Load(Tagged(1)); nextTag = 2; break;
+        case 'L':
+            state.Load(Tagged(1));
+            nextTag = 2;
+            break;
         case 'C': state.Change(Tagged(nextTag++)); break;
         case 'B': state.Change(Tagged(nextTag++), 10, 5); break;
         case 'U': state.Undo(); break;

@@ -124,8 +124,8 @@ protected:
 
 struct DragCase
 {
-    int zoomSteps;  // Zoom in (positive) or out (negative) this many times
-    wxPoint from;   // picture corners
+    int zoomSteps; // Zoom in (positive) or out (negative) this many times
+    wxPoint from;  // picture corners
     wxPoint to;
     bool shift;
     wxRect expected;
@@ -208,7 +208,7 @@ TEST_F(SelectionTest, FollowsZoomAndScrolling)
 
     Command(ID_MENU_ZOOM_IN);
     EXPECT_EQ(view->GetSelection(), selected);
-    view->Scroll(2, 1);  // 20 and 10 window pixels
+    view->Scroll(2, 1); // 20 and 10 window pixels
     Settle();
     const wxPoint cornerAt200 = view->PictureToWindow(selected.GetBottomRight() + wxPoint(1, 1));
     EXPECT_NE(cornerAt100, cornerAt200);
@@ -309,7 +309,7 @@ TEST_F(SelectionTest, CropIsOneExactUndoableStep)
 {
     const wxImage loaded = pictorn_test::MakePicture(100, 50);
     OpenImage(loaded);
-    Command(ID_MENU_RESIZE);  // 160 x 80 with a border: margins 30 and 15
+    Command(ID_MENU_RESIZE); // 160 x 80 with a border: margins 30 and 15
     ASSERT_EQ(frame->GetMarginX(), 30);
     const wxImage resized = frame->GetPicture().Copy();
     view->Scroll(0, 0);
@@ -394,7 +394,7 @@ TEST_F(SelectionTest, ReadoutNamesThePixelUnderThePointer)
     ASSERT_EQ(palette.ExactIndex(1, 2, 3), -1);
     OpenImage(picture);
     Command(ID_MENU_ZOOM_IN);
-    Command(ID_MENU_ZOOM_IN);  // 400 percent: each pixel a 4 x 4 square
+    Command(ID_MENU_ZOOM_IN); // 400 percent: each pixel a 4 x 4 square
     view->Scroll(0, 0);
     Settle();
 

@@ -114,7 +114,7 @@ TEST_F(MainFrameTest, RecentFilesAreInTheFileMenuAndRemembered)
     const wxString second = WritePicture("second.png", 20, 10);
     frame->LoadPicture(first);
     frame->LoadPicture(second);
-    frame->LoadPicture(first);  // already there: moves to the top, no copy
+    frame->LoadPicture(first); // already there: moves to the top, no copy
 
     wxFileHistory& history = frame->GetFileHistory();
     ASSERT_EQ(history.GetCount(), 2u);
@@ -259,9 +259,8 @@ TEST_F(MainFrameTest, OutOfMemoryIsToldAndChangesNothing)
     tight.rlim_cur = static_cast<rlim_t>(data + 8 * 1024 * 1024);
     if (setrlimit(RLIMIT_DATA, &tight) != 0)
         GTEST_SKIP() << "the data size cannot be limited here";
-    wxTEST_DIALOG(Command(ID_MENU_GRAYSCALE),
-                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe(
-                      "There is not enough memory to convert the picture to grayscale."));
+    wxTEST_DIALOG(Command(ID_MENU_GRAYSCALE), wxExpectModal<wxMessageDialog>(wxID_OK).Describe(
+                                                  "There is not enough memory to convert the picture to grayscale."));
     setrlimit(RLIMIT_DATA, &previous);
 
     EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
@@ -392,7 +391,8 @@ class InputTest : public MainFrameTest
 protected:
     // Waits, within a bound generous enough for a busy machine, for the
     // events to arrive.
-    template <class Condition> bool WaitFor(Condition condition, int milliseconds = 5000)
+    template <class Condition>
+    bool WaitFor(Condition condition, int milliseconds = 5000)
     {
         for (int i = 0; i < milliseconds / 20 && !condition(); ++i)
         {

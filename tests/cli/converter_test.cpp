@@ -146,7 +146,7 @@ TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
     {
         std::vector<std::string> args;
         int status;
-        const char* says;  // a part of standard error
+        const char* says; // a part of standard error
     } cases[] = {
         {{"photo.png", "out.bmp"}, 0, ""},
         {{"--check", "photo.png"}, 3, ""},
@@ -179,8 +179,8 @@ TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
 // A file refused before decoding is one line: the file and why.
 TEST_F(ConvertTest, ARefusedFileIsSaidOnce)
 {
-    const unsigned char hugePng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                     0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+    const unsigned char hugePng[] = {0x89, 'P',  'N',  'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+                                     1,    0x86, 0xA0, 0,   1,    0x86, 0xA0, 8,    2, 0, 0, 0,  0,   0,   0,   0};
     std::ofstream(dir.path + "/huge.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(hugePng), sizeof hugePng);
     const Outcome o = Run({"huge.png", "out.bmp"});
@@ -297,15 +297,15 @@ TEST_F(ConvertTest, AWarningOfTheReaderIsSaidOnce)
 {
     // 2 by 2 grey pixels whose directory gives the height before the width.
     std::string tiff("II*\0\x08\0\0\0\x09\0", 10);
-    const unsigned entries[][2] = {{257, 2}, {256, 2}, {258, 8}, {259, 1}, {262, 1},
-                                   {273, 8 + 2 + 9 * 12 + 4}, {277, 1}, {278, 2}, {279, 4}};
+    const unsigned entries[][2] = {{257, 2}, {256, 2}, {258, 8}, {259, 1}, {262, 1}, {273, 8 + 2 + 9 * 12 + 4},
+                                   {277, 1}, {278, 2}, {279, 4}};
     for (const auto& e : entries)
         for (uint32_t v : {e[0] | 4u << 16, 1u, e[1]})
             tiff += std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}.substr(0, 4);
     tiff += std::string(4, '\0') + std::string(4, '\x80');
     dir.Write("unsorted.tif", tiff);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"unsorted.tif", "out.png"}, std::vector<std::string>{"--output-dir", "o", "unsorted.tif"}})
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"unsorted.tif", "out.png"},
+                                                 std::vector<std::string>{"--output-dir", "o", "unsorted.tif"}})
     {
         const Outcome o = Run(args);
         EXPECT_EQ(o.status, 0) << o.err;
@@ -344,7 +344,8 @@ TEST_F(ConvertTest, AnOutputThatIsNotARegularFileIsRefused)
 TEST_F(ConvertTest, AFullDiskIsOneLine)
 {
     const std::string small = dir.Mkdir("small");
-    if (geteuid() != 0 || std::system(("mount -t tmpfs -o size=64k tmpfs " + Quote(small) + " 2>/dev/null").c_str()) != 0)
+    if (geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=64k tmpfs " + Quote(small) + " 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
     Picture("big.png", 300, 300);
     for (const char* name : {"small/big.bmp", "small/big.tif"})
@@ -359,9 +360,9 @@ TEST_F(ConvertTest, AFullDiskIsOneLine)
 TEST_F(ConvertTest, AGameFolderVariableThatCannotBeReadIsSaid)
 {
     Picture("in.png", 4, 4);
-    const Outcome o = Run({"--reduce", "in.png", "out.png"},
-                          "LC_ALL=C.UTF-8 WINEPREFIX=" + Quote(dir.path + "/no-wine") + " PICTORN_GAME_FOLDER=" +
-                              Quote(gameFolder + "\xff"));
+    const Outcome o =
+        Run({"--reduce", "in.png", "out.png"}, "LC_ALL=C.UTF-8 WINEPREFIX=" + Quote(dir.path + "/no-wine") +
+                                                   " PICTORN_GAME_FOLDER=" + Quote(gameFolder + "\xff"));
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("pictorn-convert: the environment variable PICTORN_GAME_FOLDER cannot be read: it is not "
                          "valid in the current character encoding"),
@@ -372,7 +373,7 @@ TEST_F(ConvertTest, AGameFolderVariableThatCannotBeReadIsSaid)
 TEST_F(ConvertTest, ANameTheEncodingCannotSpellIsRefusedNotReplaced)
 {
     const std::string in = Picture("in.png", 8, 8);
-    const std::string latin1 = "caf\xe9.png";  // Latin-1 bytes, not UTF-8
+    const std::string latin1 = "caf\xe9.png"; // Latin-1 bytes, not UTF-8
     fs::copy_file(in, dir.path + "/" + latin1);
     const std::vector<std::string> before = Listing(dir.path);
     for (const auto& args : {std::vector<std::string>{latin1, "out.png"}, std::vector<std::string>{"in.png", latin1},
@@ -408,8 +409,8 @@ TEST_F(ConvertTest, RunningOutOfMemoryIsAFailureThatNamesTheStep)
         std::vector<std::string> args = {"--game-folder", gameFolder, "big.bmp", "out.bmp"};
         if (!op.empty())
             args.insert(args.begin(), op);
-        std::string command = "ulimit -v " + std::to_string(kilobytes) + "; cd " + Quote(dir.path) + " && " +
-                              Quote(PICTORN_CONVERT);
+        std::string command =
+            "ulimit -v " + std::to_string(kilobytes) + "; cd " + Quote(dir.path) + " && " + Quote(PICTORN_CONVERT);
         for (const std::string& a : args)
             command += " " + Quote(a);
         command += " >/dev/null 2>" + Quote(dir.path + "/.err");
@@ -443,8 +444,8 @@ TEST_F(ConvertTest, RunningOutOfMemoryIsAFailureThatNamesTheStep)
         fs::remove(dir.path + "/out.bmp");
         const Outcome o = limited(limit, c.op);
         EXPECT_EQ(o.status, 1) << c.op << " at " << limit << " KB\n" << o.err;
-        EXPECT_NE(o.err.find(std::string("big.bmp: out of memory while ") + c.step), std::string::npos)
-            << c.op << "\n" << o.err;
+        EXPECT_NE(o.err.find(std::string("big.bmp: out of memory while ") + c.step), std::string::npos) << c.op << "\n"
+                                                                                                        << o.err;
         EXPECT_FALSE(fs::exists(dir.path + "/out.bmp")) << c.op;
     }
 }
@@ -464,10 +465,10 @@ protected:
             Picture(name, 30 + i * 7, 20 + i * 3, i % 3 ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_IFF);
             inputs.push_back(name);
         }
-        dir.Write("in/p14.png", "broken");               // not a picture
+        dir.Write("in/p14.png", "broken");                   // not a picture
         inputs.insert(inputs.begin() + 7, "in/missing.png"); // not there
         const std::string whole = ReadFile(dir.path + "/in/p19.lbm");
-        dir.Write("in/p19.lbm", whole.substr(0, whole.size() / 2));  // damaged
+        dir.Write("in/p19.lbm", whole.substr(0, whole.size() / 2)); // damaged
     }
     std::vector<std::string> inputs;
 };
@@ -544,14 +545,16 @@ TEST_F(BatchTest, ExitStatusSaysWhatHappenedToAnyFile)
         const char* out;
     } cases[] = {
         {{"--check", "white.png", "white2.png"}, 0, "2 pictures, 0 with pixels off the palette\n"},
-        {{"--check", "white.png", "a.png", "b.png"}, 3,
+        {{"--check", "white.png", "a.png", "b.png"},
+         3,
          "a.png: 99 pixels not in the game palette\nb.png: 99 pixels not in the game palette\n"
          "3 pictures, 2 with pixels off the palette\n"},
         {{"--check", "white.png", "in/p19.lbm", "a.png"}, 4, nullptr},
         {{"--check", "white.png", "in/p14.png", "a.png"}, 1, nullptr},
         {{"--reduce", "--check", "a.png", "b.png", "white.png"}, 0, "3 pictures, 0 with pixels off the palette\n"},
         {{"--output-dir", "o1", "white.png", "a.png"}, 0, "2 converted, 0 failed\n"},
-        {{"--check", "--output-dir", "o2", "white.png", "a.png"}, 3,
+        {{"--check", "--output-dir", "o2", "white.png", "a.png"},
+         3,
          "a.png: 99 pixels not in the game palette\n2 converted, 0 failed\n2 pictures, 1 with pixels off the "
          "palette\n"},
         // The same name from two folders: the later one fails.
@@ -584,7 +587,8 @@ TEST_F(BatchTest, AFileListedTwiceIsDoneOnce)
     Outcome o = RunWithPalette({"--output-dir", "o", "a.png", "b.png", "a.png", "./a.png"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "2 converted, 0 failed\n");
-    EXPECT_EQ(o.err, "pictorn-convert: a.png: listed twice; done once\npictorn-convert: ./a.png: listed twice; done once\n");
+    EXPECT_EQ(o.err,
+              "pictorn-convert: a.png: listed twice; done once\npictorn-convert: ./a.png: listed twice; done once\n");
     EXPECT_EQ(Listing(dir.path + "/o"), (std::vector<std::string>{"a.png", "b.png"}));
     o = RunWithPalette({"--check", "a.png", "a.png"});
     EXPECT_EQ(o.status, 3);

@@ -144,9 +144,9 @@ TEST_F(HelpBook, ContentsEntriesLeadToPagesAndAnchors)
             chapters.insert(item.name);
     }
     // A few chapters that must not drop out of the contents.
-    for (const char* chapter : {"From a photograph to a unit picture", "Menu commands", "Toolbar buttons",
-                                "Preferences", "The game folder and the palette file", "LBM files",
-                                "Messages", "pictorn-convert"})
+    for (const char* chapter :
+         {"From a photograph to a unit picture", "Menu commands", "Toolbar buttons", "Preferences",
+          "The game folder and the palette file", "LBM files", "Messages", "pictorn-convert"})
         EXPECT_EQ(chapters.count(chapter), 1u) << chapter;
 }
 

@@ -69,14 +69,11 @@ TEST(Resize, FitsIntoTheStandardSizeOnABorder)
         int fittedWidth, fittedHeight;
         int marginX, marginY;
     } cases[] = {
-        {100, 50, 100, 50, 30, 15},  // never enlarged
-        {320, 100, 160, 50, 0, 15},
-        {300, 200, 120, 80, 20, 0},
-        {183, 122, 119, 80, 20, 0},  // 183 * (80 / 122) is just below 120
-        {160, 79, 160, 79, 0, 0},
-        {3000, 5, 160, 1, 0, 39},    // would truncate to 0 rows
-        {5, 3000, 1, 80, 79, 0},
-        {1, 1, 1, 1, 79, 39},
+        {100, 50, 100, 50, 30, 15}, // never enlarged
+        {320, 100, 160, 50, 0, 15}, {300, 200, 120, 80, 20, 0},
+        {183, 122, 119, 80, 20, 0},                           // 183 * (80 / 122) is just below 120
+        {160, 79, 160, 79, 0, 0},   {3000, 5, 160, 1, 0, 39}, // would truncate to 0 rows
+        {5, 3000, 1, 80, 79, 0},    {1, 1, 1, 1, 79, 39},
     };
     for (const auto& c : cases)
     {
@@ -140,7 +137,7 @@ TEST(IncreaseContrast, StretchesLuminanceToTheFullRange)
     } cases[] = {
         {{{20, 20, 20}, {60, 60, 60}, {100, 100, 100}}, {{0, 0, 0}, {152, 152, 152}, {254, 255, 254}}},
         {{{0, 0, 0}, {255, 255, 255}}, {{0, 0, 0}, {254, 255, 254}}},
-        {{{90, 140, 30}, {90, 140, 30}}, {{0, 0, 0}, {0, 0, 0}}},  // one luminance: all black
+        {{{90, 140, 30}, {90, 140, 30}}, {{0, 0, 0}, {0, 0, 0}}}, // one luminance: all black
         {{{0, 0, 0}}, {{0, 0, 0}}},
     };
     for (const auto& c : cases)
@@ -156,7 +153,7 @@ TEST(IncreaseContrast, ChangesInPlaceKeepingThePaletteAndSparingCopies)
 {
     wxImage picture = Row({{20, 20, 20}, {100, 100, 100}});
     picture.SetPalette(MakePalette({{1, 2, 3}}));
-    const wxImage undo = picture;  // shares the pixels until one is written
+    const wxImage undo = picture; // shares the pixels until one is written
     ASSERT_TRUE(IncreaseContrast(picture));
     EXPECT_TRUE(picture.HasPalette());
     EXPECT_EQ(At(picture, 0, 0), (Rgb{0, 0, 0}));
@@ -223,7 +220,8 @@ TEST(Crop, TakesExactlyTheRectangleAndKeepsThePalette)
     // Outside, partly outside, empty or negative: no picture.
     for (const wxRect& bad : {wxRect(5, 0, 2, 1), wxRect(-1, 0, 2, 2), wxRect(0, 3, 1, 2), wxRect(0, 0, 0, 2),
                               wxRect(1, 1, 2, -1), wxRect(6, 4, 1, 1)})
-        EXPECT_FALSE(CropPicture(picture, bad).IsOk()) << bad.x << "," << bad.y << " " << bad.width << "x" << bad.height;
+        EXPECT_FALSE(CropPicture(picture, bad).IsOk())
+            << bad.x << "," << bad.y << " " << bad.width << "x" << bad.height;
     EXPECT_FALSE(CropPicture(wxImage(), wxRect(0, 0, 1, 1)).IsOk());
 }
 
@@ -233,7 +231,7 @@ TEST(HighlightInvalid, MarksExactlyThePixelsNotInThePalette)
     wxImage picture = Row({{0, 0, 0}, {12, 200, 99}, {255, 255, 255}, {12, 200, 98}, {0, 0, 0}});
 
     EXPECT_EQ(CountInvalid(picture, palette), 1);
-    const wxImage before = picture;  // shares the pixels
+    const wxImage before = picture; // shares the pixels
     EXPECT_EQ(HighlightInvalid(picture, palette), 1);
     const std::vector<Rgb> expected = {{0, 0, 0}, {12, 200, 99}, {255, 255, 255}, {255, 63, 255}, {0, 0, 0}};
     for (int x = 0; x < 5; ++x)
@@ -258,13 +256,9 @@ TEST(GamePalette, ExactIndexFindsOnlyAnEntryOfExactlyThatColour)
         int index;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 0},
-        {{255, 255, 255}, 1},
-        {{12, 200, 99}, 2},  // two entries share it: the first
-        {{7, 7, 7}, 4},
-        {{12, 200, 98}, -1}, // nearest is entry 2, but not exactly
-        {{1, 0, 0}, -1},
-        {{255, 63, 255}, -1},
+        {{0, 0, 0}, 0},  {{255, 255, 255}, 1}, {{12, 200, 99}, 2}, // two entries share it: the first
+        {{7, 7, 7}, 4},  {{12, 200, 98}, -1},                      // nearest is entry 2, but not exactly
+        {{1, 0, 0}, -1}, {{255, 63, 255}, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(palette.ExactIndex(c.colour.r, c.colour.g, c.colour.b), c.index)

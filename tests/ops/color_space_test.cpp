@@ -76,12 +76,8 @@ TEST(ColorSpace, RoundTripThroughXyzLosesAtMostOneUnit)
     {
         Rgb in, out;
     } cases[] = {
-        {{255, 255, 255}, {254, 255, 254}},
-        {{255, 0, 0}, {254, 0, 0}},
-        {{0, 255, 0}, {0, 255, 0}},
-        {{0, 0, 255}, {0, 0, 255}},
-        {{128, 128, 128}, {127, 128, 127}},
-        {{0, 0, 0}, {0, 0, 0}},
+        {{255, 255, 255}, {254, 255, 254}}, {{255, 0, 0}, {254, 0, 0}},         {{0, 255, 0}, {0, 255, 0}},
+        {{0, 0, 255}, {0, 0, 255}},         {{128, 128, 128}, {127, 128, 127}}, {{0, 0, 0}, {0, 0, 0}},
     };
     for (const auto& c : cases)
     {
@@ -137,7 +133,7 @@ TEST(ColorSpace, LuvOfPrimariesBlackAndWhite)
     }
     LuvColor black;
     RgbToLuv(0, 0, 0, black);
-    EXPECT_EQ(black.L, 0.0);  // exactly: the all-zero branch, not a division
+    EXPECT_EQ(black.L, 0.0); // exactly: the all-zero branch, not a division
     EXPECT_EQ(black.u, 0.0);
     EXPECT_EQ(black.v, 0.0);
 }
@@ -148,7 +144,7 @@ TEST(ColorSpace, BranchesSwitchAtTheirThresholds)
     // threshold itself included.
     EXPECT_EQ(SrgbToLinear(0.04045), 0.04045 / 12.92);
     EXPECT_EQ(SrgbToLinear(10 / 255.0), (10 / 255.0) / 12.92);
-    EXPECT_EQ(SrgbToLinear(11 / 255.0), 0x1.b6a31b5259c99p-9);  // ((c + 0.055) / 1.055)^2.4
+    EXPECT_EQ(SrgbToLinear(11 / 255.0), 0x1.b6a31b5259c99p-9); // ((c + 0.055) / 1.055)^2.4
 
     EXPECT_EQ(LinearToSrgb(0.0031308), 12.92 * 0.0031308);
     EXPECT_EQ(LinearToSrgb(-0.5), 0.0);
@@ -162,7 +158,7 @@ TEST(ColorSpace, BranchesSwitchAtTheirThresholds)
         LuvColor luv;
         XyzToLuv(xyz, luv);
         const double linear = 903.2962962962963 * xyz.Y;
-        const double cube = g == 23 ? 0x1.ef25bd15ef6c0p+2 : 0x1.07f1258985ca4p+3;  // 116 Y^(1/3) - 16
+        const double cube = g == 23 ? 0x1.ef25bd15ef6c0p+2 : 0x1.07f1258985ca4p+3; // 116 Y^(1/3) - 16
         EXPECT_EQ(luv.L, g == 23 ? linear : cube) << g;
         EXPECT_NE(linear, cube);
     }
@@ -180,8 +176,11 @@ TEST(ColorSpace, PowersAreRoundedExactlyEverywhere)
         int c;
         double linear;
     } decoded[] = {
-        {24, 0x1.2b4e09b3f0ae3p-7}, {128, 0x1.ba1511e3e632dp-3}, {200, 0x1.27b89f9ce8c4bp-1},
-        {254, 0x1.fb71bbec33ab2p-1}, {255, 1.0},
+        {24, 0x1.2b4e09b3f0ae3p-7},
+        {128, 0x1.ba1511e3e632dp-3},
+        {200, 0x1.27b89f9ce8c4bp-1},
+        {254, 0x1.fb71bbec33ab2p-1},
+        {255, 1.0},
     };
     for (const auto& c : decoded)
         EXPECT_EQ(SrgbToLinear(c.c / 255.0), c.linear) << c.c;
@@ -190,8 +189,10 @@ TEST(ColorSpace, PowersAreRoundedExactlyEverywhere)
     {
         double Y, L;
     } lightness[] = {
-        {0x1.02d91d636e5c3p-6, 0x1.a36dc43c75bfap+3}, {0x1.ad14f1c6143a0p-5, 0x1.b66de58f2003ap+4},
-        {0x1.b6a753e491a61p-7, 0x1.716256c88c45ap+3}, {0x1.0f8703c781251p-6, 0x1.b2652db995ef8p+3},
+        {0x1.02d91d636e5c3p-6, 0x1.a36dc43c75bfap+3},
+        {0x1.ad14f1c6143a0p-5, 0x1.b66de58f2003ap+4},
+        {0x1.b6a753e491a61p-7, 0x1.716256c88c45ap+3},
+        {0x1.0f8703c781251p-6, 0x1.b2652db995ef8p+3},
         {1.0, 100.0},
     };
     for (const auto& c : lightness)
@@ -207,7 +208,8 @@ TEST(ColorSpace, PowersAreRoundedExactlyEverywhere)
     {
         double linear, encoded;
     } encoded[] = {
-        {0x1.2a2b8fa3c5025p-3, 0x1.abb1c8b0c938fp-2}, {0x1.f7b9012e013e1p-4, 0x1.8ad30b590eddap-2},
+        {0x1.2a2b8fa3c5025p-3, 0x1.abb1c8b0c938fp-2},
+        {0x1.f7b9012e013e1p-4, 0x1.8ad30b590eddap-2},
         {0x1.9e8a737a06a15p-1, 0x1.d281cded4fc46p-1},
     };
     for (const auto& c : encoded)
@@ -243,7 +245,7 @@ TEST(ColorSpace, ApproximateLuvStaysWithinItsBound)
         ASSERT_LE(std::abs(quick.u - exact.u), 13 * 4 * error + 1e-11) << c.r << "," << c.g << "," << c.b;
         ASSERT_LE(std::abs(quick.v - exact.v), 13 * 0.6 * error + 1e-11) << c.r << "," << c.g << "," << c.b;
     }
-    EXPECT_GT(worst, 0.0);  // it is an approximation: the test compares two different things
+    EXPECT_GT(worst, 0.0); // it is an approximation: the test compares two different things
 }
 
 } // namespace

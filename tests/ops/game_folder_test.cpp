@@ -46,7 +46,7 @@ TEST_F(WinePrefixTest, MissingKeyOrValueGivesTheDefaultFolder)
     const struct
     {
         const char* name;
-        const char* registry;  // nullptr: no system.reg at all
+        const char* registry; // nullptr: no system.reg at all
     } cases[] = {
         {"no registry file", nullptr},
         {"no key", "[Software\\\\Other\\\\Game] 1700000000\n\"Installed to\"=\"D:\\\\X\"\n"},
@@ -81,7 +81,8 @@ TEST_F(WinePrefixTest, NamesAreMatchedWithoutRegardToCase)
     prefix.Mkdir("drive_c/Program Files/velmora/WARBRACE/pic");
     prefix.Write("drive_c/Program Files/velmora/WARBRACE/WarBrace.Pal", "x");
     // Key, value name and path all in other cases than on disk.
-    Registry("[software\\\\VELMORA\\\\warbrace] 1700000000\n\"INSTALLED TO\"=\"c:\\\\program files\\\\Velmora\\\\Warbrace\"\n");
+    Registry("[software\\\\VELMORA\\\\warbrace] 1700000000\n\"INSTALLED TO\"=\"c:\\\\program "
+             "files\\\\Velmora\\\\Warbrace\"\n");
     const wxString folder = Lookup();
     EXPECT_EQ(folder, ViaC("/Program Files/velmora/WARBRACE"));
     EXPECT_EQ(GameFolderEntry(folder, "PIC"), folder + "/pic");
@@ -111,10 +112,8 @@ TEST_F(WinePrefixTest, UnreadableRegistryOrMalformedValueGivesNoFolder)
         const char* name;
         const char* value;
     } cases[] = {
-        {"a number", "dword:00000001"},
-        {"binary", "hex:43,3a,5c"},
-        {"unterminated string", "\"C:\\\\Games"},
-        {"no drive letter", "\"\\\\Games\\\\WB\""},
+        {"a number", "dword:00000001"},           {"binary", "hex:43,3a,5c"},
+        {"unterminated string", "\"C:\\\\Games"}, {"no drive letter", "\"\\\\Games\\\\WB\""},
         {"too long for the buffer", nullptr},
     };
     for (const auto& c : cases)
@@ -124,7 +123,8 @@ TEST_F(WinePrefixTest, UnreadableRegistryOrMalformedValueGivesNoFolder)
         EXPECT_EQ(Lookup(), "") << c.name;
     }
     // 255 characters still fit.
-    Registry("[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"C:\\\\" + std::string(252, 'x') + "\"\n");
+    Registry("[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"C:\\\\" + std::string(252, 'x') +
+             "\"\n");
     EXPECT_EQ(Lookup(), ViaC("/" + std::string(252, 'x')));
 
     // A file that exists but cannot be read. Permissions stop nothing for
@@ -153,7 +153,7 @@ TEST_F(WinePrefixTest, OnlyARegularRegistryFileOfAPrefixsSizeIsRead)
         {"a file beyond the bound",
          [](const fs::path& p) {
              std::ofstream(p) << kHeader << "[Software\\\\Velmora\\\\Warbrace] 1\n\"Installed to\"=\"D:\\\\WB\"\n";
-             fs::resize_file(p, kMaxRegistryBytes + 1);  // sparse: takes no room
+             fs::resize_file(p, kMaxRegistryBytes + 1); // sparse: takes no room
          },
          "larger than 256 MB"},
     };
@@ -163,8 +163,8 @@ TEST_F(WinePrefixTest, OnlyARegularRegistryFileOfAPrefixsSizeIsRead)
         c.make(reg);
         pictorn_test::LogCapture log;
         EXPECT_EQ(Lookup(), "") << c.name;
-        EXPECT_EQ(log.errors, std::vector<std::string>{"cannot read the Wine registry \"" + reg.string() + "\": " +
-                                                        c.error})
+        EXPECT_EQ(log.errors,
+                  std::vector<std::string>{"cannot read the Wine registry \"" + reg.string() + "\": " + c.error})
             << c.name;
     }
 }
@@ -179,15 +179,17 @@ TEST_F(WinePrefixTest, OverlongLinesAreSkipped)
         std::string folder;
     } cases[] = {
         {"a long value elsewhere",
-         "[Software\\\\Other] 1\n\"Blob\"=\"" + longLine + "\"\n"
-         "[Software\\\\Velmora\\\\Warbrace] 1\n\"Installed to\"=\"C:\\\\WB\"\n",
+         "[Software\\\\Other] 1\n\"Blob\"=\"" + longLine +
+             "\"\n"
+             "[Software\\\\Velmora\\\\Warbrace] 1\n\"Installed to\"=\"C:\\\\WB\"\n",
          ViaC("/WB")},
         {"a long line inside the key",
          "[Software\\\\Velmora\\\\Warbrace] 1\n\"Notes\"=\"" + longLine + "\"\n\"Installed to\"=\"C:\\\\WB\"\n",
          ViaC("/WB")},
         {"a long section name still ends the key's section",
-         "[Software\\\\Velmora\\\\Warbrace] 1\n\"Version\"=\"1\"\n[" + longLine + "] 1\n"
-         "\"Installed to\"=\"C:\\\\Elsewhere\"\n",
+         "[Software\\\\Velmora\\\\Warbrace] 1\n\"Version\"=\"1\"\n[" + longLine +
+             "] 1\n"
+             "\"Installed to\"=\"C:\\\\Elsewhere\"\n",
          ViaC("/Velmora/Warbrace")},
     };
     for (const auto& c : cases)
@@ -207,10 +209,12 @@ TEST(WineRegistry, StringEscapes)
         {"\"C:\\\\Games\\\\WB\"", L"C:\\Games\\WB"},
         {"\"say \\\"hi\\\"\"", L"say \"hi\""},
         {"\"W\\xe4rbrace\"", L"W\u00e4rbrace"},
-        {"\"\\x00e4b\"", L"\u00e4b"},           // four digits at most
-        {"\"\\x1F600\"", L"\u1F60" L"0"},
-        {"\"\\xd83d\\xde00\"", L"\U0001F600"},  // a surrogate pair
-        {"\"a\\tb\\nc\\101\\7\"", L"a\tb\nc" L"A\a"},
+        {"\"\\x00e4b\"", L"\u00e4b"}, // four digits at most
+        {"\"\\x1F600\"", L"\u1F60"
+                         L"0"},
+        {"\"\\xd83d\\xde00\"", L"\U0001F600"}, // a surrogate pair
+        {"\"a\\tb\\nc\\101\\7\"", L"a\tb\nc"
+                                  L"A\a"},
         {"\"\\q\"", L"q"},
         {"\"trailing\" junk", L"trailing"},
     };
@@ -247,7 +251,8 @@ TEST_F(WinePrefixTest, ChosenFolderStandsInWhenTheRegistryNamesNoGame)
         {"key without the value", "[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Version\"=\"1\"\n", false},
         {"malformed value", "[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=dword:00000001\n", false},
         {"value without drive", "[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"\\\\WB\"\n", false},
-        {"value naming the game", "[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"C:\\\\WB\"\n", true},
+        {"value naming the game", "[Software\\\\Velmora\\\\Warbrace] 1700000000\n\"Installed to\"=\"C:\\\\WB\"\n",
+         true},
     };
     for (const auto& c : cases)
     {
@@ -269,7 +274,7 @@ TEST_F(WinePrefixTest, EnvironmentChoosesTheFolderOrThePrefix)
     ::unsetenv("PICTORN_GAME_FOLDER");
     ::setenv("WINEPREFIX", prefix.path.c_str(), 1);
     EXPECT_EQ(FindGameFolder(), ViaC("/FromWine"));
-    ::setenv("PICTORN_GAME_FOLDER", "", 1);  // empty: as if unset
+    ::setenv("PICTORN_GAME_FOLDER", "", 1); // empty: as if unset
     EXPECT_EQ(FindGameFolder(), ViaC("/FromWine"));
     ::setenv("PICTORN_GAME_FOLDER", "/somewhere/else", 1);
     EXPECT_EQ(FindGameFolder(), "/somewhere/else");
@@ -328,8 +333,8 @@ protected:
     bool Write(REGSAM view, const char* installedTo)
     {
         HKEY key;
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_WRITE | view, nullptr, &key,
-                            nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_WRITE | view, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
             return false;
         written |= view;
         LONG set = ERROR_SUCCESS;
@@ -347,7 +352,7 @@ TEST_F(RegistryTest, SixtyFourBitViewThenThirtyTwoBitViewThenTheDefault)
 {
     const struct
     {
-        const char* in64;  // "-" for no key, nullptr for a key without the value
+        const char* in64; // "-" for no key, nullptr for a key without the value
         const char* in32;
         const char* expected;
     } cases[] = {

@@ -65,11 +65,13 @@ TEST(GamePalette, ParsesEntriesAsTheFileFormatSays)
         std::string file;
         std::vector<Rgb> expected;
     } cases[] = {
-        {"trailing words and a comma line", "any\nthing\n  3 colours\n255 0 128 word\n12,34,56\n1 2\n",
+        {"trailing words and a comma line",
+         "any\nthing\n  3 colours\n255 0 128 word\n12,34,56\n1 2\n",
          {{255, 0, 128}, {12, 0, 128}, {1, 2, 128}}},
         {"low eight bits", "a\nb\n1\n256 -1 300\n", {{0, 255, 44}}},
         {"signs and blanks", "a\nb\n+2\n\t+7\t 8\v9\n-0 -256 -255\n", {{7, 8, 9}, {0, 0, 1}}},
-        {"missing lines repeat the last entry", "a\nb\n4\n1 2 3\n4 5 6\n7 8 9\n",
+        {"missing lines repeat the last entry",
+         "a\nb\n4\n1 2 3\n4 5 6\n7 8 9\n",
          {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {7, 8, 9}}},
         {"first entry starts from black", "a\nb\n3\n\n5\n7 8 9\n", {{0, 0, 0}, {5, 0, 0}, {7, 8, 9}}},
         {"later lines ignored", "a\nb\n2\n1 1 1\n2 2 2\n3 3 3\nnot a palette line\n", {{1, 1, 1}, {2, 2, 2}}},
@@ -79,7 +81,13 @@ TEST(GamePalette, ParsesEntriesAsTheFileFormatSays)
         {"not UTF-8 in the ignored lines", "Caf\xE9 \xFF\xFE\n\xE9\n1\n1 2 3\n", {{1, 2, 3}}},
         {"UTF-8 byte order mark", "\xEF\xBB\xBFJASC-PAL\n0100\n1\n4 5 6\n", {{4, 5, 6}}},
         {"UTF-16 with byte order mark",
-         std::string("\xFF\xFE" "a\0\n\0b\0\n\0" "1\0\n\0" "7\0 \0" "8\0 \0" "9\0\n\0", 26),
+         std::string("\xFF\xFE"
+                     "a\0\n\0b\0\n\0"
+                     "1\0\n\0"
+                     "7\0 \0"
+                     "8\0 \0"
+                     "9\0\n\0",
+                     26),
          {{7, 8, 9}}},
     };
     for (const auto& c : cases)
@@ -125,14 +133,10 @@ TEST(GamePalette, RefusesFilesWithoutAUsableCount)
         const char* name;
         std::string file;
     } cases[] = {
-        {"count 0", "a\nb\n0\n1 2 3\n"},
-        {"count 257", "a\nb\n257\n1 2 3\n"},
-        {"negative count", "a\nb\n-3\n1 2 3\n"},
-        {"huge count", "a\nb\n99999999999999999999\n1 2 3\n"},
-        {"no number", "a\nb\nsixteen\n1 2 3\n"},
-        {"sign without digits", "a\nb\n- 16\n1 2 3\n"},
-        {"two lines", "JASC-PAL\n0100\n"},
-        {"empty file", ""},
+        {"count 0", "a\nb\n0\n1 2 3\n"},         {"count 257", "a\nb\n257\n1 2 3\n"},
+        {"negative count", "a\nb\n-3\n1 2 3\n"}, {"huge count", "a\nb\n99999999999999999999\n1 2 3\n"},
+        {"no number", "a\nb\nsixteen\n1 2 3\n"}, {"sign without digits", "a\nb\n- 16\n1 2 3\n"},
+        {"two lines", "JASC-PAL\n0100\n"},       {"empty file", ""},
     };
     for (const auto& c : cases)
     {
@@ -155,7 +159,7 @@ TEST(GamePalette, NoFolderOrNoFileLoadsNothing)
     EXPECT_FALSE(loaded.ok);
     EXPECT_FALSE(loaded.palette.IsOk());
     EXPECT_EQ(loaded.luvCount, 0);
-    EXPECT_FALSE(log.errors.empty());  // the toolkit says it cannot open the file
+    EXPECT_FALSE(log.errors.empty()); // the toolkit says it cannot open the file
 }
 
 TEST(GamePalette, FailedLoadDropsAnEarlierPalette)
@@ -186,7 +190,7 @@ TEST(GamePalette, OnlyARegularFileIsRead)
         const LoadedPalette loaded = LoadFrom(dir->path);
         EXPECT_FALSE(loaded.ok) << dir->path;
         EXPECT_EQ(log.errors, std::vector<std::string>{"cannot read the game palette \"" + dir->path +
-                                                        "/warbrace.pal\": not a regular file"});
+                                                       "/warbrace.pal\": not a regular file"});
     }
 }
 
@@ -216,8 +220,8 @@ TEST(GamePalette, OnlyTheFirstMegabyteIsRead)
             EXPECT_EQ(Entries(loaded.palette), (std::vector<Rgb>{{1, 2, 3}, {4, 5, 6}})) << c.name;
         else
             EXPECT_EQ(log.errors, std::vector<std::string>{"cannot read the game palette \"" + dir.path +
-                                                            "/warbrace.pal\": its colours do not end within its "
-                                                            "first megabyte"})
+                                                           "/warbrace.pal\": its colours do not end within its "
+                                                           "first megabyte"})
                 << c.name;
     }
 }

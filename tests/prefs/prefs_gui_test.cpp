@@ -57,7 +57,9 @@ struct Settings
 bool RunPreferences(Settings& s)
 {
     ColorMatching matching = s.colorMatching == 0 ? kMatchRgb : kMatchLuv;
-    DitherMethod dither = s.ditherMethod == 0 ? kDitherNone : s.ditherMethod == 1 ? kDitherFloydSteinberg : kDitherStucki;
+    DitherMethod dither = s.ditherMethod == 0   ? kDitherNone
+                          : s.ditherMethod == 1 ? kDitherFloydSteinberg
+                                                : kDitherStucki;
     const bool accepted = RunPreferencesDialog(mainWindow, s.jpegQuality, matching, dither);
     s.colorMatching = matching;
     s.ditherMethod = dither;
@@ -121,8 +123,7 @@ Settings Shown(Preferences* dialog)
 bool RunWith(Settings& s, std::function<int(Preferences*)> act)
 {
     bool accepted = false;
-    wxTEST_DIALOG(accepted = RunPreferences(s),
-                  wxExpectModal<Preferences>(std::move(act)));
+    wxTEST_DIALOG(accepted = RunPreferences(s), wxExpectModal<Preferences>(std::move(act)));
     return accepted;
 }
 
@@ -138,8 +139,8 @@ TEST(PreferencesDialog, IsCreatedWithItsControlsAndDefaults)
     std::unique_ptr<wxObject> object(wxCreateDynamicObject("Preferences"));
     auto* dialog = dynamic_cast<Preferences*>(object.get());
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(dialog->Create(mainWindow, ID_PREFERENCES_DIALOG, "Preferences", wxDefaultPosition,
-                               wxSize(400, 300), kPreferencesStyle));
+    ASSERT_TRUE(dialog->Create(mainWindow, ID_PREFERENCES_DIALOG, "Preferences", wxDefaultPosition, wxSize(400, 300),
+                               kPreferencesStyle));
     object.release(); // the window now belongs to the toolkit
 
     EXPECT_EQ(dialog->GetName(), "dialog");
@@ -257,10 +258,8 @@ TEST(PreferencesDialog, EachChoiceStoresItsValueOnOk)
         Settings expected;
     };
     const Case cases[] = {
-        {ID_MATCH_RGB, {85, 1, 3}, {85, 0, 3}},
-        {ID_MATCH_CIELUV, {85, 0, 3}, {85, 1, 3}},
-        {ID_DITHER_NONE, {85, 1, 3}, {85, 1, 0}},
-        {ID_DITHER_FLOYD_STEINBERG, {85, 1, 3}, {85, 1, 1}},
+        {ID_MATCH_RGB, {85, 1, 3}, {85, 0, 3}},     {ID_MATCH_CIELUV, {85, 0, 3}, {85, 1, 3}},
+        {ID_DITHER_NONE, {85, 1, 3}, {85, 1, 0}},   {ID_DITHER_FLOYD_STEINBERG, {85, 1, 3}, {85, 1, 1}},
         {ID_DITHER_STUCKI, {85, 1, 0}, {85, 1, 3}},
     };
     for (const Case& c : cases)
@@ -480,11 +479,10 @@ int main(int argc, char** argv)
         return 1;
     }
     // A toolkit assertion is a test failure, not a message box.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                          const wxString& msg) {
-        ADD_FAILURE_AT(file.utf8_str(), line)
-            << "toolkit assertion in " << func << ": " << cond << " " << msg;
-    });
+    wxSetAssertHandler(
+        [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+            ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assertion in " << func << ": " << cond << " " << msg;
+        });
     // Context help texts are kept only when a help provider is installed.
     delete wxHelpProvider::Set(new wxSimpleHelpProvider);
     mainWindow = new wxFrame(nullptr, wxID_ANY, "Pictorn");
