@@ -84,12 +84,6 @@ private:
     std::unique_ptr<uint16_t, Free> slots;
 };
 
-// Memory for a picture or a large table, to be freed with std::free; null
-// when there is not enough. On Linux in huge pages when the system hands
-// them out on request: with 4 KB pages a photograph costs thousands of page
-// faults, and a table looked up at random as many address translations.
-void* NewLargeBuffer(size_t bytes);
-
 // The nearest palette entry of a 24-bit colour, found among a few candidates:
 // the colour cube is cut into cells of 4 x 4 x 4 colours, and each cell keeps
 // the entries that can be nearest to some colour in it. A cell's list holds

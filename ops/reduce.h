@@ -5,9 +5,7 @@
 #include <wx/palette.h>
 
 #include "ops/color_space.h"
-
-constexpr int kStandardWidth = 160;
-constexpr int kStandardHeight = 80;
+#include "ops/unit_size.h"
 
 enum ColorMatching { kMatchRgb = 0, kMatchLuv = 1 };
 enum DitherMethod { kDitherNone = 0, kDitherFloydSteinberg = 1, kDitherStucki = 3 };
