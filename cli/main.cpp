@@ -574,6 +574,10 @@ int RunBatch(const Settings& settings, const std::vector<wxString>& inputs, cons
         }
     };
     const unsigned threads = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(inputs.size())));
+    // Pictures worked on side by side each reduce on one thread, so that the
+    // threads are not multiplied beyond the cores.
+    if (threads > 1)
+        SetReductionThreads(1);
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back(worker);

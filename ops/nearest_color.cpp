@@ -69,7 +69,7 @@ const PaletteGrid::Keys PaletteGrid::kKeys = PaletteGrid::MakeKeys();
 
 PaletteGrid::PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count, bool answerCells)
     : rgb(rgb), luv(luv), count(std::min(std::max(count, 1), 256)),
-      cells(static_cast<uint32_t*>(NewLargeBuffer(sizeof(uint32_t) << 18))),
+      cells(static_cast<std::atomic<uint32_t>*>(NewLargeBuffer(sizeof(std::atomic<uint32_t>) << 18))),
       answers(static_cast<unsigned char*>(NewLargeBuffer(size_t{64} * (256 + (answerCells ? size_t{1} << 18 : 0))))),
       answerCells(answerCells),
       levels{{4, std::vector<uint32_t>(size_t{1} << 12, kUnbuiltLarge), {}},
@@ -79,7 +79,8 @@ PaletteGrid::PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int coun
         throw std::bad_alloc();
     for (int i = 0; i < 256; ++i)
         std::memset(answers.get() + 64 * i, i, 64);
-    std::fill(cells.get(), cells.get() + (size_t{1} << 18), kUnbuilt);
+    for (size_t cell = 0; cell < size_t{1} << 18; ++cell)
+        new (&cells[cell]) std::atomic<uint32_t>(kUnbuilt);
     // Every entry, the list of last resort.
     lists.push_back(static_cast<unsigned char>(this->count - 1));
     for (int i = 0; i < this->count; ++i)
@@ -117,13 +118,13 @@ inline void Multiply(double aLo, double aHi, double bLo, double bHi, double& lo,
 
 } // namespace
 
-void PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned char* from, uint32_t n,
-                         std::vector<unsigned char>& to)
+uint32_t PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned char* from, uint32_t n,
+                             unsigned char* to) const
 {
     const int r1 = r0 + size - 1, g1 = g0 + size - 1, b1 = b0 + size - 1;
     // Each entry's smallest distance to the cell, and the smallest of their
     // largest, which only an entry whose smallest is below it can lower.
-    bounds.resize(n);
+    double bounds[256];
     double bestUpper = 1e300;
     if (luv)
     {
@@ -196,19 +197,23 @@ void PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned char* 
     // Every entry that might be nearest, or tie with the nearest, somewhere
     // in the cell (with a little room for the rounding of the bounds).
     const double limit = bestUpper * (1 + 1e-9) + 1e-12;
+    uint32_t selected = 0;
     for (uint32_t k = 0; k < n; ++k)
         if (bounds[k] <= limit)
-            to.push_back(from[k]);
+            to[selected++] = from[k];
+    return selected;
 }
 
 int PaletteGrid::FindElsewhere(unsigned char r, unsigned char g, unsigned char b)
 {
     const uint32_t key = Key(r, g, b);
-    uint32_t record = cells[key & kCellBits];
+    uint32_t record = cells[key & kCellBits].load(std::memory_order_acquire);
     if (record == kUnbuilt)
         record = Build(key & kCellBits, r & ~3, g & ~3, b & ~3);
     if ((record & 0xFF) == kAnswered)
         return Answered(record, key);
+    if (record == kBuilding)  // by another thread just now: every entry is asked
+        return Nearest(lists.data() + 1, static_cast<uint32_t>(count), r, g, b);
     const unsigned char* list = lists.data() + (record >> 8);
     return Nearest(list + 1, uint32_t{*list} + 1, r, g, b);
 }
@@ -223,28 +228,41 @@ PaletteGrid::Candidates PaletteGrid::Around(int level, int r, int g, int b)
     if (l.cells[at] == kUnbuiltLarge)
     {
         const Candidates above = Around(level - 1, r, g, b);
-        const size_t offset = l.candidates.size();
         const int corner = ~((1 << l.shift) - 1);
-        Select(r & corner, g & corner, b & corner, 1 << l.shift, above.list, above.n, l.candidates);
-        l.cells[at] = static_cast<uint32_t>(offset) << 9 | static_cast<uint32_t>(l.candidates.size() - offset);
+        unsigned char selected[256];
+        const uint32_t n = Select(r & corner, g & corner, b & corner, 1 << l.shift, above.list, above.n, selected);
+        l.cells[at] = static_cast<uint32_t>(l.candidates.size()) << 9 | n;
+        l.candidates.insert(l.candidates.end(), selected, selected + n);
     }
     return {l.candidates.data() + (l.cells[at] >> 9), l.cells[at] & 0x1FF};
 }
 
 uint32_t PaletteGrid::Build(uint32_t cell, int r, int g, int b)
 {
+    if (answerCells)
+    {
+        uint32_t unbuilt = kUnbuilt;
+        if (!cells[cell].compare_exchange_strong(unbuilt, kBuilding, std::memory_order_acquire))
+            return unbuilt;  // built, or being built
+    }
     // From the candidates of the cell of 8^3 colours around it.
-    const Candidates around = Around(1, r, g, b);
-    scratch.clear();
-    Select(r, g, b, 4, around.list, around.n, scratch);
-    const size_t n = scratch.size();
+    unsigned char scratch[256];
+    size_t n = 0;
+    {
+        std::unique_lock<std::mutex> hold(levelsLock, std::defer_lock);
+        if (answerCells)
+            hold.lock();
+        const Candidates around = Around(1, r, g, b);
+        n = Select(r, g, b, 4, around.list, around.n, scratch);
+    }
     uint32_t record = 0;
     if (n == 1)
         record = uint32_t{scratch[0]} << 8 | kAnswered;
     else if (answerCells)
     {
-        Answer(r, g, b, scratch.data(), static_cast<uint32_t>(n), answers.get() + (size_t{answeredCount} << 6));
-        record = answeredCount++ << 8 | kAnswered;
+        const uint32_t slot = answeredCount++;  // one for each cell at most: enough
+        Answer(r, g, b, scratch, static_cast<uint32_t>(n), answers.get() + (size_t{slot} << 6));
+        record = slot << 8 | kAnswered;
     }
     else
     {
@@ -253,10 +271,10 @@ uint32_t PaletteGrid::Build(uint32_t cell, int r, int g, int b)
         {
             record |= static_cast<uint32_t>(lists.size()) << 8;
             lists.push_back(static_cast<unsigned char>(n - 1));
-            lists.insert(lists.end(), scratch.begin(), scratch.end());
+            lists.insert(lists.end(), scratch, scratch + n);
         }
     }
-    cells[cell] = record;
+    cells[cell].store(record, std::memory_order_release);
     return record;
 }
 

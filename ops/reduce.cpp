@@ -1,9 +1,14 @@
 #include "ops/reduce.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "ops/diffusion.h"
@@ -39,10 +44,143 @@ namespace {
 
 // From this many pixels on a picture is large: the nearest entries found are
 // kept (the grid's answered cells, or the memo of colours) rather than
-// computed for each pixel, which would cost more than it saves below.
+// computed for each pixel, which would cost more than it saves below; and
+// the work is shared between threads.
 constexpr size_t kLargeMinPixels = 65536;
 
+std::atomic<unsigned> reductionThreads{0};
+
+// Runs work() on the calling thread and threads - 1 others, and passes on
+// the first exception any of them threw. stop is set when one has thrown,
+// so that the others do not wait for work that will not come.
+template <typename Work>
+void RunOnThreads(unsigned threads, std::atomic<bool>& stop, Work work)
+{
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto guarded = [&] {
+        try
+        {
+            work();
+        }
+        catch (...)
+        {
+            std::lock_guard<std::mutex> hold(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            stop = true;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+    {
+        try
+        {
+            helpers.emplace_back(guarded);
+        }
+        catch (const std::system_error&)
+        {
+            break;  // the work is shared out as it goes: fewer threads will do
+        }
+    }
+    guarded();
+    for (std::thread& t : helpers)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Calls step(y, x) for every pixel of a w x h picture on up to `threads`
+// threads, in an order that gives the result of the plain row-by-row pass
+// when each pixel adds to pixels below and to its right that lie at most
+// `lag` pixels ... (RowLag).
+//
+// With diffusion each pixel waits for the error of the one before it, and
+// finding a palette entry takes long: the processor would mostly wait. So
+// two rows (a band) are worked on side by side, the lower one `lag` pixels
+// behind, which gives it two independent chains to overlap. Bands go to the
+// threads in turn, each a wavefront behind the band above: a band takes its
+// pixels in blocks, and before a block it waits until the band above has
+// finished its lower row far enough ahead that every addition reaching the
+// block's pixels has been made and no write of the band above can still
+// touch them (its wide writes reach 2 pixels back, this block's 3 forward).
+template <typename Step>
+void ForEachPixel(int w, int h, int lag, unsigned threads, Step& step)
+{
+    std::atomic<bool> stop{false};
+    if (lag == 0)
+    {
+        // Each pixel on its own: rows in blocks of some 16,000 pixels to
+        // whichever thread is free.
+        const int rows = std::max(1, 16384 / w);
+        std::atomic<int> next{0};
+        RunOnThreads(threads, stop, [&] {
+            for (int y0 = next.fetch_add(rows); y0 < h && !stop; y0 = next.fetch_add(rows))
+                for (int y = y0; y < std::min(h, y0 + rows); ++y)
+                    for (int x = 0; x < w; ++x)
+                        step(y, x);
+        });
+        return;
+    }
+    constexpr int kBlock = 64;
+    // In a narrower picture a band could start only shortly before the band
+    // above ends, and would mostly wait for it.
+    if (w < 4 * kBlock)
+        threads = 1;
+    // Where the band above is at x, it may still write from x - 2 on; this
+    // block's pixels below x1 write up to the first byte of x1 + 2: the band
+    // above must have finished x1 + 4.
+    constexpr int kClear = 5;
+    const int bands = (h + 1) / 2;
+    // For each band, the pixels of its lower row (or its only row) done.
+    std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[static_cast<size_t>(bands)]);
+    for (int band = 0; band < bands; ++band)
+        done[band].store(0, std::memory_order_relaxed);
+    std::atomic<int> next{0};
+    RunOnThreads(threads, stop, [&] {
+        for (int band = next++; band < bands; band = next++)
+        {
+            const int y = 2 * band;
+            const bool pair = y + 1 < h;
+            const int end = pair ? w + lag : w;
+            for (int x0 = 0; x0 < end; x0 += kBlock)
+            {
+                const int x1 = std::min(end, x0 + kBlock);
+                if (band > 0)
+                {
+                    const int ready = std::min(w, x1 + std::max(lag, kClear));
+                    while (done[band - 1].load(std::memory_order_acquire) < ready)
+                    {
+                        if (stop)
+                            return;
+                        std::this_thread::yield();
+                    }
+                }
+                for (int x = x0; x < x1; ++x)
+                {
+                    if (x < w)
+                        step(y, x);
+                    if (pair && x >= lag)
+                        step(y + 1, x - lag);
+                }
+                done[band].store(pair ? std::max(0, x1 - lag) : x1, std::memory_order_release);
+            }
+        }
+    });
+}
+
 } // namespace
+
+void SetReductionThreads(unsigned threads)
+{
+    reductionThreads = threads;
+}
+
+unsigned ReductionThreads()
+{
+    const unsigned threads = reductionThreads;
+    return threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+}
 
 void DiffuseFloydSteinberg(wxImage& work, int y, int x, int er, int eg, int eb)
 {
@@ -153,29 +291,11 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
             Diffuse<kStuckiKernel>(in, w, h, y, x, er, eg, eb);
     };
 
-    // With diffusion each pixel waits for the error of the one before it,
-    // and finding a palette entry takes long: the processor would mostly
-    // wait. So two rows are worked on side by side, the lower one `lag`
-    // pixels behind, which gives it two independent chains to overlap. The
-    // lag keeps every addition to every pixel in the order of the plain
-    // row-by-row pass; the rows below both come later.
     const int lag = ditherMethod == kDitherStucki           ? RowLag(kStuckiKernel)
                     : ditherMethod == kDitherFloydSteinberg ? RowLag(kFloydSteinbergKernel)
                                                             : 0;
-    for (int y = 0; y < h; ++y)
-    {
-        const bool pair = lag > 0 && y + 1 < h && w > lag;
-        const int end = pair ? w + lag : w;
-        for (int x = 0; x < end; ++x)
-        {
-            if (x < w)
-                step(y, x);
-            if (pair && x >= lag)
-                step(y + 1, x - lag);
-        }
-        if (pair)
-            ++y;
-    }
+    // Threads share the grid only when it answers cells; the memo is for one.
+    ForEachPixel(w, h, lag, grid && large ? ReductionThreads() : 1, step);
 
     if (pictureWidth == kStandardWidth && pictureHeight == kStandardHeight)
     {

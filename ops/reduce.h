@@ -24,3 +24,8 @@ void DiffuseStucki(wxImage& work, int y, int x, int er, int eg, int eb);
 wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
                      const LuvColor* paletteLuv, int paletteLuvCount,
                      int colorMatching, int ditherMethod, int marginX, int marginY);
+
+// The threads one reduction of a large picture works on: by default (0) one
+// for each core. A program that reduces several pictures at once sets 1.
+void SetReductionThreads(unsigned threads);
+unsigned ReductionThreads();
