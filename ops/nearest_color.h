@@ -128,6 +128,26 @@ public:
             return FindElsewhere(r, g, b);
         return Answered(record, key);
     }
+    // Ask the memory for what Find will read for a colour to be looked up
+    // later: the record of its cell, and when that has come (the colour's
+    // answer, if its cell is answered by then). On a grainy picture nearly
+    // every pixel's cell is a new place in a table larger than the cache,
+    // and the pixel would otherwise wait for two reads in turn.
+    PICTORN_ALWAYS_INLINE void PrefetchRecord(unsigned char r, unsigned char g, unsigned char b) const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(&cells[Key(r, g, b) & kCellBits]);
+#endif
+    }
+    PICTORN_ALWAYS_INLINE void PrefetchAnswer(unsigned char r, unsigned char g, unsigned char b) const
+    {
+#if defined(__GNUC__)
+        const uint32_t key = Key(r, g, b);
+        const uint32_t record = cells[key & kCellBits].load(std::memory_order_relaxed);
+        if ((record & 0xFF) == kAnswered)
+            __builtin_prefetch(answers.get() + (size_t{record >> 8} << 6 | key >> 24));
+#endif
+    }
 
     // The RGB distance of the toolkit's palette lookup, in its order of
     // operations.

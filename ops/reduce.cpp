@@ -91,9 +91,9 @@ void RunOnThreads(unsigned threads, std::atomic<bool>& stop, Work work)
 }
 
 // Calls step(y, x) for every pixel of a w x h picture on up to `threads`
-// threads, in an order that gives the result of the plain row-by-row pass
-// when each pixel adds to pixels below and to its right that lie at most
-// `lag` pixels ... (RowLag).
+// threads. Without diffusion (lag 0) in any order; with it, in an order
+// that gives the result of the plain row-by-row pass, given the RowLag of
+// its kernel. step(y, x) may read the pixels of its row up to x + ahead.
 //
 // With diffusion each pixel waits for the error of the one before it, and
 // finding a palette entry takes long: the processor would mostly wait. So
@@ -101,11 +101,12 @@ void RunOnThreads(unsigned threads, std::atomic<bool>& stop, Work work)
 // behind, which gives it two independent chains to overlap. Bands go to the
 // threads in turn, each a wavefront behind the band above: a band takes its
 // pixels in blocks, and before a block it waits until the band above has
-// finished its lower row far enough ahead that every addition reaching the
+// finished its last row far enough ahead that every addition reaching the
 // block's pixels has been made and no write of the band above can still
 // touch them (its wide writes reach 2 pixels back, this block's 3 forward).
+// Four rows to a band were no quicker than two.
 template <typename Step>
-void ForEachPixel(int w, int h, int lag, unsigned threads, Step& step)
+void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, Step& step)
 {
     std::atomic<bool> stop{false};
     if (lag == 0)
@@ -123,16 +124,17 @@ void ForEachPixel(int w, int h, int lag, unsigned threads, Step& step)
         return;
     }
     constexpr int kBlock = 64;
+    constexpr int kBandRows = 2;
     // In a narrower picture a band could start only shortly before the band
     // above ends, and would mostly wait for it.
     if (w < 4 * kBlock)
         threads = 1;
     // Where the band above is at x, it may still write from x - 2 on; this
-    // block's pixels below x1 write up to the first byte of x1 + 2: the band
-    // above must have finished x1 + 4.
-    constexpr int kClear = 5;
-    const int bands = (h + 1) / 2;
-    // For each band, the pixels of its lower row (or its only row) done.
+    // block's pixels below x1 write up to the first byte of x1 + 2 and read
+    // up to x1 - 1 + ahead.
+    const int clear = std::max(5, ahead + 2);
+    const int bands = (h + kBandRows - 1) / kBandRows;
+    // For each band, the pixels of its last row done.
     std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[static_cast<size_t>(bands)]);
     for (int band = 0; band < bands; ++band)
         done[band].store(0, std::memory_order_relaxed);
@@ -140,15 +142,15 @@ void ForEachPixel(int w, int h, int lag, unsigned threads, Step& step)
     RunOnThreads(threads, stop, [&] {
         for (int band = next++; band < bands; band = next++)
         {
-            const int y = 2 * band;
-            const bool pair = y + 1 < h;
-            const int end = pair ? w + lag : w;
+            const int y = kBandRows * band;
+            const int rows = std::min(kBandRows, h - y);
+            const int end = w + (rows - 1) * lag;
             for (int x0 = 0; x0 < end; x0 += kBlock)
             {
                 const int x1 = std::min(end, x0 + kBlock);
                 if (band > 0)
                 {
-                    const int ready = std::min(w, x1 + std::max(lag, kClear));
+                    const int ready = std::min(w, x1 + std::max(lag, clear));
                     while (done[band - 1].load(std::memory_order_acquire) < ready)
                     {
                         if (stop)
@@ -157,13 +159,13 @@ void ForEachPixel(int w, int h, int lag, unsigned threads, Step& step)
                     }
                 }
                 for (int x = x0; x < x1; ++x)
-                {
-                    if (x < w)
-                        step(y, x);
-                    if (pair && x >= lag)
-                        step(y + 1, x - lag);
-                }
-                done[band].store(pair ? std::max(0, x1 - lag) : x1, std::memory_order_release);
+                    for (int j = 0; j < kBandRows; ++j)
+                    {
+                        const int at = x - j * lag;
+                        if (j < rows && at >= 0 && at < w)
+                            step(y + j, at);
+                    }
+                done[band].store(std::max(0, x1 - (rows - 1) * lag), std::memory_order_release);
             }
         }
     });
@@ -257,12 +259,23 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
     ColorIndexMemo memo(!useGrid && large);
     unsigned char* in = pixels;
     unsigned char* out = pixels;
+    // How far ahead of a pixel its colour's lookup is prepared: the
+    // record's cell asked for 2 * kAhead pixels before, the answer kAhead
+    // (by the colour the pixel has then, which diffusion may still change).
+    constexpr int kAhead = 8;
 
     // One pixel: its palette colour replaces it, and its error goes on.
     // Inlined, as the plain loop was: a call per pixel costs much here.
     auto step = [&](int y, int x) PICTORN_ALWAYS_INLINE {
         const size_t at = (static_cast<size_t>(y) * w + x) * 3;
         const unsigned char r = in[at], g = in[at + 1], b = in[at + 2];
+        if (grid && x + 2 * kAhead < w)
+        {
+            const unsigned char* later = in + at + 3 * kAhead;
+            grid->PrefetchAnswer(later[0], later[1], later[2]);
+            later += 3 * kAhead;
+            grid->PrefetchRecord(later[0], later[1], later[2]);
+        }
         const int index = grid ? grid->Find(r, g, b) : memo.Get(r, g, b, [&]() {
             if (matchLuv)
             {
@@ -295,7 +308,7 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
                     : ditherMethod == kDitherFloydSteinberg ? RowLag(kFloydSteinbergKernel)
                                                             : 0;
     // Threads share the grid only when it answers cells; the memo is for one.
-    ForEachPixel(w, h, lag, grid && large ? ReductionThreads() : 1, step);
+    ForEachPixel(w, h, lag, 2 * kAhead, grid && large ? ReductionThreads() : 1, step);
 
     if (pictureWidth == kStandardWidth && pictureHeight == kStandardHeight)
     {
