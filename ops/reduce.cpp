@@ -39,7 +39,6 @@ int FindNearestLuv(unsigned char red, unsigned char green, unsigned char blue,
     return index;
 }
 
-
 namespace {
 
 // From this many pixels on a picture is large: the nearest entries found are
@@ -106,7 +105,7 @@ void RunOnThreads(unsigned threads, std::atomic<bool>& stop, Work work)
 // touch them (its wide writes reach 2 pixels back, this block's 3 forward).
 // Four rows to a band were no quicker than two.
 template <typename Step>
-void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, Step& step)
+void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step& step)
 {
     std::atomic<bool> stop{false};
     if (lag == 0)
@@ -116,10 +115,11 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, Step& step
         const int rows = std::max(1, 16384 / w);
         std::atomic<int> next{0};
         RunOnThreads(threads, stop, [&] {
+            Step own = step;
             for (int y0 = next.fetch_add(rows); y0 < h && !stop; y0 = next.fetch_add(rows))
                 for (int y = y0; y < std::min(h, y0 + rows); ++y)
                     for (int x = 0; x < w; ++x)
-                        step(y, x);
+                        own(y, x);
         });
         return;
     }
@@ -140,6 +140,7 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, Step& step
         done[band].store(0, std::memory_order_relaxed);
     std::atomic<int> next{0};
     RunOnThreads(threads, stop, [&] {
+        Step own = step;
         for (int band = next++; band < bands; band = next++)
         {
             const int y = kBandRows * band;
@@ -163,7 +164,7 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, Step& step
                     {
                         const int at = x - j * lag;
                         if (j < rows && at >= 0 && at < w)
-                            step(y + j, at);
+                            own(y + j, at);
                     }
                 done[band].store(std::max(0, x1 - (rows - 1) * lag), std::memory_order_release);
             }
@@ -257,40 +258,47 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
         grid.reset(new PaletteGrid(entries.data(), matchLuv ? paletteLuv : nullptr, gridCount, large));
     LuvNearest nearest(paletteLuv, matchLuv && !useGrid ? paletteLuvCount : 0);
     ColorIndexMemo memo(!useGrid && large);
-    unsigned char* in = pixels;
-    unsigned char* out = pixels;
-    // How far ahead of a pixel its colour's lookup is prepared: the
-    // record's cell asked for 2 * kAhead pixels before, the answer kAhead
-    // (by the colour the pixel has then, which diffusion may still change).
+    unsigned char* const in = pixels;
+    unsigned char* const out = pixels;
+    const unsigned char* const colours = entries.data();
+    PaletteGrid* const finder = grid.get();
+    // In a large picture, whose tables do not stay in the cache, how far
+    // ahead of a pixel its colour's lookup is prepared: the record's cell
+    // asked for 2 * kAhead pixels before, the answer kAhead (by the colour
+    // the pixel has then, which diffusion may still change).
+    const bool prepare = finder && large;
     constexpr int kAhead = 8;
 
     // One pixel: its palette colour replaces it, and its error goes on.
-    // Inlined, as the plain loop was: a call per pixel costs much here.
-    auto step = [&](int y, int x) PICTORN_ALWAYS_INLINE {
+    // Inlined, as the plain loop was: a call per pixel costs much here. What
+    // it reads it holds by value, so that a thread's copy keeps it in
+    // registers: through references it would be read again after every
+    // byte written, which might have changed it.
+    auto step = [=, &memo, &nearest](int y, int x) PICTORN_ALWAYS_INLINE {
         const size_t at = (static_cast<size_t>(y) * w + x) * 3;
         const unsigned char r = in[at], g = in[at + 1], b = in[at + 2];
-        if (grid && x + 2 * kAhead < w)
+        if (prepare && x + 2 * kAhead < w)
         {
             const unsigned char* later = in + at + 3 * kAhead;
-            grid->PrefetchAnswer(later[0], later[1], later[2]);
+            finder->PrefetchAnswer(later[0], later[1], later[2]);
             later += 3 * kAhead;
-            grid->PrefetchRecord(later[0], later[1], later[2]);
+            finder->PrefetchRecord(later[0], later[1], later[2]);
         }
-        const int index = grid ? grid->Find(r, g, b) : memo.Get(r, g, b, [&]() {
+        const int index = finder ? finder->Find(r, g, b) : memo.Get(r, g, b, [&]() {
             if (matchLuv)
             {
                 LuvColor c;
                 RgbToLuv(r, g, b, c);
                 return nearest.Find(c);
             }
-            return PaletteGrid::ScanRgb(entries.data(), gridCount, r, g, b);
+            return PaletteGrid::ScanRgb(colours, gridCount, r, g, b);
         });
         unsigned char pr = 0, pg = 0, pb = 0;
         if (index >= 0 && index < entryCount)
         {
-            pr = entries[static_cast<size_t>(index) * 3];
-            pg = entries[static_cast<size_t>(index) * 3 + 1];
-            pb = entries[static_cast<size_t>(index) * 3 + 2];
+            pr = colours[static_cast<size_t>(index) * 3];
+            pg = colours[static_cast<size_t>(index) * 3 + 1];
+            pb = colours[static_cast<size_t>(index) * 3 + 2];
         }
         out[at] = pr;
         out[at + 1] = pg;
@@ -308,7 +316,7 @@ wxImage ReduceColors(const wxImage& picture, const wxPalette& palette,
                     : ditherMethod == kDitherFloydSteinberg ? RowLag(kFloydSteinbergKernel)
                                                             : 0;
     // Threads share the grid only when it answers cells; the memo is for one.
-    ForEachPixel(w, h, lag, 2 * kAhead, grid && large ? ReductionThreads() : 1, step);
+    ForEachPixel(w, h, lag, 2 * kAhead, finder && large ? ReductionThreads() : 1, step);
 
     if (pictureWidth == kStandardWidth && pictureHeight == kStandardHeight)
     {
