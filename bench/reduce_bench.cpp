@@ -131,8 +131,7 @@ wxImage Grainy(int w, int h)
 // The three kinds of picture: 0 a photograph, 1 a grainy photograph, 2
 // uniform random colours; 4000 x 3000 pictures made here, or the PNG files
 // photo.png, grainy.png and uniform.png of the folder named by
-// PICTORN_BENCH_PICTURES (as in the README's figures). PICTORN_BENCH_PHOTO
-// names a photograph of its own.
+// PICTORN_BENCH_PICTURES (as in the README's figures).
 const wxImage& Picture(int kind)
 {
     static wxImage pictures[3];
@@ -142,8 +141,6 @@ const wxImage& Picture(int kind)
     wxString file;
     if (const char* folder = std::getenv("PICTORN_BENCH_PICTURES"))
         file = wxString(folder) + "/" + (kind == 0 ? "photo.png" : kind == 1 ? "grainy.png" : "uniform.png");
-    if (const char* photo = std::getenv("PICTORN_BENCH_PHOTO"); photo && kind == 0)
-        file = photo;
     if (file.empty())
         picture = kind == 0 ? PhotographLike(4000, 3000) : kind == 1 ? Grainy(4000, 3000) : UniformNoise(4000, 3000);
     else
@@ -157,7 +154,10 @@ const wxImage& Picture(int kind)
     return picture;
 }
 
-// The reduction alone, with its time per pixel, on one thread and on two.
+// The reduction alone, with its time per pixel, on one thread and on two;
+// the CPU time is that of all threads, so that on a busy machine, where the
+// second thread seldom finds a free core, the cost of sharing the work out
+// still shows.
 void BM_Reduce(benchmark::State& state)
 {
     const Palette& p = SamplePalette();
@@ -183,6 +183,7 @@ BENCHMARK(BM_Reduce)
                    {kDitherStucki, kDitherFloydSteinberg, kDitherNone},
                    {1, 2}})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 // A unit picture's worth: 160 x 80, where setting up the search must not

@@ -245,16 +245,19 @@ uint32_t PaletteGrid::Build(uint32_t cell, int r, int g, int b)
         if (!cells[cell].compare_exchange_strong(unbuilt, kBuilding, std::memory_order_acquire))
             return unbuilt;  // built, or being built
     }
-    // From the candidates of the cell of 8^3 colours around it.
-    unsigned char scratch[256];
-    size_t n = 0;
+    // From the candidates of the cell of 8^3 colours around it, copied out
+    // while the levels are held, since another thread may add to them.
+    unsigned char around[256], scratch[256];
+    uint32_t candidates = 0;
     {
         std::unique_lock<std::mutex> hold(levelsLock, std::defer_lock);
         if (answerCells)
             hold.lock();
-        const Candidates around = Around(1, r, g, b);
-        n = Select(r, g, b, 4, around.list, around.n, scratch);
+        const Candidates level = Around(1, r, g, b);
+        candidates = level.n;
+        std::memcpy(around, level.list, level.n);
     }
+    const size_t n = Select(r, g, b, 4, around, candidates, scratch);
     uint32_t record = 0;
     if (n == 1)
         record = uint32_t{scratch[0]} << 8 | kAnswered;
