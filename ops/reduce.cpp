@@ -131,8 +131,9 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step
         threads = 1;
     // Where the band above is at x, it may still write from x - 2 on; this
     // block's pixels below x1 write up to the first byte of x1 + 2 and read
-    // up to x1 - 1 + ahead.
-    const int clear = std::max(5, ahead + 2);
+    // up to x1 - 1 + ahead. 32 pixels more (96 bytes) keep the two threads
+    // from writing to one cache line at once, which would pass it to and fro.
+    const int clear = std::max(5, ahead + 2) + 32;
     const int bands = (h + kBandRows - 1) / kBandRows;
     // For each band, the pixels of its last row done.
     std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[static_cast<size_t>(bands)]);
