@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -152,12 +153,18 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step
                 const int x1 = std::min(end, x0 + kBlock);
                 if (band > 0)
                 {
+                    // A short wait is spent yielding; a long one (the thread
+                    // of the band above is off its core, on a busy machine)
+                    // sleeping, so as not to take the core from it.
                     const int ready = std::min(w, x1 + std::max(lag, clear));
-                    while (done[band - 1].load(std::memory_order_acquire) < ready)
+                    for (int waits = 0; done[band - 1].load(std::memory_order_acquire) < ready; ++waits)
                     {
                         if (stop)
                             return;
-                        std::this_thread::yield();
+                        if (waits < 64)
+                            std::this_thread::yield();
+                        else
+                            std::this_thread::sleep_for(std::chrono::microseconds(50));
                     }
                 }
                 for (int x = x0; x < x1; ++x)
