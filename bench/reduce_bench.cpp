@@ -1,4 +1,4 @@
-// Colour reduction speed: a 4000 x 3000 photograph-like picture and a unit
+// Colour reduction speed: three kinds of 4000 x 3000 picture and a unit
 // picture reduced to the 256-colour sample palette, and the nearest-entry
 // searches on their own.
 #include <benchmark/benchmark.h>
@@ -91,44 +91,90 @@ wxImage PhotographLike(int w, int h)
     return image;
 }
 
-// The photograph-like picture, or the picture named by PICTORN_BENCH_PHOTO
-// (for instance a real noisy photograph, as in the README's figures).
-const wxImage& Photo()
+// Random colours, each component on its own: film grain or scanner noise at
+// its worst, where nearly every pixel has a colour of its own.
+wxImage UniformNoise(int w, int h)
 {
-    static const wxImage photo = [] {
-        const char* file = std::getenv("PICTORN_BENCH_PHOTO");
-        if (!file)
-            return PhotographLike(4000, 3000);
-        wxImage::AddHandler(new wxPNGHandler);
-        wxImage image(file);
-        if (!image.IsOk())
-            std::fprintf(stderr, "cannot read %s\n", file);
-        return image;
-    }();
-    return photo;
+    wxImage image(w, h, false);
+    unsigned char* p = image.GetData();
+    uint32_t seed = 777;
+    for (size_t k = 0; k < static_cast<size_t>(w) * h * 3; ++k)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        p[k] = static_cast<unsigned char>(seed >> 24);
+    }
+    return image;
 }
 
-void BM_ReducePhoto(benchmark::State& state)
+// The photograph-like picture with strong noise on every component.
+wxImage Grainy(int w, int h)
+{
+    wxImage image = PhotographLike(w, h);
+    unsigned char* p = image.GetData();
+    uint32_t seed = 4242;
+    for (size_t k = 0; k < static_cast<size_t>(w) * h * 3; ++k)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const int noise = static_cast<int>((seed >> 24) % 61) - 30;
+        p[k] = ClampToByte(p[k] + noise);
+    }
+    return image;
+}
+
+// The three kinds of picture: 0 a photograph, 1 a grainy photograph, 2
+// uniform random colours; 4000 x 3000 pictures made here, or the PNG files
+// photo.png, grainy.png and uniform.png of the folder named by
+// PICTORN_BENCH_PICTURES (as in the README's figures).
+const wxImage& Picture(int kind)
+{
+    static wxImage pictures[3];
+    wxImage& picture = pictures[kind];
+    if (picture.IsOk())
+        return picture;
+    wxString file;
+    if (const char* folder = std::getenv("PICTORN_BENCH_PICTURES"))
+        file = wxString(folder) + "/" + (kind == 0 ? "photo.png" : kind == 1 ? "grainy.png" : "uniform.png");
+    if (file.empty())
+        picture = kind == 0 ? PhotographLike(4000, 3000) : kind == 1 ? Grainy(4000, 3000) : UniformNoise(4000, 3000);
+    else
+    {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        picture.LoadFile(file);
+        if (!picture.IsOk())
+            std::fprintf(stderr, "cannot read %s\n", static_cast<const char*>(file.utf8_str()));
+    }
+    return picture;
+}
+
+// The reduction alone, with its time per pixel, on one thread and on two;
+// the CPU time is that of all threads, so that on a busy machine, where the
+// second thread seldom finds a free core, the cost of sharing the work out
+// still shows.
+void BM_Reduce(benchmark::State& state)
 {
     const GamePalette& p = SamplePalette();
-    const wxImage& photo = Photo();
-    const auto matching = static_cast<ColorMatching>(state.range(0));
-    const auto dither = static_cast<DitherMethod>(state.range(1));
+    const wxImage& picture = Picture(static_cast<int>(state.range(0)));
+    const auto matching = static_cast<ColorMatching>(state.range(1));
+    const auto dither = static_cast<DitherMethod>(state.range(2));
+    SetReductionThreads(static_cast<unsigned>(state.range(3)));
     for (auto _ : state)
     {
-        wxImage out = ReduceColors(photo, p, matching, dither, 0, 0);
+        wxImage out = ReduceColors(picture, p, matching, dither, 0, 0);
         benchmark::DoNotOptimize(out.GetData());
     }
-    state.SetItemsProcessed(state.iterations() * photo.GetWidth() * photo.GetHeight());
+    SetReductionThreads(0);
+    const double pixels = static_cast<double>(picture.GetWidth()) * picture.GetHeight();
+    state.counters["per_pixel"] =
+        benchmark::Counter(pixels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate |
+                                                                               benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ReducePhoto)
-    ->ArgNames({"luv", "dither"})
-    ->Args({kMatchLuv, kDitherStucki})
-    ->Args({kMatchLuv, kDitherFloydSteinberg})
-    ->Args({kMatchLuv, kDitherNone})
-    ->Args({kMatchRgb, kDitherStucki})
-    ->Args({kMatchRgb, kDitherFloydSteinberg})
-    ->Args({kMatchRgb, kDitherNone})
+BENCHMARK(BM_Reduce)
+    ->ArgNames({"picture", "luv", "dither", "threads"})
+    ->ArgsProduct({{0, 1, 2},
+                   {kMatchLuv, kMatchRgb},
+                   {kDitherStucki, kDitherFloydSteinberg, kDitherNone},
+                   {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

@@ -16,6 +16,7 @@
 
 #include "cli/pipeline.h"
 #include "cli/report.h"
+#include "ops/reduce.h"
 
 namespace {
 
@@ -141,6 +142,10 @@ int RunBatch(const Options& options)
         }
     };
     const unsigned threads = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(inputs.size())));
+    // Pictures worked on side by side each reduce on one thread, so that the
+    // threads are not multiplied beyond the cores.
+    if (threads > 1)
+        SetReductionThreads(1);
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back(worker);

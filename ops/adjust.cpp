@@ -10,7 +10,7 @@
 #include <wx/colour.h>
 
 #include "ops/color_space.h"
-#include "ops/reduce.h"
+#include "ops/unit_size.h"
 
 wxImage FlipPicture(const wxImage& picture, bool horizontally)
 {

@@ -2,9 +2,11 @@
 // scans they replace, only faster.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "ops/color_space.h"
@@ -84,12 +86,6 @@ private:
     std::unique_ptr<uint16_t, Free> slots;
 };
 
-// Memory for a picture or a large table, to be freed with std::free; null
-// when there is not enough. On Linux in huge pages when the system hands
-// them out on request: with 4 KB pages a photograph costs thousands of page
-// faults, and a table looked up at random as many address translations.
-void* NewLargeBuffer(size_t bytes);
-
 // The nearest palette entry of a 24-bit colour, found among a few candidates:
 // the colour cube is cut into cells of 4 x 4 x 4 colours, and each cell keeps
 // the entries that can be nearest to some colour in it. A cell's list holds
@@ -118,14 +114,39 @@ public:
     // costs two lookups as with one candidate: for large pictures, which come
     // back to the same cells again and again. Without, the candidates are
     // compared for each colour looked up.
+    //
+    // A grid that answers cells may be asked from several threads at once:
+    // a cell is built by the first thread that needs it, and another that
+    // needs it meanwhile compares every entry for its colour. Without
+    // answerCells it belongs to one thread.
     PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count, bool answerCells);
     PICTORN_ALWAYS_INLINE int Find(unsigned char r, unsigned char g, unsigned char b)
     {
         const uint32_t key = Key(r, g, b);
-        const uint32_t record = cells[key & kCellBits];
+        const uint32_t record = cells[key & kCellBits].load(std::memory_order_acquire);
         if ((record & 0xFF) != kAnswered)
             return FindElsewhere(r, g, b);
         return Answered(record, key);
+    }
+    // Ask the memory for what Find will read for a colour to be looked up
+    // later: the record of its cell, and when that has come (the colour's
+    // answer, if its cell is answered by then). On a grainy picture nearly
+    // every pixel's cell is a new place in a table larger than the cache,
+    // and the pixel would otherwise wait for two reads in turn.
+    PICTORN_ALWAYS_INLINE void PrefetchRecord(unsigned char r, unsigned char g, unsigned char b) const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(&cells[Key(r, g, b) & kCellBits]);
+#endif
+    }
+    PICTORN_ALWAYS_INLINE void PrefetchAnswer(unsigned char r, unsigned char g, unsigned char b) const
+    {
+#if defined(__GNUC__)
+        const uint32_t key = Key(r, g, b);
+        const uint32_t record = cells[key & kCellBits].load(std::memory_order_relaxed);
+        if ((record & 0xFF) == kAnswered)
+            __builtin_prefetch(answers.get() + (size_t{record >> 8} << 6 | key >> 24));
+#endif
     }
 
     // The RGB distance of the toolkit's palette lookup, in its order of
@@ -164,6 +185,7 @@ private:
     static constexpr uint32_t kUnbuilt = 0;
     static constexpr uint32_t kAnswered = 1;
     static constexpr uint32_t kSeveral = 2;
+    static constexpr uint32_t kBuilding = 3;
     // A colour's key: its cell in the low 18 bits, its place in the cell
     // ((r & 3) << 4 | (g & 3) << 2 | (b & 3)) from bit 24. The cells are in
     // Morton order (the bits of their three coordinates interleaved): cells
@@ -211,8 +233,9 @@ private:
     Candidates Around(int level, int r, int g, int b);
     // Appends to to the entries of from (n of them) that can be nearest in
     // the cell of size^3 colours from (r0, g0, b0).
-    void Select(int r0, int g0, int b0, int size, const unsigned char* from, uint32_t n,
-                std::vector<unsigned char>& to);
+    // The number of them, at most n.
+    uint32_t Select(int r0, int g0, int b0, int size, const unsigned char* from, uint32_t n,
+                    unsigned char* to) const;
     int Nearest(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const
     {
         return luv ? NearestLuv(list, n, r, g, b) : NearestRgb(list, n, r, g, b);
@@ -232,9 +255,9 @@ private:
     {
         void operator()(void* p) const { std::free(p); }
     };
-    std::unique_ptr<uint32_t[], Free> cells;  // 4^3 colours each, the records
+    std::unique_ptr<std::atomic<uint32_t>[], Free> cells;  // 4^3 colours each, the records
     std::unique_ptr<unsigned char[], Free> answers;  // 64 for each answered cell
-    uint32_t answeredCount = 256;
+    std::atomic<uint32_t> answeredCount{256};
     bool answerCells;
     std::vector<unsigned char> lists;  // candidate lists; at 0 every entry
     // Larger cells, whose candidates the cells' are selected from: 16^3
@@ -247,6 +270,5 @@ private:
         std::vector<unsigned char> candidates;
     };
     Level levels[2];
-    std::vector<unsigned char> scratch;  // for Build
-    std::vector<double> bounds;          // for Build
+    std::mutex levelsLock;  // taken to build or read levels when answering cells
 };

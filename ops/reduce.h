@@ -7,9 +7,7 @@
 #include "ops/color_space.h"
 #include "ops/game_palette.h"
 #include "ops/reduce_settings.h"
-
-constexpr int kStandardWidth = 160;
-constexpr int kStandardHeight = 80;
+#include "ops/unit_size.h"
 
 unsigned char ClampToByte(int value);
 int FindNearestLuv(unsigned char red, unsigned char green, unsigned char blue,
@@ -23,3 +21,8 @@ void DiffuseStucki(wxImage& work, int y, int x, int er, int eg, int eb);
 // nothing to reduce: no picture, no palette, or an empty inner rectangle.
 wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, ColorMatching colorMatching,
                      DitherMethod ditherMethod, int marginX, int marginY);
+
+// The threads one reduction of a large picture works on: by default (0) one
+// for each core. A program that reduces several pictures at once sets 1.
+void SetReductionThreads(unsigned threads);
+unsigned ReductionThreads();

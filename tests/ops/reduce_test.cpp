@@ -482,4 +482,50 @@ TEST(ReduceColors, MatchesTheReferenceWithTheGamePalette)
     }
 }
 
+// Large pictures are shared out between threads: rows without diffusion, a
+// wavefront of rows with it (from 256 pixels wide; narrower ones on one
+// thread). Widths from one pixel up, tall enough to be large, odd heights
+// and single rows, a palette with a duplicate entry and entries tied around
+// grey, each with one thread and with more than there are cores, against the
+// plain pass.
+TEST(ReduceColors, ThreadsGiveThePlainPassResult)
+{
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<Rgb> colors = {{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {120, 128, 128}, {136, 128, 128},
+                               {128, 120, 128}, {128, 136, 128}, {128, 128, 128}, {128, 128, 128}};
+    for (int k = 0; k < 23; ++k)
+        colors.push_back({byte(random), byte(random), byte(random)});
+    const TestPalette p(colors);
+    const std::vector<wxSize> sizes = {{1, 65536}, {2, 32768}, {5, 13108}, {64, 1024}, {255, 258},
+                                       {256, 257}, {300, 219}, {333, 201}, {65536, 1}, {21846, 3}};
+    for (const wxSize size : sizes)
+    {
+        wxImage picture(size.x, size.y, false);
+        const int noise = 1 + byte(random) % 120;
+        unsigned char* d = picture.GetData();
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x, d += 3)
+            {
+                d[0] = ClampToByte(x * 255 / size.x + byte(random) % noise - noise / 2);
+                d[1] = ClampToByte(y * 255 / size.y + byte(random) % noise - noise / 2);
+                d[2] = ClampToByte(128 + byte(random) % noise - noise / 2);
+            }
+        for (int matching : {kMatchRgb, kMatchLuv})
+            for (int dither : {kDitherNone, kDitherFloydSteinberg, kDitherStucki})
+            {
+                const wxImage plain = ReferenceReduce(picture, p, matching, dither, 0, 0);
+                for (unsigned threads : {1u, 2u, 3u})
+                {
+                    SetReductionThreads(threads);
+                    ASSERT_TRUE(SamePixels(p.Reduce(picture, matching, dither), plain))
+                        << size.x << " x " << size.y << " matching " << matching << " dither " << dither
+                        << " threads " << threads;
+                }
+            }
+    }
+    SetReductionThreads(0);
+    EXPECT_GE(ReductionThreads(), 1u);
+}
+
 } // namespace

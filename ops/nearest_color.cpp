@@ -1,0 +1,376 @@
+#include "ops/nearest_color.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <numeric>
+
+#include "ops/large_buffer.h"
+
+LuvNearest::LuvNearest(const LuvColor* paletteLuv, int paletteLuvCount) : luv(paletteLuv)
+{
+    const int n = std::max(paletteLuvCount, 0);
+    order.resize(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return luv[a].L < luv[b].L; });
+    sortedL.reserve(order.size());
+    for (int i : order)
+        sortedL.push_back(luv[i].L);
+}
+
+int LuvNearest::Find(const LuvColor& c) const
+{
+    double best = 1e30;
+    int index = -1;
+    const int n = static_cast<int>(order.size());
+    const int start = static_cast<int>(std::lower_bound(sortedL.begin(), sortedL.end(), c.L) - sortedL.begin());
+    auto consider = [&](int j) {
+        const int i = order[static_cast<size_t>(j)];
+        const double d = LuvDistance(luv[i], c);
+        if (d < best || (d == best && i < index))
+        {
+            best = d;
+            index = i;
+        }
+    };
+    // The lightness term is computed exactly as inside LuvDistance, and a sum
+    // of it and a non-negative term is never smaller, so an entry is skipped
+    // only when it cannot be nearer nor tie.
+    for (int j = start; j < n; ++j)
+    {
+        const double dL = sortedL[static_cast<size_t>(j)] - c.L;
+        if (dL * dL > best)
+            break;
+        consider(j);
+    }
+    for (int j = start - 1; j >= 0; --j)
+    {
+        const double dL = sortedL[static_cast<size_t>(j)] - c.L;
+        if (dL * dL > best)
+            break;
+        consider(j);
+    }
+    return index;
+}
+
+namespace {
+
+constexpr uint32_t kUnbuiltLarge = 0xFFFFFFFF;
+
+// Lists are found by a 24-bit offset; past it cells share the list of every
+// entry.
+constexpr size_t kListsLimit = size_t{1} << 24;
+
+} // namespace
+
+const PaletteGrid::Keys PaletteGrid::kKeys = PaletteGrid::MakeKeys();
+
+PaletteGrid::PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count, bool answerCells)
+    : rgb(rgb), luv(luv), count(std::min(std::max(count, 1), 256)),
+      cells(static_cast<std::atomic<uint32_t>*>(NewLargeBuffer(sizeof(std::atomic<uint32_t>) << 18))),
+      answers(static_cast<unsigned char*>(NewLargeBuffer(size_t{64} * (256 + (answerCells ? size_t{1} << 18 : 0))))),
+      answerCells(answerCells),
+      levels{{4, std::vector<uint32_t>(size_t{1} << 12, kUnbuiltLarge), {}},
+             {3, std::vector<uint32_t>(size_t{1} << 15, kUnbuiltLarge), {}}}
+{
+    if (!cells || !answers)
+        throw std::bad_alloc();
+    for (int i = 0; i < 256; ++i)
+        std::memset(answers.get() + 64 * i, i, 64);
+    for (size_t cell = 0; cell < size_t{1} << 18; ++cell)
+        new (&cells[cell]) std::atomic<uint32_t>(kUnbuilt);
+    // Every entry, the list of last resort.
+    lists.push_back(static_cast<unsigned char>(this->count - 1));
+    for (int i = 0; i < this->count; ++i)
+        lists.push_back(static_cast<unsigned char>(i));
+}
+
+namespace {
+
+// The distance between a value and an interval, the smallest and the largest.
+inline double Below(double p, double lo, double hi)
+{
+    // Without branches: at most one of the two is above 0.
+    return std::max(lo - p, 0.0) + std::max(p - hi, 0.0);
+}
+inline double Beyond(double p, double lo, double hi)
+{
+    return std::max(std::abs(p - lo), std::abs(p - hi));
+}
+
+// Widens an interval by far more than any rounding of the conversions, and
+// far less than the distances between colours.
+inline void Widen(double& lo, double& hi)
+{
+    lo -= 1e-6 * (1 + std::abs(lo));
+    hi += 1e-6 * (1 + std::abs(hi));
+}
+
+// The interval of products of a non-negative interval and any interval.
+inline void Multiply(double aLo, double aHi, double bLo, double bHi, double& lo, double& hi)
+{
+    const double p[4] = {aLo * bLo, aLo * bHi, aHi * bLo, aHi * bHi};
+    lo = *std::min_element(p, p + 4);
+    hi = *std::max_element(p, p + 4);
+}
+
+} // namespace
+
+uint32_t PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned char* from, uint32_t n,
+                             unsigned char* to) const
+{
+    const int r1 = r0 + size - 1, g1 = g0 + size - 1, b1 = b0 + size - 1;
+    // Each entry's smallest distance to the cell, and the smallest of their
+    // largest, which only an entry whose smallest is below it can lower.
+    double bounds[256];
+    double bestUpper = 1e300;
+    if (luv)
+    {
+        // X, Y and Z grow with each component, so the cell's darkest and
+        // brightest corners bound L*, which grows with Y. u' = 4X / d and
+        // v' = 9Y / d are quotients of linear functions of the linear
+        // components, with d > 0, so their extremes over the cell lie at its
+        // corners.
+        XyzColor lo, hi;
+        RgbToXyz(static_cast<unsigned char>(r0), static_cast<unsigned char>(g0), static_cast<unsigned char>(b0), lo);
+        RgbToXyz(static_cast<unsigned char>(r1), static_cast<unsigned char>(g1), static_cast<unsigned char>(b1), hi);
+        // The quick conversion will do: its error is far inside the widening.
+        static_assert(kApproximateLightnessError <= 1e-8, "Widen covers this error");
+        LuvColor darkest, brightest;
+        XyzToApproximateLuv(lo, darkest);
+        XyzToApproximateLuv(hi, brightest);
+        double lLo = std::min(darkest.L, brightest.L), lHi = std::max(darkest.L, brightest.L);
+        double upLo = 0, upHi = 4, vpLo = 0, vpHi = 0.6;  // the whole range, for a cell holding black
+        if (r0 + g0 + b0 > 0)
+        {
+            upLo = vpLo = 1e300;
+            upHi = vpHi = -1e300;
+            for (int corner = 0; corner < 8; ++corner)
+            {
+                XyzColor c;
+                RgbToXyz(static_cast<unsigned char>(corner & 1 ? r1 : r0),
+                         static_cast<unsigned char>(corner & 2 ? g1 : g0),
+                         static_cast<unsigned char>(corner & 4 ? b1 : b0), c);
+                const double d = c.X + 15 * c.Y + 3 * c.Z;
+                const double up = 4 * c.X / d, vp = 9 * c.Y / d;
+                upLo = std::min(upLo, up);
+                upHi = std::max(upHi, up);
+                vpLo = std::min(vpLo, vp);
+                vpHi = std::max(vpHi, vp);
+            }
+            Widen(upLo, upHi);
+            Widen(vpLo, vpHi);
+        }
+        Widen(lLo, lHi);
+        double uLo, uHi, vLo, vHi;
+        Multiply(13 * std::max(lLo, 0.0), 13 * lHi, upLo - 0.19782944951777845, upHi - 0.19782944951777845, uLo, uHi);
+        Multiply(13 * std::max(lLo, 0.0), 13 * lHi, vpLo - 0.4683321682413859, vpHi - 0.4683321682413859, vLo, vHi);
+        Widen(uLo, uHi);
+        Widen(vLo, vHi);
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const LuvColor& p = luv[from[k]];
+            const double dL = Below(p.L, lLo, lHi), du = Below(p.u, uLo, uHi), dv = Below(p.v, vLo, vHi);
+            bounds[k] = dL * dL + (du * du + dv * dv) / 169;
+            if (bounds[k] >= bestUpper)
+                continue;  // its largest distance is no smaller
+            const double eL = Beyond(p.L, lLo, lHi), eu = Beyond(p.u, uLo, uHi), ev = Beyond(p.v, vLo, vHi);
+            bestUpper = std::min(bestUpper, eL * eL + (eu * eu + ev * ev) / 169);
+        }
+    }
+    else
+    {
+        auto below = [](int p, int lo, int hi) { return p < lo ? lo - p : p > hi ? p - hi : 0; };
+        auto beyond = [](int p, int lo, int hi) { return std::max(std::abs(p - lo), std::abs(p - hi)); };
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const unsigned char* e = rgb + size_t{from[k]} * 3;
+            bounds[k] = RgbDistance(below(e[0], r0, r1), below(e[1], g0, g1), below(e[2], b0, b1));
+            if (bounds[k] >= bestUpper)
+                continue;
+            bestUpper = std::min(bestUpper,
+                                 RgbDistance(beyond(e[0], r0, r1), beyond(e[1], g0, g1), beyond(e[2], b0, b1)));
+        }
+    }
+    // Every entry that might be nearest, or tie with the nearest, somewhere
+    // in the cell (with a little room for the rounding of the bounds).
+    const double limit = bestUpper * (1 + 1e-9) + 1e-12;
+    uint32_t selected = 0;
+    for (uint32_t k = 0; k < n; ++k)
+        if (bounds[k] <= limit)
+            to[selected++] = from[k];
+    return selected;
+}
+
+int PaletteGrid::FindElsewhere(unsigned char r, unsigned char g, unsigned char b)
+{
+    const uint32_t key = Key(r, g, b);
+    uint32_t record = cells[key & kCellBits].load(std::memory_order_acquire);
+    if (record == kUnbuilt)
+        record = Build(key & kCellBits, r & ~3, g & ~3, b & ~3);
+    if ((record & 0xFF) == kAnswered)
+        return Answered(record, key);
+    if (record == kBuilding)  // by another thread just now: every entry is asked
+        return Nearest(lists.data() + 1, static_cast<uint32_t>(count), r, g, b);
+    const unsigned char* list = lists.data() + (record >> 8);
+    return Nearest(list + 1, uint32_t{*list} + 1, r, g, b);
+}
+
+PaletteGrid::Candidates PaletteGrid::Around(int level, int r, int g, int b)
+{
+    if (level < 0)
+        return {lists.data() + 1, static_cast<uint32_t>(count)};
+    Level& l = levels[level];
+    const int bits = 8 - l.shift;
+    const uint32_t at = static_cast<uint32_t>((r >> l.shift) << (2 * bits) | (g >> l.shift) << bits | (b >> l.shift));
+    if (l.cells[at] == kUnbuiltLarge)
+    {
+        const Candidates above = Around(level - 1, r, g, b);
+        const int corner = ~((1 << l.shift) - 1);
+        unsigned char selected[256];
+        const uint32_t n = Select(r & corner, g & corner, b & corner, 1 << l.shift, above.list, above.n, selected);
+        l.cells[at] = static_cast<uint32_t>(l.candidates.size()) << 9 | n;
+        l.candidates.insert(l.candidates.end(), selected, selected + n);
+    }
+    return {l.candidates.data() + (l.cells[at] >> 9), l.cells[at] & 0x1FF};
+}
+
+uint32_t PaletteGrid::Build(uint32_t cell, int r, int g, int b)
+{
+    if (answerCells)
+    {
+        uint32_t unbuilt = kUnbuilt;
+        if (!cells[cell].compare_exchange_strong(unbuilt, kBuilding, std::memory_order_acquire))
+            return unbuilt;  // built, or being built
+    }
+    // From the candidates of the cell of 8^3 colours around it, copied out
+    // while the levels are held, since another thread may add to them.
+    unsigned char around[256], scratch[256];
+    uint32_t candidates = 0;
+    {
+        std::unique_lock<std::mutex> hold(levelsLock, std::defer_lock);
+        if (answerCells)
+            hold.lock();
+        const Candidates level = Around(1, r, g, b);
+        candidates = level.n;
+        std::memcpy(around, level.list, level.n);
+    }
+    const size_t n = Select(r, g, b, 4, around, candidates, scratch);
+    uint32_t record = 0;
+    if (n == 1)
+        record = uint32_t{scratch[0]} << 8 | kAnswered;
+    else if (answerCells)
+    {
+        const uint32_t slot = answeredCount++;  // one for each cell at most: enough
+        Answer(r, g, b, scratch, static_cast<uint32_t>(n), answers.get() + (size_t{slot} << 6));
+        record = slot << 8 | kAnswered;
+    }
+    else
+    {
+        record = kSeveral;  // every entry, at offset 0
+        if (n < static_cast<size_t>(count) && lists.size() + n + 1 <= kListsLimit)
+        {
+            record |= static_cast<uint32_t>(lists.size()) << 8;
+            lists.push_back(static_cast<unsigned char>(n - 1));
+            lists.insert(lists.end(), scratch, scratch + n);
+        }
+    }
+    cells[cell].store(record, std::memory_order_release);
+    return record;
+}
+
+// The margin for the quick comparison, relative to 1 + the two distances.
+// With L* off by at most e, u* and v* are off by at most 13 * 4 e and
+// 13 * 0.6 e (u' < 4, v' < 0.6), and each of L*, u* / 13 and v* / 13 differs
+// from an entry's by at most the square root of the distance d; so d is off
+// by at most about 11.2 e sqrt(d) <= 5.6 e (1 + d), besides a few units in
+// the last place of rounding. Two distances are then off by at most
+// 1.2e-7 (1 + d1 + d2) together: 1e-6 leaves eight times that room.
+static_assert(kApproximateLightnessError <= 1e-8, "the margin below is for this error");
+constexpr double kCloseCall = 1e-6;
+
+int PaletteGrid::NearestLuv(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g,
+                            unsigned char b) const
+{
+    XyzColor xyz;
+    RgbToXyz(r, g, b, xyz);
+    LuvColor quick;
+    XyzToApproximateLuv(xyz, quick);
+    return NearestLuv(list, n, xyz, quick);
+}
+
+int PaletteGrid::NearestLuv(const unsigned char* list, uint32_t n, const XyzColor& xyz, const LuvColor& quick) const
+{
+    double best = 1e300, second = 1e300;
+    uint32_t at = 0;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const LuvColor& p = luv[list[k]];
+        const double dL = p.L - quick.L, du = p.u - quick.u, dv = p.v - quick.v;
+        const double d = dL * dL + (du * du + dv * dv) * (1.0 / 169);
+        // Without branches, which the processor could not foresee.
+        second = std::min(second, std::max(best, d));
+        at = d < best ? k : at;
+        best = std::min(best, d);
+    }
+    if (second - best > kCloseCall * (1 + best + second))
+        return list[at];
+
+    // A close call or a tie: the exact conversion and distances, in index
+    // order, as in the plain scan.
+    LuvColor c;
+    XyzToLuv(xyz, c);
+    best = 1e30;
+    int index = -1;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const double d = LuvDistance(luv[list[k]], c);
+        if (d < best)
+        {
+            best = d;
+            index = list[k];
+        }
+    }
+    return index;
+}
+
+void PaletteGrid::Answer(int r, int g, int b, const unsigned char* list, uint32_t n, unsigned char* answer) const
+{
+    if (luv)
+    {
+        XyzColor xyz[64];
+        LuvColor quick[64];
+        RgbCellToXyz(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b), xyz);
+        XyzToApproximateLuv(xyz, quick, 64);
+        for (int colour = 0; colour < 64; ++colour)
+            answer[colour] = static_cast<unsigned char>(NearestLuv(list, n, xyz[colour], quick[colour]));
+        return;
+    }
+    for (int colour = 0; colour < 64; ++colour)
+        answer[colour] = static_cast<unsigned char>(NearestRgb(list, n, static_cast<unsigned char>(r + (colour >> 4)),
+                                                               static_cast<unsigned char>(g + (colour >> 2 & 3)),
+                                                               static_cast<unsigned char>(b + (colour & 3))));
+}
+
+int PaletteGrid::NearestRgb(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g,
+                            unsigned char b) const
+{
+    double best = 1000.0;
+    int index = 0;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const unsigned char* e = rgb + size_t{list[k]} * 3;
+        const double d = RgbDistance(r - e[0], g - e[1], b - e[2]);
+        index = d < best ? list[k] : index;  // without a branch, as above
+        best = std::min(best, d);
+    }
+    return index;
+}
+
+
+ColorIndexMemo::ColorIndexMemo(bool enabled)
+    : slots(enabled ? static_cast<uint16_t*>(std::calloc(size_t{1} << 24, sizeof(uint16_t))) : nullptr)
+{
+}

@@ -1,0 +1,5 @@
+// The size of a unit picture, as the game shows it.
+#pragma once
+
+constexpr int kStandardWidth = 160;
+constexpr int kStandardHeight = 80;
