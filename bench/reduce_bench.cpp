@@ -165,16 +165,12 @@ void BM_Reduce(benchmark::State& state)
     }
     SetReductionThreads(0);
     const double pixels = static_cast<double>(picture.GetWidth()) * picture.GetHeight();
-    state.counters["per_pixel"] =
-        benchmark::Counter(pixels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate |
-                                                                               benchmark::Counter::kInvert);
+    state.counters["per_pixel"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Reduce)
     ->ArgNames({"picture", "luv", "dither", "threads"})
-    ->ArgsProduct({{0, 1, 2},
-                   {kMatchLuv, kMatchRgb},
-                   {kDitherStucki, kDitherFloydSteinberg, kDitherNone},
-                   {1, 2}})
+    ->ArgsProduct({{0, 1, 2}, {kMatchLuv, kMatchRgb}, {kDitherStucki, kDitherFloydSteinberg, kDitherNone}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

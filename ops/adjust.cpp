@@ -54,7 +54,7 @@ wxImage GrayscalePicture(const wxImage& picture)
         if (!alpha)
             return wxImage();
         memcpy(alpha, picture.GetAlpha(), size);
-        gray.SetAlpha(alpha);  // the image frees it
+        gray.SetAlpha(alpha); // the image frees it
     }
     const bool hasMask = picture.HasMask();
     const unsigned char maskR = picture.GetMaskRed(), maskG = picture.GetMaskGreen(), maskB = picture.GetMaskBlue();
@@ -137,10 +137,9 @@ ResizeResult ResizeToStandard(const wxImage& picture)
         auto white = [&](int x, int y) {
             return fitted.GetRed(x, y) == 255 && fitted.GetGreen(x, y) == 255 && fitted.GetBlue(x, y) == 255;
         };
-        const unsigned char border =
-            white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
-        fitted.Resize(wxSize(kStandardWidth, kStandardHeight), wxPoint(out.marginX, out.marginY),
-                      border, border, border);
+        const unsigned char border = white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
+        fitted.Resize(wxSize(kStandardWidth, kStandardHeight), wxPoint(out.marginX, out.marginY), border, border,
+                      border);
     }
     out.picture = fitted;
     return out;
@@ -230,7 +229,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t kPresent = 1u << 24;  // so that a used slot is never 0
+    static constexpr uint32_t kPresent = 1u << 24; // so that a used slot is never 0
     size_t Slot(uint32_t key) const { return (key * 0x9E3779B1u) >> (32 - bits); }
     int bits = 8;
     std::vector<uint32_t> slots;
@@ -249,7 +248,7 @@ int ForEachInvalid(const wxImage& picture, const GamePalette& palette, Visit vis
     const unsigned char* data = picture.GetData();
     const size_t count = static_cast<size_t>(picture.GetWidth()) * static_cast<size_t>(picture.GetHeight());
     int invalid = 0;
-    uint32_t lastValid = 0xFFFFFFFF;  // runs of one colour are common
+    uint32_t lastValid = 0xFFFFFFFF; // runs of one colour are common
     for (size_t k = 0; k < count; ++k)
     {
         const uint32_t key = uint32_t{data[k * 3]} << 16 | uint32_t{data[k * 3 + 1]} << 8 | data[k * 3 + 2];

@@ -20,7 +20,7 @@ wxImage CropPicture(const wxImage& picture, const wxRect& area);
 struct ResizeResult
 {
     wxImage picture;
-    bool bordered = false;  // a border was added; the margins below are new
+    bool bordered = false; // a border was added; the margins below are new
     int marginX = 0;
     int marginY = 0;
 };

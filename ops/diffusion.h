@@ -68,8 +68,7 @@ inline int LargestMagnitude(int er, int eg, int eb)
 // changes nothing, so it is skipped: most errors are small, and the far
 // neighbours' shares are then 0.
 template <const DiffusionKernel& k>
-PICTORN_ALWAYS_INLINE inline void DiffuseAt(unsigned char* data, int w, int h, int y, int x, int er, int eg,
-                                            int eb)
+PICTORN_ALWAYS_INLINE inline void DiffuseAt(unsigned char* data, int w, int h, int y, int x, int er, int eg, int eb)
 {
     const int m = LargestMagnitude(er, eg, eb);
     for (int d = 0; d < k.rows && y + d < h; ++d)
@@ -126,9 +125,8 @@ public:
     PICTORN_ALWAYS_INLINE void Add(unsigned char* at, int d, int er, int eg, int eb) const
     {
         const __m128i* row = table[d];
-        const __m128i magnitude =
-            _mm_or_si128(_mm_or_si128(row[std::abs(er)], _mm_slli_si128(row[std::abs(eg)], 1)),
-                         _mm_slli_si128(row[std::abs(eb)], 2));
+        const __m128i magnitude = _mm_or_si128(_mm_or_si128(row[std::abs(er)], _mm_slli_si128(row[std::abs(eg)], 1)),
+                                               _mm_slli_si128(row[std::abs(eb)], 2));
         const __m128i sign = negative[(er < 0) | (eg < 0) << 1 | (eb < 0) << 2];
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         v = _mm_adds_epu8(v, _mm_andnot_si128(sign, magnitude));
@@ -138,7 +136,7 @@ public:
 
 private:
     __m128i table[3][256];
-    __m128i negative[8];  // by the signs of red, green, blue: 255 where negative
+    __m128i negative[8]; // by the signs of red, green, blue: 255 where negative
 };
 #endif
 
@@ -147,8 +145,7 @@ private:
 // write reaches beyond the pixels the kernel names in its rows; pixel by
 // pixel near the edges.
 template <const DiffusionKernel& k>
-PICTORN_ALWAYS_INLINE inline void Diffuse(unsigned char* data, int w, int h, int y, int x, int er, int eg,
-                                          int eb)
+PICTORN_ALWAYS_INLINE inline void Diffuse(unsigned char* data, int w, int h, int y, int x, int er, int eg, int eb)
 {
 #if defined(__SSE2__)
     if (x >= 2 && x < w - 3 && y < h - (k.rows - 1))

@@ -12,11 +12,11 @@ void* NewLargeBuffer(size_t bytes)
     constexpr size_t kHugePage = size_t{2} << 20;
     if (bytes >= kHugePage / 2)
     {
-        bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);  // whole huge pages
+        bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1); // whole huge pages
         void* p = nullptr;
         if (posix_memalign(&p, kHugePage, bytes) != 0)
             return nullptr;
-        madvise(p, bytes, MADV_HUGEPAGE);  // only advice; all works without it
+        madvise(p, bytes, MADV_HUGEPAGE); // only advice; all works without it
         return p;
     }
 #endif

@@ -13,8 +13,7 @@ LuvNearest::LuvNearest(const LuvColor* paletteLuv, int paletteLuvCount) : luv(pa
     const int n = std::max(paletteLuvCount, 0);
     order.resize(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [this](int a, int b) { return luv[a].L < luv[b].L; });
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return luv[a].L < luv[b].L; });
     sortedL.reserve(order.size());
     for (int i : order)
         sortedL.push_back(luv[i].L);
@@ -71,9 +70,8 @@ PaletteGrid::PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int coun
     : rgb(rgb), luv(luv), count(std::min(std::max(count, 1), 256)),
       cells(static_cast<std::atomic<uint32_t>*>(NewLargeBuffer(sizeof(std::atomic<uint32_t>) << 18))),
       answers(static_cast<unsigned char*>(NewLargeBuffer(size_t{64} * (256 + (answerCells ? size_t{1} << 18 : 0))))),
-      answerCells(answerCells),
-      levels{{4, std::vector<uint32_t>(size_t{1} << 12, kUnbuiltLarge), {}},
-             {3, std::vector<uint32_t>(size_t{1} << 15, kUnbuiltLarge), {}}}
+      answerCells(answerCells), levels{{4, std::vector<uint32_t>(size_t{1} << 12, kUnbuiltLarge), {}},
+                                       {3, std::vector<uint32_t>(size_t{1} << 15, kUnbuiltLarge), {}}}
 {
     if (!cells || !answers)
         throw std::bad_alloc();
@@ -142,7 +140,7 @@ uint32_t PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned ch
         XyzToApproximateLuv(lo, darkest);
         XyzToApproximateLuv(hi, brightest);
         double lLo = std::min(darkest.L, brightest.L), lHi = std::max(darkest.L, brightest.L);
-        double upLo = 0, upHi = 4, vpLo = 0, vpHi = 0.6;  // the whole range, for a cell holding black
+        double upLo = 0, upHi = 4, vpLo = 0, vpHi = 0.6; // the whole range, for a cell holding black
         if (r0 + g0 + b0 > 0)
         {
             upLo = vpLo = 1e300;
@@ -175,7 +173,7 @@ uint32_t PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned ch
             const double dL = Below(p.L, lLo, lHi), du = Below(p.u, uLo, uHi), dv = Below(p.v, vLo, vHi);
             bounds[k] = dL * dL + (du * du + dv * dv) / 169;
             if (bounds[k] >= bestUpper)
-                continue;  // its largest distance is no smaller
+                continue; // its largest distance is no smaller
             const double eL = Beyond(p.L, lLo, lHi), eu = Beyond(p.u, uLo, uHi), ev = Beyond(p.v, vLo, vHi);
             bestUpper = std::min(bestUpper, eL * eL + (eu * eu + ev * ev) / 169);
         }
@@ -190,8 +188,8 @@ uint32_t PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned ch
             bounds[k] = RgbDistance(below(e[0], r0, r1), below(e[1], g0, g1), below(e[2], b0, b1));
             if (bounds[k] >= bestUpper)
                 continue;
-            bestUpper = std::min(bestUpper,
-                                 RgbDistance(beyond(e[0], r0, r1), beyond(e[1], g0, g1), beyond(e[2], b0, b1)));
+            bestUpper =
+                std::min(bestUpper, RgbDistance(beyond(e[0], r0, r1), beyond(e[1], g0, g1), beyond(e[2], b0, b1)));
         }
     }
     // Every entry that might be nearest, or tie with the nearest, somewhere
@@ -212,7 +210,7 @@ int PaletteGrid::FindElsewhere(unsigned char r, unsigned char g, unsigned char b
         record = Build(key & kCellBits, r & ~3, g & ~3, b & ~3);
     if ((record & 0xFF) == kAnswered)
         return Answered(record, key);
-    if (record == kBuilding)  // by another thread just now: every entry is asked
+    if (record == kBuilding) // by another thread just now: every entry is asked
         return Nearest(lists.data() + 1, static_cast<uint32_t>(count), r, g, b);
     const unsigned char* list = lists.data() + (record >> 8);
     return Nearest(list + 1, uint32_t{*list} + 1, r, g, b);
@@ -243,7 +241,7 @@ uint32_t PaletteGrid::Build(uint32_t cell, int r, int g, int b)
     {
         uint32_t unbuilt = kUnbuilt;
         if (!cells[cell].compare_exchange_strong(unbuilt, kBuilding, std::memory_order_acquire))
-            return unbuilt;  // built, or being built
+            return unbuilt; // built, or being built
     }
     // From the candidates of the cell of 8^3 colours around it, copied out
     // while the levels are held, since another thread may add to them.
@@ -263,13 +261,13 @@ uint32_t PaletteGrid::Build(uint32_t cell, int r, int g, int b)
         record = uint32_t{scratch[0]} << 8 | kAnswered;
     else if (answerCells)
     {
-        const uint32_t slot = answeredCount++;  // one for each cell at most: enough
+        const uint32_t slot = answeredCount++; // one for each cell at most: enough
         Answer(r, g, b, scratch, static_cast<uint32_t>(n), answers.get() + (size_t{slot} << 6));
         record = slot << 8 | kAnswered;
     }
     else
     {
-        record = kSeveral;  // every entry, at offset 0
+        record = kSeveral; // every entry, at offset 0
         if (n < static_cast<size_t>(count) && lists.size() + n + 1 <= kListsLimit)
         {
             record |= static_cast<uint32_t>(lists.size()) << 8;
@@ -363,12 +361,11 @@ int PaletteGrid::NearestRgb(const unsigned char* list, uint32_t n, unsigned char
     {
         const unsigned char* e = rgb + size_t{list[k]} * 3;
         const double d = RgbDistance(r - e[0], g - e[1], b - e[2]);
-        index = d < best ? list[k] : index;  // without a branch, as above
+        index = d < best ? list[k] : index; // without a branch, as above
         best = std::min(best, d);
     }
     return index;
 }
-
 
 ColorIndexMemo::ColorIndexMemo(bool enabled)
     : slots(enabled ? static_cast<uint16_t*>(std::calloc(size_t{1} << 24, sizeof(uint16_t))) : nullptr)

@@ -201,7 +201,7 @@ private:
         Keys keys{};
         for (uint32_t v = 0; v < 256; ++v)
         {
-            uint32_t spread = 0;  // the six bits of v >> 2 spread to every third bit
+            uint32_t spread = 0; // the six bits of v >> 2 spread to every third bit
             for (uint32_t bit = 0; bit < 6; ++bit)
                 spread |= (v >> (2 + bit) & 1) << (3 * bit);
             for (uint32_t c = 0; c < 3; ++c)
@@ -234,8 +234,7 @@ private:
     // Appends to to the entries of from (n of them) that can be nearest in
     // the cell of size^3 colours from (r0, g0, b0).
     // The number of them, at most n.
-    uint32_t Select(int r0, int g0, int b0, int size, const unsigned char* from, uint32_t n,
-                    unsigned char* to) const;
+    uint32_t Select(int r0, int g0, int b0, int size, const unsigned char* from, uint32_t n, unsigned char* to) const;
     int Nearest(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const
     {
         return luv ? NearestLuv(list, n, r, g, b) : NearestRgb(list, n, r, g, b);
@@ -255,20 +254,20 @@ private:
     {
         void operator()(void* p) const { std::free(p); }
     };
-    std::unique_ptr<std::atomic<uint32_t>[], Free> cells;  // 4^3 colours each, the records
-    std::unique_ptr<unsigned char[], Free> answers;  // 64 for each answered cell
+    std::unique_ptr<std::atomic<uint32_t>[], Free> cells; // 4^3 colours each, the records
+    std::unique_ptr<unsigned char[], Free> answers;       // 64 for each answered cell
     std::atomic<uint32_t> answeredCount{256};
     bool answerCells;
-    std::vector<unsigned char> lists;  // candidate lists; at 0 every entry
+    std::vector<unsigned char> lists; // candidate lists; at 0 every entry
     // Larger cells, whose candidates the cells' are selected from: 16^3
     // colours each, then 8^3, each from the one above (the first from the
     // whole palette).
     struct Level
     {
-        int shift;                           // 2^shift colours a side
-        std::vector<uint32_t> cells;         // offset << 9 | count, or kUnbuiltLarge
+        int shift;                   // 2^shift colours a side
+        std::vector<uint32_t> cells; // offset << 9 | count, or kUnbuiltLarge
         std::vector<unsigned char> candidates;
     };
     Level levels[2];
-    std::mutex levelsLock;  // taken to build or read levels when answering cells
+    std::mutex levelsLock; // taken to build or read levels when answering cells
 };

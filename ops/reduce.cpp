@@ -21,8 +21,8 @@ unsigned char ClampToByte(int value)
     return ClampedByte(value);
 }
 
-int FindNearestLuv(unsigned char red, unsigned char green, unsigned char blue,
-                   const LuvColor* paletteLuv, int paletteLuvCount)
+int FindNearestLuv(unsigned char red, unsigned char green, unsigned char blue, const LuvColor* paletteLuv,
+                   int paletteLuvCount)
 {
     LuvColor c;
     RgbToLuv(red, green, blue, c);
@@ -80,7 +80,7 @@ void RunOnThreads(unsigned threads, std::atomic<bool>& stop, Work work)
         }
         catch (const std::system_error&)
         {
-            break;  // the work is shared out as it goes: fewer threads will do
+            break; // the work is shared out as it goes: fewer threads will do
         }
     }
     guarded();
@@ -195,7 +195,7 @@ unsigned ReductionThreads()
 
 void DiffuseFloydSteinberg(wxImage& work, int y, int x, int er, int eg, int eb)
 {
-    work.UnShare();  // the buffer is written directly
+    work.UnShare(); // the buffer is written directly
     DiffuseAt<kFloydSteinbergKernel>(work.GetData(), work.GetWidth(), work.GetHeight(), y, x, er, eg, eb);
 }
 
@@ -235,7 +235,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, ColorMa
         std::memcpy(pixels + rowBytes * y, source + (static_cast<size_t>(y + marginY) * pictureWidth + marginX) * 3,
                     rowBytes);
     wxImage result;
-    if (!result.Create(w, h, pixels))  // the image frees the buffer
+    if (!result.Create(w, h, pixels)) // the image frees the buffer
     {
         std::free(pixels);
         return wxImage();
@@ -326,8 +326,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, ColorMa
         auto white = [&](int x, int y) {
             return result.GetRed(x, y) == 255 && result.GetGreen(x, y) == 255 && result.GetBlue(x, y) == 255;
         };
-        const unsigned char border =
-            white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
+        const unsigned char border = white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
         result.Resize(wxSize(kStandardWidth, kStandardHeight), wxPoint(marginX, marginY), border, border, border);
     }
     result.SetPalette(palette.ToPalette());

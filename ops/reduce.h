@@ -10,8 +10,8 @@
 #include "ops/unit_size.h"
 
 unsigned char ClampToByte(int value);
-int FindNearestLuv(unsigned char red, unsigned char green, unsigned char blue,
-                   const LuvColor* paletteLuv, int paletteLuvCount);
+int FindNearestLuv(unsigned char red, unsigned char green, unsigned char blue, const LuvColor* paletteLuv,
+                   int paletteLuvCount);
 void DiffuseFloydSteinberg(wxImage& work, int y, int x, int er, int eg, int eb);
 void DiffuseStucki(wxImage& work, int y, int x, int er, int eg, int eb);
 

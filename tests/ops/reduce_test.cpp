@@ -73,9 +73,8 @@ wxImage ReferenceReduce(const wxImage& picture, const TestPalette& p, int matchi
         for (int x = 0; x < w; ++x)
         {
             const unsigned char r = work.GetRed(x, y), g = work.GetGreen(x, y), b = work.GetBlue(x, y);
-            const int i = matching == kMatchLuv
-                              ? FindNearestLuv(r, g, b, p.luv.data(), static_cast<int>(p.luv.size()))
-                              : p.NearestRgb(r, g, b);
+            const int i = matching == kMatchLuv ? FindNearestLuv(r, g, b, p.luv.data(), static_cast<int>(p.luv.size()))
+                                                : p.NearestRgb(r, g, b);
             unsigned char pr, pg, pb;
             p.palette.GetRGB(i, &pr, &pg, &pb);
             result.SetRGB(x, y, pr, pg, pb);
@@ -147,15 +146,15 @@ TEST(Diffusion, FloydSteinbergSharesTruncateTowardZero)
 TEST(Diffusion, StuckiSharesTruncateTowardZero)
 {
     // Error 20: weight 8 gives 3, weight 4 gives 1, weights 2 and 1 give 0.
-    EXPECT_EQ(Spread(true, 5, 3, 2, 0, 20), (std::vector<int>{0, 0, 0, 3, 1,  //
-                                                              0, 1, 3, 1, 0,  //
+    EXPECT_EQ(Spread(true, 5, 3, 2, 0, 20), (std::vector<int>{0, 0, 0, 3, 1, //
+                                                              0, 1, 3, 1, 0, //
                                                               0, 0, 1, 0, 0}));
     // Error 42 shows every weight in its place.
-    EXPECT_EQ(Spread(true, 5, 3, 2, 0, 42), (std::vector<int>{0, 0, 0, 8, 4,  //
-                                                              2, 4, 8, 4, 2,  //
+    EXPECT_EQ(Spread(true, 5, 3, 2, 0, 42), (std::vector<int>{0, 0, 0, 8, 4, //
+                                                              2, 4, 8, 4, 2, //
                                                               1, 2, 4, 2, 1}));
-    EXPECT_EQ(Spread(true, 5, 3, 2, 0, -42), (std::vector<int>{0, 0, 0, -8, -4,  //
-                                                               -2, -4, -8, -4, -2,  //
+    EXPECT_EQ(Spread(true, 5, 3, 2, 0, -42), (std::vector<int>{0, 0, 0, -8, -4,    //
+                                                               -2, -4, -8, -4, -2, //
                                                                -1, -2, -4, -2, -1}));
     // In a corner most of the kernel is lost.
     EXPECT_EQ(Spread(true, 2, 2, 1, 0, 42), (std::vector<int>{0, 0, 4, 8}));
@@ -164,7 +163,7 @@ TEST(Diffusion, StuckiSharesTruncateTowardZero)
 TEST(Diffusion, AdditionsClampToAByte)
 {
     wxImage work = Filled(2, 1, {250, 3, 128});
-    DiffuseFloydSteinberg(work, 0, 0, 160, -160, 0);  // share 70 and -70
+    DiffuseFloydSteinberg(work, 0, 0, 160, -160, 0); // share 70 and -70
     EXPECT_EQ(work.GetRed(1, 0), 255);
     EXPECT_EQ(work.GetGreen(1, 0), 0);
     EXPECT_EQ(work.GetBlue(1, 0), 128);
@@ -226,7 +225,7 @@ TEST(ReduceColors, MatchesTheReferenceOnRandomPictures)
         for (Rgb& c : colors)
             c = {byte(random), byte(random), byte(random)};
         if (colors.size() > 2)
-            colors[2] = colors[0];  // a duplicate entry
+            colors[2] = colors[0]; // a duplicate entry
         const TestPalette p(colors);
 
         // The last round is large enough for the cells' answers found ahead.
@@ -289,7 +288,7 @@ TEST(ReduceColors, PaletteColoursComeThroughUnchangedWithThePaletteAttached)
 TEST(ReduceColors, WithoutDiffusionEachPixelIsItsOwnNearestColour)
 {
     const TestPalette p({{0, 0, 0}, {255, 255, 255}});
-    wxImage picture = Filled(4, 1, {100, 100, 100});  // nearer black
+    wxImage picture = Filled(4, 1, {100, 100, 100}); // nearer black
     const wxImage out = p.Reduce(picture, kMatchRgb, kDitherNone);
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(out.GetRed(x, 0), 0);
@@ -301,7 +300,7 @@ TEST(ReduceColors, WithoutDiffusionEachPixelIsItsOwnNearestColour)
 TEST(ReduceColors, BorderIsLeftOutAndRebuilt)
 {
     const TestPalette p({{0, 0, 0}, {255, 255, 255}, {120, 60, 30}, {250, 250, 250}});
-    wxImage picture = Filled(160, 80, {255, 0, 0});  // a border of a colour not in the palette
+    wxImage picture = Filled(160, 80, {255, 0, 0}); // a border of a colour not in the palette
     wxImage inner = Filled(100, 50, {255, 255, 255});
     inner.SetRGB(wxRect(10, 10, 80, 30), 130, 70, 20);
     picture.Paste(inner, 30, 15);
@@ -315,8 +314,8 @@ TEST(ReduceColors, BorderIsLeftOutAndRebuilt)
         const wxImage alone = p.Reduce(inner, kMatchLuv, dither);
         EXPECT_TRUE(SamePixels(out.GetSubImage(wxRect(30, 15, 100, 50)), alone));
         // White corners inside: a white border all round, odd sides included.
-        for (wxPoint at : {wxPoint(0, 0), wxPoint(29, 40), wxPoint(130, 40), wxPoint(159, 79), wxPoint(80, 14),
-                           wxPoint(80, 65)})
+        for (wxPoint at :
+             {wxPoint(0, 0), wxPoint(29, 40), wxPoint(130, 40), wxPoint(159, 79), wxPoint(80, 14), wxPoint(80, 65)})
             EXPECT_EQ(out.GetRed(at.x, at.y) + out.GetGreen(at.x, at.y) + out.GetBlue(at.x, at.y), 3 * 255)
                 << at.x << "," << at.y;
         EXPECT_TRUE(out.HasPalette());
@@ -347,8 +346,8 @@ TEST(ReduceColors, NothingToReduce)
 {
     const TestPalette p({{0, 0, 0}});
     const wxImage picture = Filled(60, 30, {1, 2, 3});
-    EXPECT_FALSE(p.Reduce(picture, kMatchLuv, kDitherStucki, 30, 0).IsOk());  // no width left
-    EXPECT_FALSE(p.Reduce(picture, kMatchLuv, kDitherStucki, 0, 15).IsOk());  // no height left
+    EXPECT_FALSE(p.Reduce(picture, kMatchLuv, kDitherStucki, 30, 0).IsOk()); // no width left
+    EXPECT_FALSE(p.Reduce(picture, kMatchLuv, kDitherStucki, 0, 15).IsOk()); // no height left
     EXPECT_FALSE(p.Reduce(picture, kMatchLuv, kDitherStucki, -1, 0).IsOk());
     EXPECT_FALSE(p.Reduce(wxImage(), kMatchLuv, kDitherStucki).IsOk());
     EXPECT_FALSE(ReduceColors(picture, GamePalette(), kMatchLuv, kDitherNone, 0, 0).IsOk());
@@ -428,7 +427,7 @@ TEST(PaletteGrid, CloseCallsAreDecidedByTheExactDistances)
     std::mt19937 random(5);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_real_distribution<double> offset(-3, 3);
-    const unsigned char rgb[3 * 4] = {};  // not read when matching in L*u*v*
+    const unsigned char rgb[3 * 4] = {}; // not read when matching in L*u*v*
     int decided[3] = {};
     for (int k = 0; k < 3000; ++k)
     {
@@ -492,7 +491,7 @@ TEST(ReduceColors, ThreadsGiveThePlainPassResult)
 {
     std::mt19937 random(17);
     std::uniform_int_distribution<int> byte(0, 255);
-    std::vector<Rgb> colors = {{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {120, 128, 128}, {136, 128, 128},
+    std::vector<Rgb> colors = {{0, 0, 0},       {255, 255, 255}, {0, 0, 0},       {120, 128, 128}, {136, 128, 128},
                                {128, 120, 128}, {128, 136, 128}, {128, 128, 128}, {128, 128, 128}};
     for (int k = 0; k < 23; ++k)
         colors.push_back({byte(random), byte(random), byte(random)});
@@ -519,8 +518,8 @@ TEST(ReduceColors, ThreadsGiveThePlainPassResult)
                 {
                     SetReductionThreads(threads);
                     ASSERT_TRUE(SamePixels(p.Reduce(picture, matching, dither), plain))
-                        << size.x << " x " << size.y << " matching " << matching << " dither " << dither
-                        << " threads " << threads;
+                        << size.x << " x " << size.y << " matching " << matching << " dither " << dither << " threads "
+                        << threads;
                 }
             }
     }
