@@ -615,7 +615,8 @@ void Pictorn::OnPreferences(wxCommandEvent&)
 
 void Pictorn::OnCopy(wxCommandEvent&)
 {
-    const wxBitmap& displayBitmap = view->GetDisplayBitmap();
+    wxBitmap displayBitmap;
+    WithinMemory("copy the picture", [&] { return (displayBitmap = view->RenderDisplayBitmap()).IsOk(); });
     if (!displayBitmap.IsOk())
     {
         SetStatusText("Image not copied", 0);

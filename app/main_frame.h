@@ -82,7 +82,7 @@ public:
     // Read-only access for tests and the About box.
     const PictureState& GetState() const { return state; }
     const wxImage& GetPicture() const { return state.GetPicture(); }
-    const wxBitmap& GetDisplayBitmap() const { return view->GetDisplayBitmap(); }
+    wxSize GetDisplaySize() const { return view->GetDisplaySize(); }
     int GetZoom() const { return view->GetZoom(); }
     bool IsModified() const { return state.IsModified(); }
     int GetMarginX() const { return state.GetMarginX(); }

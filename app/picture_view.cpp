@@ -15,9 +15,13 @@ wxDEFINE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
 
 namespace {
 
-// Zooming in stops before the display bitmap would pass this many pixels:
-// beyond it a large photograph would need gigabytes for its bitmap.
-constexpr long long kMaxDisplayPixels = 1LL << 26;
+// The largest bitmap made at once: the display system takes no side longer
+// than 32,767 pixels, and a whole large photograph at 800 percent would need
+// gigabytes. A paint makes bitmaps of the visible part only, in pieces of at
+// most this size; Copy refuses a larger picture.
+constexpr int kMaxBitmapSide = 2048;
+constexpr long long kMaxCopyPixels = 1LL << 26;
+constexpr int kMaxCopySide = 32767;
 
 constexpr int kMinZoom = 25;
 constexpr int kMaxZoom = 800;
@@ -67,14 +71,14 @@ void PictureView::ShowPicture(const wxImage& picture, int newZoom)
         ClearSelection();
     shown = picture;
     zoom = newZoom;
-    const int w = picture.GetWidth() * zoom / 100;
-    const int h = picture.GetHeight() * zoom / 100;
-    // A picture too small for the zoom has no bitmap; the view then shows
+    const long long w = static_cast<long long>(picture.GetWidth()) * zoom / 100;
+    const long long h = static_cast<long long>(picture.GetHeight()) * zoom / 100;
+    // A picture too small for the zoom shows nothing; the view then shows
     // only its background.
-    displayBitmap = w > 0 && h > 0 ? wxBitmap(picture.Scale(w, h, wxIMAGE_QUALITY_NORMAL)) : wxBitmap();
+    displaySize = w > 0 && h > 0 ? wxSize(static_cast<int>(w), static_cast<int>(h)) : wxSize();
 
-    const int bw = displayBitmap.IsOk() ? displayBitmap.GetWidth() : 0;
-    const int bh = displayBitmap.IsOk() ? displayBitmap.GetHeight() : 0;
+    const int bw = displaySize.x;
+    const int bh = displaySize.y;
     SetVirtualSize(bw, bh);
     SetScrollbars(10, 10, bw / 10, bh / 10, (bw / 10) / 4, (bh / 10) / 4);
     Refresh(true);
@@ -84,18 +88,14 @@ void PictureView::ShowPicture(const wxImage& picture, int newZoom)
     if (pointerOver)
     {
         pointerPixel = PixelAt(ScreenToClient(wxGetMousePosition()));
-        pointerOver = displayBitmap.IsOk() && wxRect(shown.GetSize()).Contains(pointerPixel);
+        pointerOver = IsShowing() && wxRect(shown.GetSize()).Contains(pointerPixel);
         Notify(EVT_PICTURE_POINTER);
     }
 }
 
 bool PictureView::CanZoomIn() const
 {
-    if (zoom >= kMaxZoom || !shown.IsOk())
-        return false;
-    const long long w = static_cast<long long>(shown.GetWidth()) * zoom / 50;
-    const long long h = static_cast<long long>(shown.GetHeight()) * zoom / 50;
-    return w * h <= kMaxDisplayPixels;
+    return zoom < kMaxZoom && shown.IsOk();
 }
 
 bool PictureView::CanZoomOut() const
@@ -124,13 +124,12 @@ bool PictureView::ZoomOut()
 
 wxPoint PictureView::BitmapOrigin() const
 {
-    if (!displayBitmap.IsOk())
+    if (!IsShowing())
         return wxPoint(0, 0);
     const wxSize client = GetClientSize();
-    // Centred where the bitmap fits; where it is larger than the view it
+    // Centred where the picture fits; where it is larger than the view it
     // starts at the origin so that scrolling reaches all of it.
-    return wxPoint(std::max(0, (client.x - displayBitmap.GetWidth()) / 2),
-                   std::max(0, (client.y - displayBitmap.GetHeight()) / 2));
+    return wxPoint(std::max(0, (client.x - displaySize.x) / 2), std::max(0, (client.y - displaySize.y) / 2));
 }
 
 wxPoint PictureView::PixelAt(const wxPoint& position) const
@@ -233,7 +232,7 @@ void PictureView::Notify(const wxEventType& type)
 void PictureView::OnLeftDown(wxMouseEvent& event)
 {
     SetFocus();
-    if (!displayBitmap.IsOk() || drag != Drag::None)
+    if (!IsShowing() || drag != Drag::None)
         return;
     const wxPoint position = event.GetPosition();
     const int corner = CornerAt(position);
@@ -282,7 +281,7 @@ void PictureView::OnMotion(wxMouseEvent& event)
     }
 
     const wxPoint pixel = PixelAt(position);
-    const bool over = displayBitmap.IsOk() && wxRect(shown.GetSize()).Contains(pixel);
+    const bool over = IsShowing() && wxRect(shown.GetSize()).Contains(pixel);
     SetPointer(over, pixel);
 
     const int corner = CornerAt(position);
@@ -358,7 +357,7 @@ void PictureView::ShowCursor(wxStockCursor cursor)
 
 void PictureView::OnPaintView(wxPaintEvent& event)
 {
-    if (!displayBitmap.IsOk())
+    if (!IsShowing())
     {
         // The empty window tells a newcomer where to start.
         if (shown.IsOk() || hint.empty())
@@ -373,15 +372,75 @@ void PictureView::OnPaintView(wxPaintEvent& event)
     }
     wxPaintDC dc(this);
     DoPrepareDC(dc);
-    Draw(dc);
+    // Only what the paint needs, in window coordinates made picture ones.
+    wxRect needed = GetUpdateRegion().GetBox();
+    needed.SetPosition(CalcUnscrolledPosition(needed.GetPosition()));
+    Draw(dc, needed);
 }
 
-void PictureView::Draw(wxDC& dc) const
+wxBitmap PictureView::Render(const wxRect& area) const
 {
-    if (!displayBitmap.IsOk())
+    // The picture pixels that cover the area at the zoom, whole blocks of
+    // them below 100 percent, so that each screen pixel averages the same
+    // pixels wherever a piece starts.
+    const int step = zoom < 100 ? 100 / zoom : 1;
+    const auto toPicture = [&](int at, bool up) {
+        const long long p = static_cast<long long>(at) * 100;
+        const long long pixel = up ? (p + zoom - 1) / zoom : p / zoom;
+        return static_cast<int>(up ? (pixel + step - 1) / step * step : pixel / step * step);
+    };
+    const int x0 = toPicture(area.x, false), y0 = toPicture(area.y, false);
+    const int x1 = std::min(toPicture(area.GetRight() + 1, true), shown.GetWidth());
+    const int y1 = std::min(toPicture(area.GetBottom() + 1, true), shown.GetHeight());
+    if (x1 <= x0 || y1 <= y0)
+        return wxBitmap();
+    const wxImage part = shown.GetSubImage(wxRect(x0, y0, x1 - x0, y1 - y0));
+    const int w = static_cast<int>(static_cast<long long>(x1 - x0) * zoom / 100);
+    const int h = static_cast<int>(static_cast<long long>(y1 - y0) * zoom / 100);
+    if (!part.IsOk() || w <= 0 || h <= 0)
+        return wxBitmap();
+    // From 100 percent up each pixel is a sharp square; below, a photograph
+    // keeps its detail when its pixels are averaged.
+    return wxBitmap(zoom >= 100 ? part.Scale(w, h, wxIMAGE_QUALITY_NORMAL)
+                                : part.Scale(w, h, wxIMAGE_QUALITY_BOX_AVERAGE));
+}
+
+wxBitmap PictureView::RenderDisplayBitmap() const
+{
+    if (!IsShowing() || displaySize.x > kMaxCopySide || displaySize.y > kMaxCopySide ||
+        static_cast<long long>(displaySize.x) * displaySize.y > kMaxCopyPixels)
+        return wxBitmap();
+    return Render(wxRect(displaySize));
+}
+
+void PictureView::Draw(wxDC& dc, const wxRect& needed) const
+{
+    if (!IsShowing())
         return;
     const wxPoint origin = BitmapOrigin();
-    dc.DrawBitmap(displayBitmap, origin.x, origin.y, false);
+    // The needed part of the picture at the zoom, in pieces the display
+    // system can take, each starting on a picture pixel.
+    wxRect visible = needed;
+    visible.Offset(-origin);
+    visible.Intersect(wxRect(displaySize));
+    // Pieces start on multiples of kMaxBitmapSide, a multiple of every
+    // zoom's pixel size, so that each starts on a picture pixel (on a block
+    // of them below 100 percent).
+    for (int top = visible.y - visible.y % kMaxBitmapSide; top <= visible.GetBottom(); top += kMaxBitmapSide)
+        for (int left = visible.x - visible.x % kMaxBitmapSide; left <= visible.GetRight(); left += kMaxBitmapSide)
+        {
+            const wxRect piece = wxRect(left, top, kMaxBitmapSide, kMaxBitmapSide).Intersect(visible);
+            const wxBitmap bitmap = Render(piece);
+            if (!bitmap.IsOk())
+                continue;
+            // Render starts at the picture pixel under the piece's corner.
+            const int step = zoom < 100 ? 100 / zoom : 1;
+            const auto start = [&](int at) {
+                const long long pixel = static_cast<long long>(at) * 100 / zoom / step * step;
+                return static_cast<int>(pixel * zoom / 100);
+            };
+            dc.DrawBitmap(bitmap, origin.x + start(piece.x), origin.y + start(piece.y), false);
+        }
     if (!HasSelection())
         return;
 

@@ -39,7 +39,12 @@ public:
     void SetHint(const wxString& text) { hint = text; }
 
     int GetZoom() const { return zoom; }
-    const wxBitmap& GetDisplayBitmap() const { return displayBitmap; }
+    // The size of the picture at the zoom; empty when nothing is shown.
+    wxSize GetDisplaySize() const { return displaySize; }
+    // The whole picture at the zoom, as Copy puts it on the clipboard; the
+    // null bitmap when nothing is shown or the bitmap would be too large for
+    // the display system (32,767 pixels a side, 2^26 pixels in all).
+    wxBitmap RenderDisplayBitmap() const;
 
     // The selection in picture pixels; empty when there is none.
     const wxRect& GetSelection() const { return selection; }
@@ -59,8 +64,10 @@ public:
     wxPoint PictureToWindow(const wxPoint& corner) const;
 
     // Draws the picture and the selection on a device context whose origin
-    // is the view's unscrolled top-left corner.
-    void Draw(wxDC& dc) const;
+    // is the view's unscrolled top-left corner: the part of the picture
+    // inside needed (in those coordinates), or all of the client area.
+    void Draw(wxDC& dc, const wxRect& needed) const;
+    void Draw(wxDC& dc) const { Draw(dc, wxRect(CalcUnscrolledPosition(wxPoint(0, 0)), GetClientSize())); }
 
     void OnPaintView(wxPaintEvent& event);
 
@@ -75,6 +82,10 @@ private:
 
     // Top-left corner of the display bitmap in the unscrolled window.
     wxPoint BitmapOrigin() const;
+    bool IsShowing() const { return displaySize.x > 0 && displaySize.y > 0; }
+    // The part of the picture at the zoom that covers area (relative to the
+    // picture's top-left corner at the zoom), starting on a picture pixel.
+    wxBitmap Render(const wxRect& area) const;
     // The picture pixel under a window position, and the corner between
     // pixels nearest to it; neither is limited to the picture.
     wxPoint PixelAt(const wxPoint& position) const;
@@ -99,9 +110,10 @@ private:
 
     // The picture on show: a shared, never altered reference to the pixels.
     wxImage shown;
-    // The picture scaled to the zoom; not valid before the first picture or
-    // when the zoom would make it empty.
-    wxBitmap displayBitmap;
+    // The picture's size at the zoom; empty before the first picture or when
+    // the zoom would make it empty. Only the part of it that a paint needs is
+    // ever made into a bitmap.
+    wxSize displaySize;
     int zoom = 100;
 
     wxRect selection;

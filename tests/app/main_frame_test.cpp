@@ -104,7 +104,7 @@ TEST_F(MainFrameTest, LoadShowsThePictureAndEnablesTools)
     EXPECT_EQ(Status(1), "Size: 200 x 100");
     EXPECT_EQ(Status(2), "Zoom: 100%");
     EXPECT_EQ(frame->GetBaseName(), "tank.unit");
-    EXPECT_EQ(frame->GetDisplayBitmap().GetSize(), wxSize(200, 100));
+    EXPECT_EQ(frame->GetDisplaySize(), wxSize(200, 100));
     for (int id : kPictureTools)
         EXPECT_TRUE(ToolEnabled(id)) << id;
     EXPECT_TRUE(ToolEnabled(ID_TOOL_RESIZE));
@@ -192,7 +192,7 @@ TEST_F(MainFrameTest, ZoomStepsAndLimits)
     EXPECT_EQ(frame->GetZoom(), 800);
     EXPECT_EQ(Status(2), "Zoom: 800%");
     EXPECT_EQ(Status(1), "Size: 160 x 80");
-    EXPECT_EQ(frame->GetDisplayBitmap().GetSize(), wxSize(1280, 640));
+    EXPECT_EQ(frame->GetDisplaySize(), wxSize(1280, 640));
     EXPECT_FALSE(ToolEnabled(ID_TOOL_ZOOM_IN));
     EXPECT_TRUE(ToolEnabled(ID_TOOL_ZOOM_OUT));
     Command(ID_MENU_ZOOM_IN);
@@ -201,27 +201,45 @@ TEST_F(MainFrameTest, ZoomStepsAndLimits)
     for (int i = 0; i < 6; ++i)
         Command(ID_MENU_ZOOM_OUT);
     EXPECT_EQ(frame->GetZoom(), 25);
-    EXPECT_EQ(frame->GetDisplayBitmap().GetSize(), wxSize(40, 20));
+    EXPECT_EQ(frame->GetDisplaySize(), wxSize(40, 20));
     EXPECT_FALSE(ToolEnabled(ID_TOOL_ZOOM_OUT));
     EXPECT_TRUE(ToolEnabled(ID_TOOL_ZOOM_IN));
 
     // A change keeps the zoom; a new load goes back to 100 percent.
     Command(ID_MENU_FLIP_VERTICAL);
-    EXPECT_EQ(frame->GetDisplayBitmap().GetSize(), wxSize(40, 20));
+    EXPECT_EQ(frame->GetDisplaySize(), wxSize(40, 20));
     frame->LoadPicture(PathOf("picture.png"));
     EXPECT_EQ(frame->GetZoom(), 100);
 }
 
-TEST_F(MainFrameTest, ZoomInStopsBeforeAHugeDisplayBitmap)
+// The view makes bitmaps of what it shows only, so every picture zooms to
+// 800 percent, and a picture longer than the display system's 32,767 pixels
+// a side is shown and scrolled without a fault.
+TEST_F(MainFrameTest, AnyPictureZoomsTo800AndScrolls)
 {
-    // 2048 x 2048 at 400 percent would be 2^26 pixels: allowed; 800 is not.
-    Open(2048, 2048);
-    Command(ID_MENU_ZOOM_IN);
-    Command(ID_MENU_ZOOM_IN);
-    EXPECT_EQ(frame->GetZoom(), 400);
-    EXPECT_FALSE(ToolEnabled(ID_TOOL_ZOOM_IN));
-    Command(ID_MENU_ZOOM_IN);
-    EXPECT_EQ(frame->GetZoom(), 400);
+    for (const wxSize size : {wxSize(2048, 2048), wxSize(32768, 2), wxSize(1, 40000), wxSize(40000, 1)})
+    {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+        Open(size.x, size.y);
+        for (int i = 0; i < 3; ++i)
+            Command(ID_MENU_ZOOM_IN);
+        EXPECT_EQ(frame->GetZoom(), 800);
+        EXPECT_FALSE(ToolEnabled(ID_TOOL_ZOOM_IN));
+        EXPECT_EQ(frame->GetDisplaySize(), wxSize(size.x * 8, size.y * 8));
+        PictureView* view = frame->GetView();
+        view->Scroll(view->GetScrollRange(wxHORIZONTAL), view->GetScrollRange(wxVERTICAL));
+        view->Update();
+        wxYield();
+        // Too large to copy at this zoom, which Copy says.
+        Command(wxID_COPY);
+        const bool tooLarge = size.x * 8 > 32767 || size.y * 8 > 32767 || size.x * 8LL * size.y * 8 > (1LL << 26);
+        EXPECT_EQ(Status(0), tooLarge ? "Image not copied" : "Image copied to clipboard");
+        for (int i = 0; i < 5; ++i)
+            Command(ID_MENU_ZOOM_OUT);
+        EXPECT_EQ(frame->GetZoom(), 25);
+        view->Update();
+        wxYield();
+    }
 }
 
 TEST_F(MainFrameTest, UndoRedoFollowTheStateTable)

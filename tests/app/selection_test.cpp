@@ -327,7 +327,7 @@ TEST_F(SelectionTest, CropIsOneExactUndoableStep)
     EXPECT_EQ(frame->GetMarginX(), 0);
     EXPECT_EQ(frame->GetMarginY(), 0);
     EXPECT_EQ(Status(1), "Size: 120 x 60");
-    EXPECT_EQ(frame->GetDisplayBitmap().GetSize(), wxSize(120, 60));
+    EXPECT_EQ(frame->GetDisplaySize(), wxSize(120, 60));
     EXPECT_TRUE(ToolEnabled(ID_TOOL_UNDO));
     EXPECT_FALSE(ToolEnabled(ID_TOOL_REDO));
     EXPECT_TRUE(ToolEnabled(ID_TOOL_RESIZE));
