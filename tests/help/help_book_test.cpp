@@ -15,6 +15,8 @@
 #include <wx/html/helpdata.h>
 #include <wx/stream.h>
 
+#include "prefs/settings.h"
+
 #ifndef PICTORN_HELP_BOOK
 #error PICTORN_HELP_BOOK must name the built help book
 #endif
@@ -202,6 +204,24 @@ TEST_F(HelpBook, LinksAndPicturesInsidePagesResolve)
     }
     EXPECT_GT(links, 50);
     EXPECT_GT(pictures, 20);
+}
+
+// The settings page marks the defaults the program starts with.
+TEST_F(HelpBook, SettingsPageNamesTheDefaults)
+{
+    std::string html;
+    ASSERT_TRUE(ReadBookFile(Location("settings.html"), html));
+    const char* const matching = kDefaultColorMatching == kMatchLuv ? "CIELUV" : "RGB";
+    const char* const dither = kDefaultDitherMethod == kDitherStucki           ? "Stucki"
+                               : kDefaultDitherMethod == kDitherFloydSteinberg ? "Floyd-Steinberg"
+                                                                               : "None";
+    for (const char* label : {matching, dither})
+        EXPECT_NE(html.find(std::string("<b>") + label + "</b> (default)"), std::string::npos) << label;
+    EXPECT_NE(html.find("Default: <b>" + std::to_string(kDefaultJpegQuality) + "</b>"), std::string::npos);
+    size_t marks = 0;
+    for (size_t at = html.find("(default)"); at != std::string::npos; at = html.find("(default)", at + 1))
+        ++marks;
+    EXPECT_EQ(marks, 2u) << "one default for each choice";
 }
 
 } // namespace
