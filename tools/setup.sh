@@ -2,7 +2,7 @@
 # Only what is missing is installed, so a machine that has everything does not
 # need the network.
 
-PICTORN_BUILD_PACKAGES="cmake g++ make libwxgtk3.2-dev libgtk-3-dev zlib1g-dev pkg-config zip"
+PICTORN_BUILD_PACKAGES="cmake g++ make libwxgtk3.2-dev libgtk-3-dev zlib1g-dev libjpeg-dev pkg-config zip"
 PICTORN_TEST_PACKAGES="libxtst-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg imagemagick desktop-file-utils dpkg-dev"
 
 pictorn_install_missing() {
