@@ -12,28 +12,33 @@
 #include "ops/color_space.h"
 #include "ops/unit_size.h"
 
-wxImage FlipPicture(const wxImage& picture, bool horizontally)
+namespace {
+
+// The picture with its pixels moved by move(). Moving pixels changes no
+// colour: a picture reduced to the game palette must keep it, or the LBM
+// writer would write a colour map of the picture's own colours in some
+// other order.
+template <typename Move>
+wxImage MovePixels(const wxImage& picture, Move move)
 {
     if (!picture.IsOk())
         return wxImage();
-    wxImage flipped = picture.Mirror(horizontally);
-    // A flip moves pixels and changes no colour: a picture reduced to the
-    // game palette must keep it, or the LBM writer would write a colour map
-    // of the picture's own colours in some other order.
-    if (flipped.IsOk() && picture.HasPalette())
-        flipped.SetPalette(picture.GetPalette());
-    return flipped;
+    wxImage moved = move(picture);
+    if (moved.IsOk() && picture.HasPalette())
+        moved.SetPalette(picture.GetPalette());
+    return moved;
+}
+
+} // namespace
+
+wxImage FlipPicture(const wxImage& picture, bool horizontally)
+{
+    return MovePixels(picture, [&](const wxImage& p) { return p.Mirror(horizontally); });
 }
 
 wxImage RotatePicture(const wxImage& picture, bool clockwise)
 {
-    if (!picture.IsOk())
-        return wxImage();
-    wxImage turned = picture.Rotate90(clockwise);
-    // Like a flip, a turn changes no colour.
-    if (turned.IsOk() && picture.HasPalette())
-        turned.SetPalette(picture.GetPalette());
-    return turned;
+    return MovePixels(picture, [&](const wxImage& p) { return p.Rotate90(clockwise); });
 }
 
 wxImage GrayscalePicture(const wxImage& picture)

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "ops/adjust.h"
+#include "palette_of.h"
 
 namespace {
 
@@ -50,15 +51,7 @@ wxPalette MakePalette(const std::vector<Rgb>& colors)
 
 GamePalette MakeGamePalette(const std::vector<Rgb>& colors)
 {
-    GamePaletteEntries entries;
-    entries.count = static_cast<int>(colors.size());
-    for (size_t i = 0; i < colors.size(); ++i)
-    {
-        entries.red[i] = static_cast<unsigned char>(colors[i].r);
-        entries.green[i] = static_cast<unsigned char>(colors[i].g);
-        entries.blue[i] = static_cast<unsigned char>(colors[i].b);
-    }
-    return GamePalette(entries);
+    return PaletteOf(colors);
 }
 
 TEST(Resize, FitsIntoTheStandardSizeOnABorder)

@@ -6,6 +6,7 @@
 #include "ops/game_palette.h"
 #include "ops/nearest_color.h"
 #include "ops/reduce.h"
+#include "palette_of.h"
 
 namespace {
 
@@ -20,15 +21,7 @@ struct TestPalette
 {
     explicit TestPalette(const std::vector<Rgb>& colors)
     {
-        GamePaletteEntries entries;
-        entries.count = static_cast<int>(colors.size());
-        for (size_t i = 0; i < colors.size(); ++i)
-        {
-            entries.red[i] = static_cast<unsigned char>(colors[i].r);
-            entries.green[i] = static_cast<unsigned char>(colors[i].g);
-            entries.blue[i] = static_cast<unsigned char>(colors[i].b);
-        }
-        game = GamePalette(entries);
+        game = PaletteOf(colors);
         palette = game.ToPalette();
         luv.resize(colors.size());
         for (size_t i = 0; i < colors.size(); ++i)
