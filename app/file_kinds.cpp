@@ -91,3 +91,13 @@ wxString NameForSaveFilter(const wxString& name, int filterIndex)
             return name.Left(name.length() - ext.length()) + (kSaveFormats[filterIndex].extension + 1);
     return name;
 }
+
+int SaveFilterForName(const wxString& name, int filterIndex)
+{
+    // The file's own name: ".lbm" alone names a hidden file, not a format.
+    const wxString lower = wxFileName(name).GetFullName().Lower();
+    for (size_t i = 0; i < kSaveFormatCount; ++i)
+        if (lower.length() > 4 && lower.EndsWith(kSaveFormats[i].extension))
+            return static_cast<int>(i);
+    return filterIndex;
+}

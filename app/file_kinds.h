@@ -36,3 +36,8 @@ wxString LbmFileFor(const wxString& path);
 // filter's extension instead; any other name is left as the user typed it,
 // and the format still follows the filter.
 wxString NameForSaveFilter(const wxString& name, int filterIndex);
+
+// The filter whose format a typed name asks for by ending in its extension
+// (in any case: "trap.PNG" is a PNG file whatever the filter); filterIndex
+// when the name ends in none of the five.
+int SaveFilterForName(const wxString& name, int filterIndex);

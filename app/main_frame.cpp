@@ -453,7 +453,9 @@ void Pictorn::SaveChosenFile(const wxString& chosenPath, int filterIndex)
         wxMessageBox("Unknown file type!", "Display LBM Error", wxOK | wxICON_ERROR, nullptr);
         return;
     }
-    const SaveFormat& format = kSaveFormats[filterIndex];
+    // A name typed with one of the extensions gets that format, so that the
+    // data always matches the name; the filter decides for other names.
+    const SaveFormat& format = kSaveFormats[SaveFilterForName(chosenPath, filterIndex)];
     wxString path = chosenPath;
     if (!HasThreeLetterExtension(path))
         path += format.extension;

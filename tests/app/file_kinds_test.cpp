@@ -102,6 +102,28 @@ TEST(NameForSaveFilter, TheDialogsOwnExtensionFollowsTheFilter)
         EXPECT_EQ(NameForSaveFilter(c.name, c.filter), c.shown) << c.name << " filter " << c.filter;
 }
 
+TEST(SaveFilterForName, ATypedExtensionChoosesTheFormat)
+{
+    const struct
+    {
+        const char* name;
+        int filter;
+        int chosen;
+    } cases[] = {
+        {"trap2.lbm", 2, 0}, // under the PNG filter: still an LBM file
+        {"trap.png", 0, 2},  // under the LBM filter: a PNG file
+        {"/pics/UNIT.TIF", 1, 4},
+        {"unit.jpg", 0, 3},
+        {"unit", 3, 3},         // no extension: the filter's, which saving adds
+        {"unit.jpeg", 2, 2},    // not one of the five: the filter decides
+        {"notes.txt", 1, 1},
+        {"/pics/.png", 0, 0},   // a hidden file's name, not an extension
+        {"my.lbm.bmp", 0, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveFilterForName(c.name, c.filter), c.chosen) << c.name << " filter " << c.filter;
+}
+
 TEST(SaveFormats, MatchTheSaveWildcard)
 {
     const Filters filters(kSaveWildcard);

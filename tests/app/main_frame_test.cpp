@@ -329,13 +329,14 @@ struct SaveCase
     wxBitmapType type;
 };
 
-TEST_F(MainFrameTest, SaveFormatsFollowTheFilter)
+TEST_F(MainFrameTest, SaveFormatsFollowTheTypedExtensionElseTheFilter)
 {
     Open(160, 80);
     const SaveCase cases[] = {
         {1, "unit", "unit.bmp", wxBITMAP_TYPE_BMP},
         {2, "unit", "unit.png", wxBITMAP_TYPE_PNG},
-        {1, "unit.lbm", "unit.lbm", wxBITMAP_TYPE_BMP}, // the filter decides, not the name
+        {1, "unit.lbm", "unit.lbm", wxBITMAP_TYPE_IFF}, // a typed extension decides, not the filter
+        {0, "trap.png", "trap.png", wxBITMAP_TYPE_PNG},
         {3, "unit.jpeg", "unit.jpeg.jpg", wxBITMAP_TYPE_JPEG},
         {4, "unit", "unit.tif", wxBITMAP_TYPE_TIF},
         {0, "unit", "unit.lbm", wxBITMAP_TYPE_IFF},
