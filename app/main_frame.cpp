@@ -134,15 +134,16 @@ bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, c
 
 void Pictorn::CreateControls()
 {
-    // The recently opened files are remembered between runs.
     fileHistory = std::make_unique<wxFileHistory>();
+    commandBar.Build(this, *fileHistory);
+    // The recently opened files are remembered between runs; loaded once the
+    // File menu that lists them is there.
     if (wxConfigBase* config = wxConfigBase::Get())
     {
         config->SetPath(kRecentFilesGroup);
         fileHistory->Load(*config);
         config->SetPath("/");
     }
-    commandBar.Build(this, *fileHistory);
     for (size_t i = 0; i < kPictureCommandCount; ++i)
     {
         const PictureCommand command = kPictureCommands[i].command;

@@ -401,7 +401,8 @@ TEST_F(MainFrameTest, FailedSaveKeepsTheOldFileAndTheHistory)
     EXPECT_EQ(left.size(), 2u) << "no temporary file is left behind";
 
     // A successful replacement keeps the file's permissions.
-    frame->SaveChosenFile(target, 2 /* PNG data into unit.lbm */);
+    Command(ID_MENU_REDUCE_COLORS);
+    frame->SaveChosenFile(target, 2 /* the name's extension decides: LBM */);
     struct stat st;
     ASSERT_EQ(stat(target.fn_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

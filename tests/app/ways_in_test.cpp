@@ -126,10 +126,13 @@ TEST_F(MainFrameTest, RecentFilesAreInTheFileMenuAndRemembered)
     Command(wxID_FILE2);
     EXPECT_EQ(frame->GetTitle(), "Pictorn: second.png");
 
-    // A later run finds them again.
+    // A later run finds them again, in its File menu too.
     Reopen();
     ASSERT_EQ(frame->GetFileHistory().GetCount(), 2u);
     EXPECT_EQ(frame->GetFileHistory().GetHistoryFile(0), second);
+    const wxMenuItem* listed = frame->GetMenuBar()->FindItem(wxID_FILE1);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_TRUE(listed->GetItemLabelText().Contains("second.png")) << listed->GetItemLabelText();
 
     // One that has gone away says so, as the Open dialog would, and leaves
     // the list, also for the next run.
