@@ -561,23 +561,13 @@ void Pictorn::OnPictureCommand(wxCommandEvent& event)
 bool Pictorn::RunPictureCommand(PictureCommand command)
 {
     const PictureCommandInfo& info = CommandInfo(command);
-    if (!state.HasPicture())
-        return false;
-    if (info.needsPalette && !game.Palette().IsOk())
-    {
-        TellNoPalette();
-        return false;
-    }
+    // What a command cannot work without (a picture, the palette, a
+    // selection) the command itself reports.
     CommandContext context;
     context.palette = &game.Palette();
     context.matching = colorMatching;
     context.dither = ditherMethod;
-    if (info.needsArea)
-    {
-        if (!view->HasSelection())
-            return false;
-        context.area = view->GetSelection();
-    }
+    context.area = view->GetSelection();
 
     CommandResult result;
     {
@@ -589,6 +579,8 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
     }
     if (result.outcome == CommandOutcome::OutOfMemory)
         TellOutOfMemory(info.task);
+    else if (result.outcome == CommandOutcome::NoPalette)
+        TellNoPalette();
     if (result.outcome != CommandOutcome::Changed)
         return false;
     FinishChange();

@@ -378,7 +378,7 @@ void PictureView::OnPaintView(wxPaintEvent& event)
     Draw(dc, needed);
 }
 
-wxBitmap PictureView::Render(const wxRect& area) const
+wxBitmap PictureView::Render(const wxRect& area, wxPoint* at) const
 {
     // The picture pixels that cover the area at the zoom, whole blocks of
     // them below 100 percent, so that each screen pixel averages the same
@@ -395,6 +395,9 @@ wxBitmap PictureView::Render(const wxRect& area) const
     if (x1 <= x0 || y1 <= y0)
         return wxBitmap();
     const wxImage part = shown.GetSubImage(wxRect(x0, y0, x1 - x0, y1 - y0));
+    if (at)
+        *at = wxPoint(static_cast<int>(static_cast<long long>(x0) * zoom / 100),
+                      static_cast<int>(static_cast<long long>(y0) * zoom / 100));
     const int w = static_cast<int>(static_cast<long long>(x1 - x0) * zoom / 100);
     const int h = static_cast<int>(static_cast<long long>(y1 - y0) * zoom / 100);
     if (!part.IsOk() || w <= 0 || h <= 0)
@@ -430,16 +433,10 @@ void PictureView::Draw(wxDC& dc, const wxRect& needed) const
         for (int left = visible.x - visible.x % kMaxBitmapSide; left <= visible.GetRight(); left += kMaxBitmapSide)
         {
             const wxRect piece = wxRect(left, top, kMaxBitmapSide, kMaxBitmapSide).Intersect(visible);
-            const wxBitmap bitmap = Render(piece);
-            if (!bitmap.IsOk())
-                continue;
-            // Render starts at the picture pixel under the piece's corner.
-            const int step = zoom < 100 ? 100 / zoom : 1;
-            const auto start = [&](int at) {
-                const long long pixel = static_cast<long long>(at) * 100 / zoom / step * step;
-                return static_cast<int>(pixel * zoom / 100);
-            };
-            dc.DrawBitmap(bitmap, origin.x + start(piece.x), origin.y + start(piece.y), false);
+            wxPoint at;
+            const wxBitmap bitmap = Render(piece, &at);
+            if (bitmap.IsOk())
+                dc.DrawBitmap(bitmap, origin + at, false);
         }
     if (!HasSelection())
         return;

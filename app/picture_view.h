@@ -84,8 +84,9 @@ private:
     wxPoint BitmapOrigin() const;
     bool IsShowing() const { return displaySize.x > 0 && displaySize.y > 0; }
     // The part of the picture at the zoom that covers area (relative to the
-    // picture's top-left corner at the zoom), starting on a picture pixel.
-    wxBitmap Render(const wxRect& area) const;
+    // picture's top-left corner at the zoom), starting on a picture pixel;
+    // at, when given, is where that pixel lands.
+    wxBitmap Render(const wxRect& area, wxPoint* at = nullptr) const;
     // The picture pixel under a window position, and the corner between
     // pixels nearest to it; neither is limited to the picture.
     wxPoint PixelAt(const wxPoint& position) const;
