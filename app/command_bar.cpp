@@ -111,12 +111,13 @@ bool CommandBar::CommandOf(int id, PictureCommand& command)
 
 void CommandBar::Build(wxFrame* frame, wxFileHistory& history)
 {
-    // The first five are the program's own; the rest are the keys other
+    // The first six are the program's own; the rest are the keys other
     // picture programs have taught people (plus and minus with or without
     // Shift and on the number pad).
     wxAcceleratorEntry keys[] = {
         {wxACCEL_CTRL, 'C', wxID_COPY},        {wxACCEL_CTRL, 'X', wxID_EXIT},
         {wxACCEL_CTRL, 'O', wxID_OPEN},        {wxACCEL_CTRL, 'A', wxID_SAVEAS},
+        {wxACCEL_CTRL, 'S', wxID_SAVE},
         {wxACCEL_SHIFT, 'A', wxID_ABOUT},      {wxACCEL_CTRL, 'Z', ID_MENU_UNDO},
         {wxACCEL_CTRL, 'Y', ID_MENU_REDO},     {wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', ID_MENU_REDO},
         {wxACCEL_CTRL, '+', ID_MENU_ZOOM_IN},  {wxACCEL_CTRL | wxACCEL_SHIFT, '+', ID_MENU_ZOOM_IN},
@@ -128,9 +129,10 @@ void CommandBar::Build(wxFrame* frame, wxFileHistory& history)
     auto* menuBar = new wxMenuBar;
     wxMenu* fileMenu = MakeMenu({
         {wxID_OPEN, "Open...\tCtrl+O", "Open an image file", "folder_image.xpm"},
+        {wxID_SAVE, "Save\tCtrl+S", "Save again to the same file", nullptr},
         {wxID_SAVEAS, "Save as...\tCtrl+A", nullptr, "picture_save.xpm"},
         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
-        {ID_MENU_GAME_FOLDER, "Game folder...", "Choose the Warbrace folder whose palette is used", nullptr},
+        {ID_MENU_GAME_FOLDER, "Game folder...", "Choose the Warbrace folder", nullptr},
         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
         {wxID_EXIT, "Exit\tCtrl+X", nullptr, "door_out.xpm"},
     });
@@ -143,7 +145,7 @@ void CommandBar::Build(wxFrame* frame, wxFileHistory& history)
                         {wxID_COPY, "Copy\tCtrl+C", nullptr, "page_copy.xpm"},
                         {ID_MENU_SELECT_ALL, "Select all", "Select the whole image", nullptr},
                         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
-                        {ID_MENU_PREFERENCES, "Preferences...", "Set or change program preferences", nullptr},
+                        {ID_MENU_PREFERENCES, "Preferences...", "Change the settings", nullptr},
                     }),
                     _("&Edit"));
     wxMenu* toolsMenu = MakeMenu({

@@ -38,6 +38,37 @@ bool HasThreeLetterExtension(const wxString& path)
 }
 
 const char* const kRecentFilesGroup = "RecentFiles";
+// Where Open and Save As start, remembered between runs.
+const char* const kOpenFolderKey = "/Files/OpenFolder";
+const char* const kOpenFilterKey = "/Files/OpenFilter";
+const char* const kSaveFolderKey = "/Files/SaveFolder";
+
+wxString RememberedFolder(const char* key)
+{
+    wxString folder;
+    if (wxConfigBase* config = wxConfigBase::Get())
+        config->Read(key, &folder);
+    return wxDirExists(folder) ? folder : wxString();
+}
+
+void Remember(const char* key, const wxString& value)
+{
+    if (wxConfigBase* config = wxConfigBase::Get())
+    {
+        config->Write(key, value);
+        config->Flush();
+    }
+}
+
+// The Save As format of a file read as type; null for one Pictorn does not
+// write.
+const SaveFormat* SaveFormatOf(wxBitmapType type)
+{
+    for (size_t i = 0; i < kSaveFormatCount; ++i)
+        if (kSaveFormats[i].type == type || (type == wxBITMAP_TYPE_TIFF && kSaveFormats[i].type == wxBITMAP_TYPE_TIF))
+            return &kSaveFormats[i];
+    return nullptr;
+}
 
 // Files dropped on the window open as if chosen in the Open dialog. The
 // opening waits until the drop is over, since it may ask a question.
@@ -69,6 +100,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(Pictorn, wxFrame);
 wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
     EVT_MENU(wxID_OPEN, Pictorn::OnOpen)
     EVT_MENU(ID_TOOL_OPEN, Pictorn::OnOpen)
+    EVT_MENU(wxID_SAVE, Pictorn::OnSave)
     EVT_MENU(wxID_SAVEAS, Pictorn::OnSaveAs)
     EVT_MENU(ID_TOOL_SAVE, Pictorn::OnSaveAs)
     EVT_MENU(wxID_EXIT, Pictorn::OnExitCommand)
@@ -116,6 +148,9 @@ void Pictorn::Init()
     ditherMethod = kDefaultDitherMethod;
     game.Locate();
     pictureFolder = game.PictureFolder();
+    const wxString opened = RememberedFolder(kOpenFolderKey);
+    if (!opened.empty())
+        pictureFolder = opened;
 }
 
 bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
@@ -155,10 +190,10 @@ void Pictorn::CreateControls()
     view->SetHint("Open a picture with File > Open (Ctrl+O)");
     view->Bind(wxEVT_MOUSEWHEEL, &Pictorn::OnViewWheel, this);
 
-    // Long paths lose their middle, not their end ("... not found"), and
-    // show whole in the field's tooltip.
-    statusBar = new wxStatusBar(this, ID_STATUSBAR,
-                                wxST_SIZEGRIP | wxNO_BORDER | wxSTB_ELLIPSIZE_MIDDLE | wxSTB_SHOW_TIPS, "statusBar");
+    // Long paths lose their middle, not their end ("... not found"); the
+    // bar's tooltip holds the message whole (see ShowStatus).
+    statusBar = new wxStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER | wxSTB_ELLIPSIZE_MIDDLE,
+                                "statusBar");
     statusBar->SetFieldsCount(3);
     SetStatusBar(statusBar);
     FitStatusFields();
@@ -187,6 +222,16 @@ void Pictorn::FitStatusFields()
     // The last field also holds the size grip, a square as high as the bar.
     widths[2] += statusBar->GetSize().y;
     statusBar->SetStatusWidths(3, widths);
+}
+
+void Pictorn::ShowStatus(const wxString& text, const wxString& whole)
+{
+    SetStatusText(text, 0);
+    const wxString tip = whole.empty() ? text : whole;
+    if (tip.empty())
+        statusBar->UnsetToolTip();
+    else
+        statusBar->SetToolTip(tip);
 }
 
 void Pictorn::ShowZoom()
@@ -269,9 +314,12 @@ void Pictorn::OnSelectionChanged(wxCommandEvent&)
             commandBar.EnableTool(CommandBar::ToolId(kPictureCommands[i].command), selected);
         }
     const wxRect& area = view->GetSelection();
-    SetStatusText(selected ? wxString::Format("Selection: %d, %d, %d x %d", area.x, area.y, area.width, area.height)
-                           : wxString(),
-                  0);
+    if (!selected)
+        ShowStatus(wxString());
+    else
+        ShowStatus(wxString::Format("Sel. %d x %d at %d, %d", area.width, area.height, area.x, area.y),
+                   wxString::Format("Selection: %d x %d pixels, its top left corner at %d, %d", area.width,
+                                    area.height, area.x, area.y));
 }
 
 void Pictorn::OnPointerMoved(wxCommandEvent&)
@@ -283,19 +331,22 @@ void Pictorn::OnPointerMoved(wxCommandEvent&)
     const wxImage& picture = state.GetPicture();
     if (!view->GetPointerPixel(pixel) || !picture.IsOk() || !wxRect(picture.GetSize()).Contains(pixel))
     {
-        SetStatusText(wxEmptyString, 0);
+        ShowStatus(wxString());
         return;
     }
     const int r = picture.GetRed(pixel.x, pixel.y);
     const int g = picture.GetGreen(pixel.x, pixel.y);
     const int b = picture.GetBlue(pixel.x, pixel.y);
     wxString text = wxString::Format("%d, %d: %d %d %d", pixel.x, pixel.y, r, g, b);
+    wxString whole = wxString::Format("Pixel %d, %d: red %d, green %d, blue %d", pixel.x, pixel.y, r, g, b);
     if (game.Palette().IsOk())
     {
         const int index = game.Palette().ExactIndex(r, g, b);
-        text += index >= 0 ? wxString::Format(" index %d", index) : wxString(" not in palette");
+        text += index >= 0 ? wxString::Format(" #%d", index) : wxString(" off palette");
+        whole += index >= 0 ? wxString::Format(", entry %d of the game palette", index)
+                            : wxString(", not in the game palette");
     }
-    SetStatusText(text, 0);
+    ShowStatus(text, whole);
 }
 
 // ---------------------------------------------------------------------------
@@ -303,7 +354,7 @@ void Pictorn::OnPointerMoved(wxCommandEvent&)
 
 bool Pictorn::AskDiscardChanges()
 {
-    wxMessageDialog dialog(this, "Discard changes to current image?", "Modified image",
+    wxMessageDialog dialog(this, "Discard changes to current image?", "Pictorn",
                            wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
     // Only Yes discards: Escape or closing the question keeps the picture.
     return dialog.ShowModal() == wxID_YES;
@@ -325,8 +376,12 @@ bool Pictorn::WithinMemory(const char* what, Step&& step)
 
 void Pictorn::TellOutOfMemory(const char* what)
 {
-    wxMessageBox(wxString::Format("There is not enough memory to %s.\nThe picture is as it was.", what),
-                 "Pictorn Error", wxOK | wxICON_ERROR, nullptr);
+    Tell(wxString::Format("There is not enough memory to %s.\nThe picture is as it was.", what));
+}
+
+void Pictorn::Tell(const wxString& message)
+{
+    wxMessageBox(message, "Pictorn", wxOK | wxICON_ERROR, nullptr);
 }
 
 void Pictorn::OnOpen(wxCommandEvent&)
@@ -335,8 +390,12 @@ void Pictorn::OnOpen(wxCommandEvent&)
         return;
     wxFileDialog dialog(this, "Choose a picture", pictureFolder, wxEmptyString, OpenDialogWildcard(), wxFD_OPEN,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (wxConfigBase* config = wxConfigBase::Get())
+        dialog.SetFilterIndex(static_cast<int>(config->ReadLong(kOpenFilterKey, 0)));
     if (dialog.ShowModal() != wxID_OK)
         return;
+    if (wxConfigBase* config = wxConfigBase::Get())
+        config->Write(kOpenFilterKey, static_cast<long>(dialog.GetFilterIndex()));
     OpenChosenFile(dialog.GetPath(), dialog.GetFilterIndex());
 }
 
@@ -344,6 +403,7 @@ void Pictorn::OpenChosenFile(const wxString& chosenPath, int filterIndex)
 {
     wxString path = chosenPath;
     pictureFolder = wxFileName(path).GetPath(wxPATH_GET_VOLUME);
+    Remember(kOpenFolderKey, pictureFolder);
     if (filterIndex == 0 && !HasThreeLetterExtension(path))
         path = LbmFileFor(path);
     wxBusyCursor busy(wxHOURGLASS_CURSOR);
@@ -388,14 +448,18 @@ void Pictorn::SaveFileHistory()
 
 void Pictorn::LoadPicture(const wxString& path, int frame)
 {
-    SetStatusText(wxEmptyString, 0);
+    ShowStatus(wxString());
+    const wxString fileName = wxFileName(path).GetFullName();
     if (!wxFileExists(path))
     {
-        SetStatusText(path + " not found", 0);
+        if (wxDirExists(path))
+            Tell(wxString::Format("Cannot open %s: it is a folder", path));
+        else if (wxFileName::Exists(path, wxFILE_EXISTS_ANY))
+            Tell(wxString::Format("Cannot open %s: it is not a regular file", path));
+        else
+            ShowStatus(path + " not found");
         return;
     }
-    if (!wxImage::CanRead(path))
-        return;
     // Load into a picture of its own, so that a failed load leaves the
     // current picture, view and history as they were.
     if (frame < 0)
@@ -412,19 +476,22 @@ void Pictorn::LoadPicture(const wxString& path, int frame)
         }
     }
     wxImage loaded;
-    if (!WithinMemory("open the picture", [&] { return LoadPictureFile(path, loaded, frame); }))
+    PictureLoad load;
+    if (!WithinMemory("open the picture", [&] { return (load = LoadPictureFile(path, loaded, frame)).ok || true; }))
         return;
+    // The reader's own words, as pictorn-convert gives them; the picture
+    // shown stays.
+    if (!load.ok)
+    {
+        Tell(wxString::Format("Cannot open %s: %s", path, load.reason));
+        return;
+    }
     if (!WithinMemory("show the picture", [&] { return view->ShowPicture(loaded, 100), true; }))
         return;
     state.Load(loaded);
     view->ClearSelection();
 
-    picturePath = path;
-    fileHistory->AddFileToHistory(path);
-    SaveFileHistory();
-    const wxString fileName = wxFileName(path).GetFullName();
-    SetTitle(wxString::Format("Pictorn: %s", fileName));
-    baseName = fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.');
+    NameThePicture(path, load.type);
     SetStatusText(wxString::Format("Size: %d x %d", loaded.GetWidth(), loaded.GetHeight()), 1);
     ShowZoom();
     ShowHistory();
@@ -433,13 +500,46 @@ void Pictorn::LoadPicture(const wxString& path, int frame)
     commandBar.EnableTool(ID_TOOL_COPY, true);
     commandBar.EnablePictureTools(true);
     commandBar.EnableTool(ID_TOOL_RESIZE, !IsStandardSize(loaded));
+
+    // A damaged file opens as far as it could be read, and says so.
+    if (!load.reason.empty())
+        Tell(wxString::Format("%s is damaged: %s.\nIt opened as far as it could be read; the part after the damage "
+                              "is missing and shows as plain gray or black.",
+                              fileName, load.reason));
+}
+
+void Pictorn::NameThePicture(const wxString& path, wxBitmapType type)
+{
+    picturePath = path;
+    pictureType = type;
+    fileHistory->AddFileToHistory(path);
+    SaveFileHistory();
+    const wxString fileName = wxFileName(path).GetFullName();
+    SetTitle(wxString::Format("Pictorn: %s", fileName));
+    baseName = fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.');
+}
+
+void Pictorn::OnSave(wxCommandEvent& event)
+{
+    if (!state.HasPicture())
+        return;
+    const SaveFormat* format = SaveFormatOf(pictureType);
+    if (picturePath.empty() || !format)
+    {
+        OnSaveAs(event);
+        return;
+    }
+    SaveToFile(picturePath, *format);
 }
 
 void Pictorn::OnSaveAs(wxCommandEvent&)
 {
     if (!state.HasPicture())
         return;
-    SaveAsDialog dialog(this, wxFileName(picturePath).GetPath(wxPATH_GET_VOLUME), baseName);
+    wxString folder = RememberedFolder(kSaveFolderKey);
+    if (folder.empty())
+        folder = wxFileName(picturePath).GetPath(wxPATH_GET_VOLUME);
+    SaveAsDialog dialog(this, folder, baseName);
     if (dialog.ShowModal() != wxID_OK)
         return;
     SaveChosenFile(dialog.GetPath(), dialog.GetFilterIndex());
@@ -451,7 +551,7 @@ void Pictorn::SaveChosenFile(const wxString& chosenPath, int filterIndex)
         return;
     if (filterIndex < 0 || filterIndex >= static_cast<int>(kSaveFormatCount))
     {
-        wxMessageBox("Unknown file type!", "Display LBM Error", wxOK | wxICON_ERROR, nullptr);
+        Tell("Unknown file type!");
         return;
     }
     // A name typed with one of the extensions gets that format, so that the
@@ -460,35 +560,43 @@ void Pictorn::SaveChosenFile(const wxString& chosenPath, int filterIndex)
     wxString path = chosenPath;
     if (!HasThreeLetterExtension(path))
         path += format.extension;
+    SaveToFile(path, format);
+}
 
+bool Pictorn::SaveToFile(const wxString& path, const SaveFormat& format)
+{
     if (format.type == wxBITMAP_TYPE_IFF && !IsStandardSize(state.GetPicture()))
     {
         wxMessageDialog question(this,
                                  "Image size does not match standard Warbrace unit illustration.\n"
                                  "Continue to save?",
-                                 "Image size mismatch", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+                                 "Pictorn", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
         if (question.ShowModal() == wxID_NO)
-            return;
+            return false;
     }
     if (format.type == wxBITMAP_TYPE_JPEG)
         state.SetPictureOption(wxIMAGE_OPTION_QUALITY, jpegQuality);
 
     bool saved = false;
+    wxString why;
     if (!WithinMemory("save the picture",
-                      [&] { return saved = SafeSaveImage(state.GetPicture(), path, format.type), true; }))
-        return;
+                      [&] { return saved = SafeSaveImage(state.GetPicture(), path, format.type, &why), true; }))
+        return false;
     if (!saved)
     {
-        wxMessageBox("Unable to save file!", "Pictorn Error", wxOK | wxICON_ERROR, nullptr);
-        // The most common reason, and what to do about it.
+        // The most common reason comes with what to do about it.
         const wxImage& picture = state.GetPicture();
         if (format.type == wxBITMAP_TYPE_IFF && !picture.HasPalette() && picture.CountColours(256) > 256)
-            SetStatusText("An LBM file holds at most 256 colors: use Tools > Reduce colors first", 0);
-        return;
+            why += ": use Tools > Reduce colors first";
+        Tell(why);
+        return false;
     }
     state.ClearUndo();
     ShowHistory();
-    SetStatusText("Saved as " + path, 0);
+    NameThePicture(path, format.type);
+    Remember(kSaveFolderKey, wxFileName(path).GetPath(wxPATH_GET_VOLUME));
+    ShowStatus("Saved as " + path);
+    return true;
 }
 
 void Pictorn::OnExitCommand(wxCommandEvent&)
@@ -516,12 +624,12 @@ void Pictorn::ShowGameNotFound()
 {
     if (game.Palette().IsOk() || game.HasPaletteFile())
         return;
-    wxMessageBox(game.NotFoundMessage(), "Game not found", wxOK | wxICON_INFORMATION, this);
+    wxMessageBox(game.NotFoundMessage(), "Pictorn", wxOK | wxICON_INFORMATION, this);
 }
 
 void Pictorn::TellNoPalette()
 {
-    SetStatusText("No game palette: choose the game folder with File > Game folder...", 0);
+    ShowStatus("No palette: see File > Game folder", "No game palette: choose the game folder with File > Game folder...");
 }
 
 void Pictorn::OnChooseGameFolder(wxCommandEvent&)
@@ -540,11 +648,11 @@ bool Pictorn::UseGameFolder(const wxString& folder)
 {
     if (!game.Use(folder))
     {
-        SetStatusText("No usable warbrace.pal in " + folder + ": the game folder is unchanged", 0);
+        ShowStatus("No usable warbrace.pal in " + folder + ": the game folder is unchanged");
         return false;
     }
     pictureFolder = game.PictureFolder();
-    SetStatusText("Game palette loaded from " + folder, 0);
+    ShowStatus("Game palette loaded from " + folder);
     return true;
 }
 
@@ -590,12 +698,12 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
     if (command == PictureCommand::HighlightInvalid)
     {
         if (result.invalid == 0)
-            SetStatusText("All pixels are in the game palette", 0);
+            ShowStatus("All pixels are in the game palette");
         else
-            SetStatusText(wxString::Format(result.invalid == 1 ? "%d pixel is not in the game palette"
-                                                               : "%d pixels are not in the game palette",
-                                           result.invalid),
-                          0);
+            ShowStatus(wxString::Format("%d %s not in palette", result.invalid, result.invalid == 1 ? "pixel" : "pixels"),
+                       wxString::Format(result.invalid == 1 ? "%d pixel is not in the game palette"
+                                                            : "%d pixels are not in the game palette",
+                                        result.invalid));
     }
     return true;
 }
@@ -614,7 +722,7 @@ void Pictorn::OnCopy(wxCommandEvent&)
     WithinMemory("copy the picture", [&] { return (displayBitmap = view->RenderDisplayBitmap()).IsOk(); });
     if (!displayBitmap.IsOk())
     {
-        SetStatusText("Image not copied", 0);
+        ShowStatus("Image not copied");
         return;
     }
     if (!wxTheClipboard->Open())
@@ -623,7 +731,7 @@ void Pictorn::OnCopy(wxCommandEvent&)
     bool copied = false;
     WithinMemory("copy the picture",
                  [&] { return copied = wxTheClipboard->SetData(new wxBitmapDataObject(displayBitmap)); });
-    SetStatusText(copied ? "Image copied to clipboard" : "Image not copied", 0);
+    ShowStatus(copied ? "Image copied to clipboard" : "Image not copied");
     wxTheClipboard->Close();
 }
 

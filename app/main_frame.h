@@ -13,6 +13,7 @@
 #include <wx/statusbr.h>
 
 #include "app/command_bar.h"
+#include "app/file_kinds.h"
 #include "app/game.h"
 #include "app/ids.h"
 #include "app/picture_state.h"
@@ -42,6 +43,7 @@ public:
 
     // Command handlers.
     void OnOpen(wxCommandEvent& event);
+    void OnSave(wxCommandEvent& event);
     void OnSaveAs(wxCommandEvent& event);
     void OnExitCommand(wxCommandEvent& event);
     void OnUndo(wxCommandEvent& event);
@@ -106,6 +108,18 @@ private:
     bool WithinMemory(const char* what, Step&& step);
     // Tells that a step ran out of memory, leaving the picture as it was.
     void TellOutOfMemory(const char* what);
+    // An error box, titled like every box of the program.
+    void Tell(const wxString& message);
+    // Status field 0: a text short enough to stand whole in a 480-pixel
+    // window, with the whole message (when it is longer) as the bar's
+    // tooltip.
+    void ShowStatus(const wxString& text, const wxString& whole = wxString());
+    // Saves to path in format after the size question of LBM; on success
+    // the picture is named after the file as if it had been opened from it.
+    bool SaveToFile(const wxString& path, const SaveFormat& format);
+    // The file the picture now belongs to: title, Save As name, File > Save
+    // and the recent files follow it.
+    void NameThePicture(const wxString& path, wxBitmapType type);
     // Says how to get a game palette.
     void TellNoPalette();
     // Widens the size and zoom fields to their texts; the rest is field 0's.
@@ -126,8 +140,11 @@ private:
     // The picture with its undo and redo copies, modified flags and margins.
     PictureState state;
     wxString baseName;
-    // The file the picture was loaded from; Save As starts in its folder.
+    // The file the picture was loaded from or last saved to, and its format
+    // (File > Save writes it again); Save As starts in its folder unless
+    // another was saved to last.
     wxString picturePath;
+    wxBitmapType pictureType = wxBITMAP_TYPE_INVALID;
     std::unique_ptr<wxFileHistory> fileHistory;
     Game game;
     wxString pictureFolder;

@@ -1,5 +1,6 @@
 #include "cli/batch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <map>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,7 @@
 
 #include "cli/pipeline.h"
 #include "cli/report.h"
+#include "lbm/image_files.h"
 #include "ops/reduce.h"
 
 namespace {
@@ -52,6 +55,28 @@ private:
     std::chrono::steady_clock::time_point last{};
 };
 
+// An output that is one of the inputs (the same file, by whatever name)
+// would replace a picture the user may still need: each is said, and
+// nothing is done.
+bool ReplacesAnInput(const std::vector<wxString>& inputs, const std::vector<Target>& targets)
+{
+    std::set<std::pair<dev_t, ino_t>> inputFiles;
+    struct stat st;
+    for (const wxString& input : inputs)
+        if (stat(input.fn_str(), &st) == 0)
+            inputFiles.emplace(st.st_dev, st.st_ino);
+    bool found = false;
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (stat(targets[i].path.fn_str(), &st) == 0 && inputFiles.count({st.st_dev, st.st_ino}))
+        {
+            Fail(wxString::Format("%s: the output %s is an input file and would be replaced by a converted picture; "
+                                  "add --overwrite to replace it",
+                                  inputs[i], targets[i].path));
+            found = true;
+        }
+    return found;
+}
+
 } // namespace
 
 // Every input worked on by its own thread's code path, the same as a single
@@ -72,7 +97,19 @@ int RunBatch(const Options& options)
         return kExitFailed;
     }
 
+    if (!outputDir.empty())
+    {
+        // Said once here, not once for every picture.
+        const wxString cause = FolderWriteProblem(outputDir);
+        if (!cause.empty())
+        {
+            Fail("Cannot save any picture: " + cause);
+            return kExitFailed;
+        }
+    }
+
     // Output names: DIR/NAME.EXT of the format, or the input's own name.
+    SaveBatch saves;
     std::vector<Target> targets(inputs.size());
     for (size_t i = 0; i < inputs.size() && !outputDir.empty(); ++i)
     {
@@ -82,7 +119,11 @@ int RunBatch(const Options& options)
             name.SetExt(format->name);
         targets[i].path = name.GetFullPath();
         targets[i].type = format ? format->type : wxBITMAP_TYPE_ANY;
+        targets[i].batch = &saves;
+        targets[i].key = i;
     }
+    if (!options.overwrite && ReplacesAnInput(inputs, targets))
+        return kExitUsage;
     // Two inputs with one output name would replace each other in an order
     // that depends on the threads: the later one on the command line fails.
     std::vector<wxString> clash(inputs.size());
@@ -141,7 +182,10 @@ int RunBatch(const Options& options)
             finished.notify_one();
         }
     };
-    const unsigned threads = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(inputs.size())));
+    // More threads than cores or pictures only wait for each other.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads =
+        std::max(1u, std::min({options.jobs, cores, static_cast<unsigned>(std::min<size_t>(inputs.size(), cores))}));
     // Pictures worked on side by side each reduce on one thread, so that the
     // threads are not multiplied beyond the cores.
     if (threads > 1)
@@ -194,6 +238,14 @@ int RunBatch(const Options& options)
     for (std::thread& t : pool)
         t.join();
     progress.Wipe();
+    // Every picture written is flushed at once, and only then put in place.
+    for (const auto& [i, reason] : saves.Commit())
+    {
+        Fail(inputs[i] + ": " + reason);
+        --converted;
+        ++failed;
+        status = Worse(status, kExitFailed);
+    }
 
     if (!outputDir.empty())
         printf("%zu converted, %zu failed\n", converted, failed);

@@ -88,7 +88,9 @@ void Describe(wxCmdLineParser& parser)
     parser.AddLongOption("output-dir", "batch mode: every INPUT, changed alike, is written to DIR under its own name");
     parser.AddLongOption(
         "format", "batch mode: write lbm, bmp, png, jpg or tif, as DIR/NAME.EXT (default: the input's own format)");
-    parser.AddLongOption("jobs", "batch mode: pictures worked on at once (default: one per core)",
+    parser.AddLongSwitch("overwrite", "batch mode: let an output replace an input file of the same name in DIR "
+                                      "(refused otherwise)");
+    parser.AddLongOption("jobs", "batch mode: pictures worked on at once (default and most: one per core)",
                          wxCMD_LINE_VAL_NUMBER);
     parser.AddParam("FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_MULTIPLE);
     parser.SetLogo("pictorn-convert: open a picture, change it and save it; operations run in the order given.\n"
@@ -221,6 +223,12 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     if (parser.Found("frame", &options.frame) && (options.frame < 1 || options.frame > 100000))
     {
         Fail("--frame takes a number from 1 to 100000");
+        return kExitUsage;
+    }
+    options.overwrite = parser.Found("overwrite");
+    if (options.overwrite && !batchConvert)
+    {
+        Fail("--overwrite needs --output-dir");
         return kExitUsage;
     }
     long jobs = static_cast<long>(std::max(1u, std::thread::hardware_concurrency()));

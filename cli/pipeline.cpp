@@ -31,7 +31,13 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
     try
     {
         if (!wxFileName::FileExists(input))
-            return fail(kExitFailed, wxString::Format("%s not found", input));
+        {
+            if (wxFileName::DirExists(input))
+                return fail(kExitFailed, wxString::Format("%s: is a folder", input));
+            return fail(kExitFailed, wxFileName::Exists(input, wxFILE_EXISTS_ANY)
+                                         ? wxString::Format("%s: is not a regular file", input)
+                                         : wxString::Format("%s not found", input));
+        }
         wxFileInputStream file(input);
         if (!file.IsOk())
             return fail(kExitFailed, wxString::Format("%s: cannot open the file", input));
@@ -119,8 +125,10 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             if (target.type == wxBITMAP_TYPE_JPEG)
                 picture.SetOption(wxIMAGE_OPTION_QUALITY, static_cast<int>(options.quality));
             wxString why;
-            if (!SafeSaveImage(picture, target.path, target.type, &why))
-                return fail(kExitFailed, why.empty() ? target.path + ": unable to save file" : why);
+            const bool saved = target.batch ? target.batch->Write(picture, target.path, target.type, target.key, why)
+                                            : SafeSaveImage(picture, target.path, target.type, &why);
+            if (!saved)
+                return fail(kExitFailed, why);
         }
         result.done = true;
     }

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include "cli/options.h"
+#include "lbm/image_files.h"
 #include "ops/game_palette.h"
 
 // Where one picture goes: no path when it is only checked. In batch mode
@@ -18,6 +19,10 @@ struct Target
 {
     wxString path;
     wxBitmapType type = wxBITMAP_TYPE_INVALID;
+    // In a batch the picture is only written here, under key, and the batch
+    // puts every file in its place at the end.
+    SaveBatch* batch = nullptr;
+    size_t key = 0;
 };
 
 // The outcome of one picture.

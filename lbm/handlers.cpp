@@ -25,6 +25,7 @@
 #include "lbm/format_guard.h"
 #include "lbm/held_log.h"
 #include "lbm/lbm_handler.h"
+#include "lbm/orientation.h"
 
 namespace {
 
@@ -252,12 +253,16 @@ private:
     {
         JpegErrors errors = {};
         wxImage picture;
-        const bool ok = DecodeJpeg(data, picture, errors);
+        int orientation = 1;
+        const bool ok = DecodeJpeg(data, picture, errors, orientation);
         if (!ok)
         {
             wxLogError("JPEG: %s", errors.error[0] ? errors.error : "out of memory");
             return false;
         }
+        // A camera stores the picture as its sensor saw it and says in the
+        // EXIF data how to turn it upright.
+        picture = UprightPicture(picture, orientation);
         // The library's warnings are of damaged data.
         if (errors.warning[0])
             wxLogError("JPEG: %s", errors.warning);
@@ -266,7 +271,7 @@ private:
     }
 
     // Nothing here has a destructor for the jump out of the library to skip.
-    static bool DecodeJpeg(const std::vector<uint8_t>& data, wxImage& picture, JpegErrors& errors)
+    static bool DecodeJpeg(const std::vector<uint8_t>& data, wxImage& picture, JpegErrors& errors, int& orientation)
     {
         jpeg_decompress_struct info;
         info.err = jpeg_std_error(&errors.pub);
@@ -279,7 +284,11 @@ private:
         }
         jpeg_create_decompress(&info);
         jpeg_mem_src(&info, const_cast<unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+        jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&info, TRUE);
+        for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
+            if (marker->marker == JPEG_APP0 + 1 && orientation == 1)
+                orientation = ExifOrientation(marker->data, marker->data_length);
         const bool cmyk = info.out_color_space == JCS_CMYK || info.out_color_space == JCS_YCCK;
         info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
         jpeg_start_decompress(&info);
@@ -401,26 +410,30 @@ PictureLoad LoadPicture(wxInputStream& stream, wxBitmapType type, wxImage& pictu
     return load;
 }
 
-bool LoadPictureFile(const wxString& path, wxImage& picture, int index)
+PictureLoad LoadPictureFile(const wxString& path, wxImage& picture, int index)
 {
-    wxFileInputStream file(path);
+    PictureLoad load;
+    std::unique_ptr<wxFileInputStream> opened;
+    {
+        wxLogNull quiet; // the toolkit's own words name no file
+        opened = std::make_unique<wxFileInputStream>(path);
+    }
+    wxFileInputStream& file = *opened;
     if (!file.IsOk())
-        return false;
+    {
+        load.reason = "cannot open the file";
+        return load;
+    }
     wxBufferedInputStream stream(file);
     const wxBitmapType type = FindPictureType(stream);
     if (type == wxBITMAP_TYPE_INVALID)
-        return false;
-    const PictureLoad load = LoadPicture(stream, type, picture, index);
-    if (!load.ok)
     {
-        wxLogError("%s", load.reason);
-        return false;
+        load.reason = "not a picture format I can read";
+        return load;
     }
-    for (const wxString& warning : load.warnings)
-        wxLogWarning("%s", warning);
-    if (!load.reason.empty())
-        wxLogError("%s: loaded with errors: %s", wxFileName(path).GetFullName(), load.reason);
-    return true;
+    load = LoadPicture(stream, type, picture, index);
+    load.type = type;
+    return load;
 }
 
 int CountPictureFrames(const wxString& path)

@@ -41,6 +41,9 @@ struct PictureLoad
     wxString reason;
     // What else the reader of a loaded picture warned of, each once.
     std::vector<wxString> warnings;
+    // The format the file was read as; wxBITMAP_TYPE_INVALID when no reader
+    // knows it.
+    wxBitmapType type = wxBITMAP_TYPE_INVALID;
 };
 
 // Loads the picture of that format from stream into picture, which a failed
@@ -50,9 +53,10 @@ struct PictureLoad
 PictureLoad LoadPicture(wxInputStream& stream, wxBitmapType type, wxImage& picture, int index = -1);
 
 // Loads the picture file at path, of whichever registered format reads it,
-// and says in one line of the log why it failed, or that it "loaded with
-// errors" and why. False, silently, when no reader knows the file.
-bool LoadPictureFile(const wxString& path, wxImage& picture, int index = -1);
+// into picture (left as it was when the load fails). Nothing is logged: the
+// reason says why it failed ("not a picture format I can read" when no
+// reader knows it), or why the picture is incomplete.
+PictureLoad LoadPictureFile(const wxString& path, wxImage& picture, int index = -1);
 // How many frames the file holds that LoadPictureFile can choose between: an
 // animation's frames, 1 for any other picture, 0 when it cannot be read.
 int CountPictureFrames(const wxString& path);

@@ -5,12 +5,15 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <system_error>
 
 #include <sys/stat.h>
 #ifndef __WXMSW__
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -54,21 +57,31 @@ mode_t ReadUmask()
 const mode_t kUmask = ReadUmask();
 
 // The temporary files of the saves in progress (pictorn-convert saves from
-// several threads at once), for the signal handler: a SIGINT or SIGTERM
-// during a save removes them before the program ends. The handler does only
-// async-signal-safe things: lock-free atomics, unlink, sigaction, raise.
+// several threads at once, and a batch keeps all its files until it renames
+// them), for the signal handler: a SIGINT or SIGTERM removes them before the
+// program ends. The slots come in blocks chained by atomic pointers; a block
+// is added when all are taken and never freed, so the handler can walk them
+// at any moment. It does only async-signal-safe things: lock-free atomics,
+// unlink, sigaction, raise.
 constexpr int kSlots = 256;
-char pendingTemp[kSlots][4096];
-std::atomic<int> slotState[kSlots]; // kFree, kClaimed, kPending
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 constexpr int kFree = 0, kClaimed = 1, kPending = 2;
+struct SlotBlock
+{
+    char path[kSlots][4096];
+    std::atomic<int> state[kSlots]; // kFree, kClaimed, kPending
+    std::atomic<SlotBlock*> next{nullptr};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+static_assert(std::atomic<SlotBlock*>::is_always_lock_free, "the signal handler walks the blocks");
+SlotBlock firstBlock;
 struct sigaction originalInt, originalTerm;
 
 extern "C" void RemoveTempsAndReraise(int sig)
 {
-    for (int i = 0; i < kSlots; ++i)
-        if (slotState[i].load() == kPending)
-            ::unlink(pendingTemp[i]);
+    for (SlotBlock* block = &firstBlock; block; block = block->next.load())
+        for (int i = 0; i < kSlots; ++i)
+            if (block->state[i].load() == kPending)
+                ::unlink(block->path[i]);
     // What the signal did before (end the program) follows.
     ::sigaction(sig, sig == SIGINT ? &originalInt : &originalTerm, nullptr);
     ::raise(sig);
@@ -100,54 +113,65 @@ public:
     explicit PendingTempFile(const wxString& path)
     {
         const wxCharBuffer name = path.fn_str();
-        if (!name || std::strlen(name) >= sizeof pendingTemp[0])
+        if (!name || std::strlen(name) >= sizeof firstBlock.path[0])
             return;
         InstallTempRemoval();
-        for (int i = 0; i < kSlots; ++i)
+        for (SlotBlock* b = &firstBlock;; )
         {
-            int expected = kFree;
-            if (slotState[i].compare_exchange_strong(expected, kClaimed))
+            for (int i = 0; i < kSlots; ++i)
             {
-                std::strcpy(pendingTemp[i], name);
-                slotState[i].store(kPending);
-                slot = i;
-                return;
+                int expected = kFree;
+                if (b->state[i].compare_exchange_strong(expected, kClaimed))
+                {
+                    std::strcpy(b->path[i], name);
+                    b->state[i].store(kPending);
+                    block = b;
+                    slot = i;
+                    return;
+                }
             }
+            SlotBlock* next = b->next.load();
+            if (!next)
+            {
+                auto added = std::make_unique<SlotBlock>();
+                if (b->next.compare_exchange_strong(next, added.get()))
+                    next = added.release();
+            }
+            b = next;
         }
     }
     ~PendingTempFile()
     {
-        if (slot >= 0)
-            slotState[slot].store(kFree);
+        if (block)
+            block->state[slot].store(kFree);
     }
     PendingTempFile(const PendingTempFile&) = delete;
     PendingTempFile& operator=(const PendingTempFile&) = delete;
 
 private:
+    SlotBlock* block = nullptr;
     int slot = -1;
 };
 #endif
 
-// A file stream that tries no more writes after the first one failed, and
-// says so once: a handler writing row by row onto a full disk would
-// otherwise get, and log, one failure per row.
+// A file stream that tries no more writes after the first one failed and
+// keeps why: a handler writing row by row onto a full disk would otherwise
+// fail, and log, once per row.
 class StopAtFirstFailureStream : public wxFileOutputStream
 {
 public:
-    StopAtFirstFailureStream(wxFile& file, const wxString& shownPath) : wxFileOutputStream(file), shownPath(shownPath)
-    {
-    }
+    explicit StopAtFirstFailureStream(wxFile& file) : wxFileOutputStream(file) {}
+    int Error() const { return error; }
 
 protected:
     size_t OnSysWrite(const void* buffer, size_t size) override
     {
-        if (failed)
+        if (error)
         {
             m_lasterror = wxSTREAM_WRITE_ERROR;
             return 0;
         }
         size_t written = 0;
-        int error = 0;
         {
             // The toolkit's own message names only the file descriptor.
             wxLogNull quiet;
@@ -155,24 +179,21 @@ protected:
             {
                 const size_t n =
                     wxFileOutputStream::OnSysWrite(static_cast<const char*>(buffer) + written, size - written);
-                error = wxSysErrorCode();
                 if (n == 0 || m_lasterror != wxSTREAM_NO_ERROR)
+                {
+                    error = wxSysErrorCode() ? wxSysErrorCode() : EIO;
                     break;
+                }
                 written += n;
             }
         }
         if (written != size)
-        {
-            failed = true;
             m_lasterror = wxSTREAM_WRITE_ERROR;
-            wxLogError("cannot write \"%s\": %s", shownPath, wxSysErrorMsgStr(error));
-        }
         return written;
     }
 
 private:
-    wxString shownPath;
-    bool failed = false;
+    int error = 0;
 };
 
 // The file that a save to path replaces: path itself, or where its chain of
@@ -213,72 +234,169 @@ const char* KindOfFile(mode_t mode)
 }
 #endif
 
-// The save itself: the reason it failed, or nothing.
-wxString SaveThroughTemporaryFile(const wxImage& picture, const wxString& path, wxBitmapType type)
+// What a failed system call means to someone saving into folder, in words
+// they can act on.
+wxString Cause(int error, const wxString& folder)
+{
+    switch (error)
+    {
+    case EACCES:
+    case EPERM:
+    case EROFS: return "the folder " + folder + " is not writable";
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return "the disk is full";
+    case ENAMETOOLONG: return "the name is too long";
+    case ENOENT:
+    case ENOTDIR: return "the folder " + folder + " does not exist";
+    default: return wxSysErrorMsgStr(error);
+    }
+}
+
+// One picture on its way: written to a temporary file beside its target,
+// then renamed over it.
+struct Staged
+{
+    wxString name;       // the name the user gave, for the messages
+    wxString folder;     // where the file is written
+    wxString targetPath; // what the rename replaces (the end of any links)
+    wxString tempPath;
+#ifndef __WXMSW__
+    // Unmarked only after the guard has removed the file.
+    std::unique_ptr<PendingTempFile> pending;
+#endif
+    std::unique_ptr<TempFileGuard> guard;
+
+    wxString Failure(const wxString& cause) const { return "Cannot save " + name + ": " + cause; }
+};
+
+// Writes the temporary file, flushed to disk when flush is set; the reason
+// it failed, or nothing.
+wxString WriteTemporary(const wxImage& picture, const wxString& path, wxBitmapType type, bool flush, Staged& staged)
 {
     wxFileName target(path);
     target.MakeAbsolute();
+    staged.name = target.GetFullName();
     const wxString givenPath = target.GetFullPath();
     target.Assign(FinalTarget(givenPath));
-    const wxString targetPath = target.GetFullPath();
+    staged.targetPath = target.GetFullPath();
+    staged.folder = target.GetPath();
+    if (staged.folder.empty())
+        staged.folder = wxString(wxFileName::GetPathSeparator());
 
 #ifndef __WXMSW__
     // The rename would put a regular file in the place of a named pipe or a
     // device (even one in /dev that a link leads to), and a device or pipe
     // is never a picture file: it is refused, and nothing is written.
     struct stat st;
-    const bool exists = stat(targetPath.fn_str(), &st) == 0;
+    const bool exists = stat(staged.targetPath.fn_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
     {
         const wxString kind = KindOfFile(st.st_mode);
-        return targetPath == givenPath
-                   ? wxString::Format("cannot save to \"%s\": it is %s, not a regular file", path, kind)
-                   : wxString::Format("cannot save to \"%s\": it leads to %s, %s, not a regular file", path, targetPath,
-                                      kind);
+        return staged.Failure(staged.targetPath == givenPath
+                                  ? wxString::Format("it is %s, not a regular file", kind)
+                                  : wxString::Format("it leads to %s, %s, not a regular file", staged.targetPath, kind));
     }
-#endif
+    // The rename would replace a file its owner made read-only (as the
+    // administrator, whom the system lets write anything, too).
+    if (exists && ((st.st_mode & 0222) == 0 || access(staged.targetPath.fn_str(), W_OK) != 0))
+        return staged.Failure("the file is read-only");
 
     // The temporary file must live in the target's folder so that the final
     // rename stays on one file system and is atomic. Its name has a fixed
     // length, so it fits wherever the target's name fits.
+    wxCharBuffer pattern = (target.GetPathWithSep() + ".pictorn-XXXXXX").fn_str();
+    const int fd = pattern ? mkstemp(pattern.data()) : -1;
+    if (fd < 0)
+        return staged.Failure(Cause(pattern ? errno : ENAMETOOLONG, staged.folder));
+    wxFile file(fd);
+    staged.tempPath = wxString(pattern.data(), *wxConvFileName);
+#else
     wxFile file;
-    wxString tempPath;
     {
         wxLogNull quiet; // said below, with the folder's name
-        tempPath = wxFileName::CreateTempFileName(target.GetPathWithSep() + ".pictorn-", &file);
+        staged.tempPath = wxFileName::CreateTempFileName(target.GetPathWithSep() + ".pictorn-", &file);
     }
-    if (tempPath.empty() || !file.IsOpened())
-        return wxString::Format("cannot create a file in \"%s\": %s", target.GetPath(), wxSysErrorMsgStr());
-    TempFileGuard guard(tempPath);
+    if (staged.tempPath.empty() || !file.IsOpened())
+        return staged.Failure(Cause(wxSysErrorCode(), staged.folder));
+#endif
+    staged.guard = std::make_unique<TempFileGuard>(staged.tempPath);
 #ifndef __WXMSW__
-    PendingTempFile pending(tempPath);
+    staged.pending = std::make_unique<PendingTempFile>(staged.tempPath);
 #endif
 
     bool ok;
+    int error = 0;
     {
-        StopAtFirstFailureStream stream(file, targetPath);
+        HeldLog held;
+        StopAtFirstFailureStream stream(file);
         // The toolkit's handlers report their own errors through the log.
         ok = picture.SaveFile(stream, type);
         ok = ok && stream.IsOk() && stream.GetLastError() == wxSTREAM_NO_ERROR;
+        error = stream.Error();
+        // A failed write is the reason; what the writer says after it (the
+        // line it was writing) is the same failure again.
+        if (!ok && !error)
+        {
+            const wxString said = held.Reason(true);
+            return staged.Failure(said.empty() ? wxString("the picture cannot be written in this format") : said);
+        }
     }
-    ok = ok && file.Flush();
-    ok = file.Close() && ok;
-    if (!ok)
-        return wxString::Format("cannot write \"%s\"", targetPath);
+    {
+        wxLogNull quiet; // said below, in the user's words
+        if (!error && flush && !file.Flush())
+            error = wxSysErrorCode() ? wxSysErrorCode() : EIO;
+        if (!file.Close() && !error)
+            error = wxSysErrorCode() ? wxSysErrorCode() : EIO;
+    }
+    if (error)
+        return staged.Failure(Cause(error, staged.folder));
 
 #ifndef __WXMSW__
     // Keep the permissions of the file we replace; a new file gets the usual
     // ones (the temporary file was created private to the user).
     const mode_t mode = exists ? st.st_mode & 07777 : 0666 & ~kUmask;
-    if (chmod(tempPath.fn_str(), mode) != 0)
-        return wxString::Format("cannot set the permissions of \"%s\": %s", tempPath, wxSysErrorMsgStr());
-    if (rename(tempPath.fn_str(), targetPath.fn_str()) != 0)
-        return wxString::Format("cannot replace \"%s\": %s", targetPath, wxSysErrorMsgStr());
-#else
-    if (!wxRenameFile(tempPath, targetPath, true))
-        return wxString::Format("cannot replace \"%s\"", targetPath);
+    if (chmod(staged.tempPath.fn_str(), mode) != 0)
+        return staged.Failure(Cause(errno, staged.folder));
 #endif
-    guard.Keep();
+    return wxString();
+}
+
+// Puts the written file in the target's place.
+wxString Replace(Staged& staged)
+{
+#ifndef __WXMSW__
+    if (rename(staged.tempPath.fn_str(), staged.targetPath.fn_str()) != 0)
+        return staged.Failure(Cause(errno, staged.folder));
+#else
+    wxLogNull quiet;
+    if (!wxRenameFile(staged.tempPath, staged.targetPath, true))
+        return staged.Failure(Cause(wxSysErrorCode(), staged.folder));
+#endif
+    staged.guard->Keep();
+    return wxString();
+}
+
+// Flushes a written file to disk; the reason it failed, or nothing.
+wxString FlushFile(const Staged& staged)
+{
+#ifndef __WXMSW__
+    const int fd = open(staged.tempPath.fn_str(), O_RDONLY);
+    if (fd < 0 || fsync(fd) != 0)
+    {
+        const wxString reason = staged.Failure(Cause(errno, staged.folder));
+        if (fd >= 0)
+            close(fd);
+        return reason;
+    }
+    close(fd);
+#else
+    wxFile file(staged.tempPath, wxFile::read_write);
+    if (!file.IsOpened() || !file.Flush())
+        return staged.Failure(Cause(wxSysErrorCode(), staged.folder));
+#endif
     return wxString();
 }
 
@@ -288,18 +406,95 @@ bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType ty
 {
     if (!picture.IsOk() || path.empty())
         return false;
-    wxString reason;
-    {
-        // What the writer said first is why the save failed; what it adds
-        // after (the line it was writing) is the same failure again.
-        HeldLog held;
-        reason = SaveThroughTemporaryFile(picture, path, type);
-        if (!reason.empty() && !held.Reason(true).empty())
-            reason = held.Reason(true);
-    }
+    Staged staged;
+    wxString reason = WriteTemporary(picture, path, type, true, staged);
+    if (reason.empty())
+        reason = Replace(staged);
     if (error)
         *error = reason;
     else if (!reason.empty())
         wxLogError("%s", reason);
     return reason.empty();
+}
+
+wxString FolderWriteProblem(const wxString& folder)
+{
+    wxFileName name = wxFileName::DirName(folder);
+    name.MakeAbsolute();
+    const wxString shown = name.GetPath().empty() ? wxString(wxFileName::GetPathSeparator()) : name.GetPath();
+#ifndef __WXMSW__
+    wxCharBuffer pattern = (name.GetPathWithSep() + ".pictorn-XXXXXX").fn_str();
+    const int fd = pattern ? mkstemp(pattern.data()) : -1;
+    if (fd < 0)
+        return Cause(pattern ? errno : ENAMETOOLONG, shown);
+    close(fd);
+    unlink(pattern.data());
+#else
+    wxFile file;
+    wxString probe;
+    {
+        wxLogNull quiet;
+        probe = wxFileName::CreateTempFileName(name.GetPathWithSep() + ".pictorn-", &file);
+    }
+    if (probe.empty())
+        return Cause(wxSysErrorCode(), shown);
+    file.Close();
+    wxRemoveFile(probe);
+#endif
+    return wxString();
+}
+
+struct SaveBatch::Entry
+{
+    size_t key;
+    Staged staged;
+};
+
+SaveBatch::SaveBatch() = default;
+SaveBatch::~SaveBatch() = default;
+
+bool SaveBatch::Write(const wxImage& picture, const wxString& path, wxBitmapType type, size_t key, wxString& error)
+{
+    auto entry = std::make_unique<Entry>();
+    entry->key = key;
+    error = picture.IsOk() ? WriteTemporary(picture, path, type, false, entry->staged) : wxString("no picture");
+    if (!error.empty())
+        return false;
+    std::lock_guard<std::mutex> hold(lock);
+    entries.push_back(std::move(entry));
+    return true;
+}
+
+std::vector<std::pair<size_t, wxString>> SaveBatch::Commit()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    std::vector<std::pair<size_t, wxString>> failed;
+    // One flush of each file system the files are on, where the system has
+    // it, writes them all out at the cost of one; else each file on its own.
+    std::vector<bool> flushed(entries.size(), false);
+#ifdef __linux__
+    std::map<wxString, bool> folders;
+    for (const auto& entry : entries)
+        folders.emplace(entry->staged.folder, false);
+    for (auto& [folder, ok] : folders)
+    {
+        const int fd = open(folder.fn_str(), O_RDONLY | O_DIRECTORY);
+        ok = fd >= 0 && syncfs(fd) == 0;
+        if (fd >= 0)
+            close(fd);
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        flushed[i] = folders[entries[i]->staged.folder];
+#endif
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        Staged& staged = entries[i]->staged;
+        wxString reason = flushed[i] ? wxString() : FlushFile(staged);
+        if (reason.empty())
+            reason = Replace(staged);
+        if (!reason.empty())
+            failed.emplace_back(entries[i]->key, reason);
+    }
+    entries.clear();
+    return failed;
 }

@@ -1,6 +1,11 @@
 // Saving pictures without ever destroying the file being replaced.
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include <wx/image.h>
 #include <wx/string.h>
 
@@ -11,8 +16,42 @@
 // regular file (a folder, a named pipe, a device, or a link to one) is
 // refused before anything is written.
 //
-// A failure is one line: the first error the writer gave (a full disk is
-// said once, not again for each row), or what went wrong around it. It goes
-// to *error when error is given, and to the log otherwise; the writer's other
-// messages are not passed on.
+// A file whose write permissions are all off is read-only and not replaced.
+//
+// A failure is one line, "Cannot save NAME: " and the cause in the user's
+// words ("the folder F is not writable", "the disk is full", "the file is
+// read-only", "the name is too long"), or the first error the writer gave.
+// It goes to *error when error is given, and to the log otherwise; the
+// writer's other messages are not passed on.
 bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType type, wxString* error = nullptr);
+
+// Why nothing can be saved in folder ("the folder F is not writable", "the
+// disk is full", ...), found by creating a file there and removing it; empty
+// when it can.
+wxString FolderWriteProblem(const wxString& folder);
+
+// Many pictures saved with the same promise at the cost of one flush: each
+// is written to its temporary file (from any thread), and Commit flushes them
+// all to disk at once and only then renames each over its target. A
+// temporary file not committed is removed when the batch ends, and on SIGINT
+// or SIGTERM at any moment.
+class SaveBatch
+{
+public:
+    SaveBatch();
+    ~SaveBatch();
+    SaveBatch(const SaveBatch&) = delete;
+    SaveBatch& operator=(const SaveBatch&) = delete;
+
+    // Writes the temporary file of the picture to be saved at path, under
+    // key; false with the one-line reason in error, as SafeSaveImage says it.
+    bool Write(const wxImage& picture, const wxString& path, wxBitmapType type, size_t key, wxString& error);
+    // Flushes and renames every file written; returns the key and reason of
+    // each that failed.
+    std::vector<std::pair<size_t, wxString>> Commit();
+
+private:
+    struct Entry;
+    std::mutex lock;
+    std::vector<std::unique_ptr<Entry>> entries;
+};

@@ -10,10 +10,14 @@
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/filename.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/statusbr.h>
+#include <wx/testing.h>
 #include <wx/toolbar.h>
 
 #include "app/main_frame.h"
+#include "app/save_dialog.h"
 
 namespace pictorn_test {
 
@@ -38,6 +42,47 @@ inline wxImage MakePicture(int w, int h)
             image.SetRGB(x, y, (x * 7) & 255, (y * 13) & 255, (x + y) & 255);
     return image;
 }
+
+// A message box, answered with OK, whose caption and text are kept.
+class ExpectBox : public wxExpectModal<wxMessageDialog>
+{
+public:
+    ExpectBox(wxString& caption, wxString& message)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), caption(caption), message(message)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        caption = dialog->GetCaption();
+        message = dialog->GetMessage();
+        return wxID_OK;
+    }
+
+private:
+    wxString& caption;
+    wxString& message;
+};
+
+// Checks the Save As dialog as it opens, then cancels it.
+class ExpectSaveAs : public wxExpectModalBase<SaveAsDialog, ExpectSaveAs>
+{
+public:
+    ExpectSaveAs(const wxString& folder, const wxString& name) : folder(folder), name(name) {}
+
+protected:
+    int OnInvoked(SaveAsDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetDirectory(), folder);
+        EXPECT_EQ(dialog->GetCurrentName(), name);
+        return wxID_CANCEL;
+    }
+
+private:
+    wxString folder;
+    wxString name;
+};
 
 class MainFrameTest : public ::testing::Test
 {

@@ -600,8 +600,8 @@ TEST_F(MainFrameTest, AnAnimationOpensTheFrameAskedFor)
     ASSERT_GT(frames, 2);
     EXPECT_EQ(CountPictureFrames(PICTORN_SOURCE_DIR "/examples/warbrace/PIC/banner.png"), 1);
     wxImage first, third;
-    ASSERT_TRUE(LoadPictureFile(anim, first, 0));
-    ASSERT_TRUE(LoadPictureFile(anim, third, 2));
+    ASSERT_TRUE(LoadPictureFile(anim, first, 0).ok);
+    ASSERT_TRUE(LoadPictureFile(anim, third, 2).ok);
     ASSERT_FALSE(
         std::equal(first.GetData(), first.GetData() + first.GetWidth() * first.GetHeight() * 3, third.GetData()))
         << "the fixture's frames differ";

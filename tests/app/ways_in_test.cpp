@@ -22,6 +22,7 @@
 
 namespace {
 
+using pictorn_test::ExpectSaveAs;
 using pictorn_test::MainFrameTest;
 using pictorn_test::MakePicture;
 
@@ -157,24 +158,6 @@ TEST_F(MainFrameTest, OpenDialogFindsUpperCaseLbmNames)
     EXPECT_EQ(frame->GetTitle(), "Pictorn: TANK.LBM");
 }
 
-// Checks the Save As dialog as it opens, then cancels it.
-class ExpectSaveAs : public wxExpectModalBase<SaveAsDialog, ExpectSaveAs>
-{
-public:
-    ExpectSaveAs(const wxString& folder, const wxString& name) : folder(folder), name(name) {}
-
-protected:
-    int OnInvoked(SaveAsDialog* dialog) const override
-    {
-        EXPECT_EQ(dialog->GetDirectory(), folder);
-        EXPECT_EQ(dialog->GetCurrentName(), name);
-        return wxID_CANCEL;
-    }
-
-private:
-    wxString folder;
-    wxString name;
-};
 
 TEST_F(MainFrameTest, SaveAsStartsInThePicturesFolder)
 {
@@ -189,7 +172,7 @@ TEST_F(MainFrameTest, StatusBarSaysWhatHappened)
     const int invalid = CountInvalid(frame->GetPicture(), frame->GetGamePalette());
     ASSERT_GT(invalid, 1);
     Command(ID_MENU_HIGHLIGHT_INVALID);
-    EXPECT_EQ(Status(0), wxString::Format("%d pixels are not in the game palette", invalid));
+    EXPECT_EQ(Status(0), wxString::Format("%d pixels not in palette", invalid));
     Command(ID_MENU_UNDO);
     Command(ID_MENU_REDUCE_COLORS);
     Command(ID_MENU_HIGHLIGHT_INVALID);
@@ -199,15 +182,6 @@ TEST_F(MainFrameTest, StatusBarSaysWhatHappened)
     frame->SaveChosenFile(PathOf("unit"), 2);
     EXPECT_EQ(Status(0), "Saved as " + PathOf("unit.png"));
 
-    // An LBM file of a picture with too many colours fails as before, and
-    // the status bar says what to do.
-    Open(160, 80);
-    {
-        wxLogNull quiet;
-        wxTEST_DIALOG(frame->SaveChosenFile(PathOf("unit"), 0),
-                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save file!"));
-    }
-    EXPECT_EQ(Status(0), "An LBM file holds at most 256 colors: use Tools > Reduce colors first");
 }
 
 TEST_F(MainFrameTest, ReduceFlipSaveWritesTheGamePaletteAsColorMap)
