@@ -2,7 +2,9 @@
 // 160 x 80, checked against the game palette and converted, each time as a
 // whole pictorn-convert process (start-up included). The pictures are the
 // sample unit picture shifted by a different amount each, so no two are
-// alike; they are written once into a temporary folder.
+// alike; they are written once into a temporary folder. The environment
+// variable PICTORN_BENCH_CONVERT names another pictorn-convert to measure
+// (an older build, for a before and after).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -57,9 +59,10 @@ void Run(benchmark::State& state, const std::string& arguments)
         state.SkipWithError("cannot make the picture folder");
         return;
     }
-    const std::string command = "cd '" + folder +
-                                "' && '" PICTORN_CONVERT "' --game-folder '" PICTORN_SOURCE_DIR "/examples/warbrace' " +
-                                arguments + " PIC/*.lbm >/dev/null";
+    const char* other = std::getenv("PICTORN_BENCH_CONVERT");
+    const std::string convert = other && *other ? other : PICTORN_CONVERT;
+    const std::string command = "cd '" + folder + "' && '" + convert + "' --game-folder '" PICTORN_SOURCE_DIR
+                                "/examples/warbrace' " + arguments + " PIC/*.lbm >/dev/null";
     for (auto _ : state)
     {
         const int status = std::system(command.c_str());
@@ -81,6 +84,14 @@ void BM_ConvertFolder(benchmark::State& state)
                    std::to_string(state.range(0)));
 }
 BENCHMARK(BM_ConvertFolder)->ArgName("jobs")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Converting without the reduction: what is left is reading, writing and
+// putting the files safely in place, to be set against BM_CheckFolder.
+void BM_FlipFolder(benchmark::State& state)
+{
+    Run(state, "--flip-horizontal --format lbm --output-dir out --jobs " + std::to_string(state.range(0)));
+}
+BENCHMARK(BM_FlipFolder)->ArgName("jobs")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -325,10 +325,10 @@ TEST_F(ConvertTest, AnOutputThatIsNotARegularFileIsRefused)
     fs::create_directories(dir.path + "/out/in.png");
     Outcome o = Run({"in.png", "pipe.png"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "pictorn-convert: cannot save to \"pipe.png\": it is a named pipe, not a regular file\n");
+    EXPECT_EQ(o.err, "pictorn-convert: Cannot save pipe.png: it is a named pipe, not a regular file\n");
     o = Run({"in.png", "link.png"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "pictorn-convert: cannot save to \"link.png\": it leads to " + dir.path +
+    EXPECT_EQ(o.err, "pictorn-convert: Cannot save link.png: it leads to " + dir.path +
                          "/pipe.png, a named pipe, not a regular file\n");
     o = Run({"--output-dir", "out", "in.png"});
     EXPECT_EQ(o.status, 1);
@@ -352,9 +352,69 @@ TEST_F(ConvertTest, AFullDiskIsOneLine)
     {
         const Outcome o = Run({"big.png", name});
         EXPECT_EQ(o.status, 1) << name;
-        EXPECT_EQ(o.err, "pictorn-convert: cannot write \"" + dir.path + "/" + name + "\": No space left on device\n");
+        EXPECT_EQ(o.err, std::string("pictorn-convert: Cannot save ") + fs::path(name).filename().string() +
+                             ": the disk is full\n");
     }
     std::system(("umount " + Quote(small)).c_str());
+}
+
+// An output folder nothing can be written to is said once, for the whole
+// run, before any work.
+TEST_F(ConvertTest, AnUnwritableOutputFolderIsOneLine)
+{
+    const std::string locked = dir.Mkdir("locked");
+    if (geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o ro,size=64k tmpfs " + Quote(locked) + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "mounting a read-only tmpfs is not permitted here";
+    Picture("a.png", 8, 8);
+    Picture("b.png", 8, 8);
+    const Outcome o = Run({"--output-dir", "locked", "a.png", "b.png"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "pictorn-convert: Cannot save any picture: the folder " + locked + " is not writable\n");
+    EXPECT_EQ(o.out, "");
+    std::system(("umount " + Quote(locked)).c_str());
+}
+
+// Converting into the inputs' own folder would put converted pictures in
+// their place: refused before any work, unless --overwrite asks for it.
+TEST_F(ConvertTest, AnInputIsReplacedOnlyWhenAskedFor)
+{
+    Picture("in.png", 8, 4);
+    Picture("other.png", 8, 4);
+    const std::string before = ReadFile(dir.path + "/in.png");
+    Outcome o = Run({"--flip-horizontal", "--output-dir", ".", "in.png", "other.png"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "pictorn-convert: in.png: the output ./in.png is an input file and would be replaced by a "
+                     "converted picture; add --overwrite to replace it\n"
+                     "pictorn-convert: other.png: the output ./other.png is an input file and would be replaced by a "
+                     "converted picture; add --overwrite to replace it\n");
+    EXPECT_EQ(ReadFile(dir.path + "/in.png"), before);
+    // The same file by another name, and an output that is another input.
+    fs::create_directories(dir.path + "/out");
+    Picture("out/in.png", 8, 4);
+    o = Run({"--output-dir", "out", "in.png", "./out/in.png"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("pictorn-convert: in.png: the output out/in.png is an input file"), std::string::npos)
+        << o.err;
+    // Asked for, it is done.
+    o = Run({"--flip-horizontal", "--overwrite", "--output-dir", ".", "in.png"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(ReadFile(dir.path + "/in.png"), before);
+    o = Run({"--overwrite", "in.png", "copy.png"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "pictorn-convert: --overwrite needs --output-dir\n");
+}
+
+// Something that is not a file says what it is.
+TEST_F(ConvertTest, InputsThatAreNotFilesSayWhatTheyAre)
+{
+    Picture("in.png", 8, 4);
+    fs::create_directories(dir.path + "/folder.png");
+    ASSERT_EQ(mkfifo((dir.path + "/pipe.png").c_str(), 0644), 0);
+    const Outcome o = Run({"--check", "--game-folder", gameFolder, "folder.png", "pipe.png", "in.png"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("pictorn-convert: folder.png: is a folder\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("pictorn-convert: pipe.png: is not a regular file\n"), std::string::npos) << o.err;
 }
 
 TEST_F(ConvertTest, AGameFolderVariableThatCannotBeReadIsSaid)

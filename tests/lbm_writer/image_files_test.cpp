@@ -104,12 +104,13 @@ TEST(SafeSave, SpecialFilesAreNeverReplaced)
         {"to-pipe.png", "it leads to " + (root / "pipe.png").string() + ", a named pipe"},
         {"folder.png", "it is a folder"},
     };
+    // The link is named as the user gave it.
     if (device)
         cases.emplace_back("null.png", "it is a device");
     for (const auto& [name, kind] : cases)
     {
         const std::string path = (root / name).string();
-        const std::string expected = "cannot save to \"" + path + "\": " + kind + ", not a regular file";
+        const std::string expected = "Cannot save " + name + ": " + kind + ", not a regular file";
         pictorn_test::LogCapture log;
         wxString error;
         EXPECT_FALSE(SafeSaveImage(Picture(3, 2), path, wxBITMAP_TYPE_PNG, &error)) << name;
@@ -248,11 +249,134 @@ TEST(SafeSave, AFullDiskIsReportedOnce)
         EXPECT_FALSE(SafeSaveImage(picture, target, f.type)) << f.name;
         // One line: what the format's own writer adds after it (the TIFF
         // library names the scanline) is the same failure again.
-        const std::string expected = "cannot write \"" + target + "\": No space left on device";
+        const std::string expected = std::string("Cannot save ") + f.name + ": the disk is full";
         EXPECT_EQ(log.all, std::vector<std::string>{expected}) << f.name;
         EXPECT_TRUE(Entries(mountPoint).empty()) << f.name;
     }
     system(("umount '" + mountPoint + "'").c_str());
+}
+#endif
+
+#ifndef _WIN32
+// What the user can act on, in one line: the file, then the cause.
+TEST(SafeSave, FailuresSayWhatToDoInOneLine)
+{
+    pictorn_test::TempDir dir;
+    const fs::path root(dir.path);
+    const std::string kept = (root / "kept.png").string();
+    ASSERT_TRUE(SafeSaveImage(Picture(3, 2), kept, wxBITMAP_TYPE_PNG));
+    ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+    const std::string before = ReadAll(kept);
+    const std::string longName(300, 'n');
+    const struct
+    {
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        // A read-only file is not replaced, even by the administrator.
+        {kept, "Cannot save kept.png: the file is read-only"},
+        {(root / "gone" / "unit.png").string(), "Cannot save unit.png: the folder " + (root / "gone").string() +
+                                                    " does not exist"},
+        {(root / (longName + ".png")).string(), "Cannot save " + longName + ".png: the name is too long"},
+    };
+    for (const auto& c : cases)
+    {
+        pictorn_test::LogCapture log;
+        wxString error;
+        EXPECT_FALSE(SafeSaveImage(Picture(3, 2), c.path, wxBITMAP_TYPE_PNG, &error)) << c.path;
+        EXPECT_EQ(error.ToStdString(), c.expected);
+        EXPECT_TRUE(log.all.empty()) << c.path;
+    }
+    EXPECT_EQ(ReadAll(kept), before);
+    EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"kept.png"});
+
+    // The writer's own reason comes after the file's name.
+    wxImage colorful(300, 1);
+    for (int x = 0; x < 300; ++x)
+        colorful.SetRGB(x, 0, uint8_t(x), uint8_t(x / 2), uint8_t(x * 3));
+    wxString error;
+    EXPECT_FALSE(SafeSaveImage(colorful, (root / "unit.lbm").string(), wxBITMAP_TYPE_IFF, &error));
+    EXPECT_EQ(error.ToStdString(), "Cannot save unit.lbm: too many colors (maximum is 256)");
+
+    EXPECT_EQ(FolderWriteProblem(dir.path).ToStdString(), "");
+    EXPECT_EQ(FolderWriteProblem((root / "gone").string()).ToStdString(),
+              "the folder " + (root / "gone").string() + " does not exist");
+    EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"kept.png"});
+}
+#endif
+
+// A batch writes every file first and puts none in place before Commit, so
+// that it can flush them all at once.
+TEST(SaveBatch, NothingReplacedBeforeCommitAndNothingLeftAfter)
+{
+    pictorn_test::TempDir dir;
+    const fs::path root(dir.path);
+    const std::string old = (root / "0.png").string();
+    ASSERT_TRUE(SafeSaveImage(Picture(5, 5), old, wxBITMAP_TYPE_PNG));
+    const std::string before = ReadAll(old);
+    {
+        SaveBatch batch;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t)
+            threads.emplace_back([&, t] {
+                for (int k = t; k < 300; k += 3)
+                {
+                    wxString error;
+                    EXPECT_TRUE(batch.Write(Picture(3, 2), (root / (std::to_string(k) + ".png")).string(),
+                                            wxBITMAP_TYPE_PNG, size_t(k), error))
+                        << error;
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        wxString error;
+        EXPECT_FALSE(batch.Write(Picture(3, 2), (root / "gone" / "x.png").string(), wxBITMAP_TYPE_PNG, 300, error));
+        EXPECT_EQ(error.ToStdString(), "Cannot save x.png: the folder " + (root / "gone").string() + " does not exist");
+        // 300 temporary files and the old picture, untouched.
+        EXPECT_EQ(Entries(dir.path).size(), 301u);
+        EXPECT_EQ(ReadAll(old), before);
+        EXPECT_TRUE(batch.Commit().empty());
+    }
+    const std::vector<std::string> names = Entries(dir.path);
+    ASSERT_EQ(names.size(), 300u);
+    for (const std::string& name : names)
+        EXPECT_TRUE(IsPng(root / name) && name.find(".pictorn-") == std::string::npos) << name;
+    EXPECT_NE(ReadAll(old), before);
+
+    // A batch that ends without Commit leaves no file behind.
+    {
+        SaveBatch batch;
+        wxString error;
+        ASSERT_TRUE(batch.Write(Picture(3, 2), (root / "late.png").string(), wxBITMAP_TYPE_PNG, 0, error));
+    }
+    EXPECT_EQ(Entries(dir.path).size(), 300u);
+}
+
+#ifndef _WIN32
+// However many files a batch holds when it is interrupted, every one goes.
+TEST(SaveBatch, AnInterruptionRemovesEveryTemporaryFile)
+{
+    pictorn_test::TempDir dir;
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+    {
+        SaveBatch batch;
+        for (int k = 0; k < 600; ++k)
+        {
+            wxString error;
+            if (!batch.Write(Picture(2, 2), dir.path + "/" + std::to_string(k) + ".png", wxBITMAP_TYPE_PNG, size_t(k),
+                             error))
+                _exit(3);
+        }
+        std::raise(SIGINT);
+        _exit(0); // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_TRUE(Entries(dir.path).empty()) << Entries(dir.path).size();
 }
 #endif
 
