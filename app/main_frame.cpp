@@ -317,7 +317,7 @@ void Pictorn::OnSelectionChanged(wxCommandEvent&)
     if (!selected)
         ShowStatus(wxString());
     else
-        ShowStatus(wxString::Format("Sel. %d x %d at %d, %d", area.width, area.height, area.x, area.y),
+        ShowStatus(wxString::Format("Sel. %dx%d at %d,%d", area.width, area.height, area.x, area.y),
                    wxString::Format("Selection: %d x %d pixels, its top left corner at %d, %d", area.width,
                                     area.height, area.x, area.y));
 }
@@ -337,12 +337,12 @@ void Pictorn::OnPointerMoved(wxCommandEvent&)
     const int r = picture.GetRed(pixel.x, pixel.y);
     const int g = picture.GetGreen(pixel.x, pixel.y);
     const int b = picture.GetBlue(pixel.x, pixel.y);
-    wxString text = wxString::Format("%d, %d: %d %d %d", pixel.x, pixel.y, r, g, b);
+    wxString text = wxString::Format("%d,%d: %d %d %d", pixel.x, pixel.y, r, g, b);
     wxString whole = wxString::Format("Pixel %d, %d: red %d, green %d, blue %d", pixel.x, pixel.y, r, g, b);
     if (game.Palette().IsOk())
     {
         const int index = game.Palette().ExactIndex(r, g, b);
-        text += index >= 0 ? wxString::Format(" #%d", index) : wxString(" off palette");
+        text += index >= 0 ? wxString::Format(" #%d", index) : wxString(" none");
         whole += index >= 0 ? wxString::Format(", entry %d of the game palette", index)
                             : wxString(", not in the game palette");
     }
@@ -477,7 +477,7 @@ void Pictorn::LoadPicture(const wxString& path, int frame)
     }
     wxImage loaded;
     PictureLoad load;
-    if (!WithinMemory("open the picture", [&] { return (load = LoadPictureFile(path, loaded, frame)).ok || true; }))
+    if (!WithinMemory("open the picture", [&] { return load = LoadPictureFile(path, loaded, frame), true; }))
         return;
     // The reader's own words, as pictorn-convert gives them; the picture
     // shown stays.
@@ -700,7 +700,7 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
         if (result.invalid == 0)
             ShowStatus("All pixels are in the game palette");
         else
-            ShowStatus(wxString::Format("%d %s not in palette", result.invalid, result.invalid == 1 ? "pixel" : "pixels"),
+            ShowStatus(wxString::Format("Not in palette: %d", result.invalid),
                        wxString::Format(result.invalid == 1 ? "%d pixel is not in the game palette"
                                                             : "%d pixels are not in the game palette",
                                         result.invalid));

@@ -31,7 +31,7 @@ const PictureCommandInfo kPictureCommands[] = {
      "Increase image contrast", "Increase image contrast", "contrast_increase", 2,
      "increase the contrast", "increase the contrast", "increasing the contrast", false, false, MarginRule::Keep},
     {PictureCommand::Reduce, "reduce", "Reduce colors", nullptr,
-     "Limit colors to Warbrace palette", "Reduce image colors", "color_wheel", 2,
+     "Limit colors to the palette", "Reduce image colors", "color_wheel", 2,
      "reduce the colours to the game palette", "reduce the colors", "reducing the colours", true, false,
      MarginRule::Keep},
     {PictureCommand::Grayscale, "grayscale", "Convert to grayscale", nullptr,

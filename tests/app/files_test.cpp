@@ -1,6 +1,7 @@
 // What the window says when a file cannot be opened or saved, File > Save,
 // where the file dialogs start, and the status texts of a narrow window.
 #include <sys/stat.h>
+#include <algorithm>
 #include <unistd.h>
 
 #include <wx/menu.h>
@@ -115,7 +116,8 @@ TEST_F(MainFrameTest, SaveWritesAgainWhereSaveAsWrote)
     EXPECT_FALSE(frame->IsModified());
     wxImage saved;
     ASSERT_TRUE(saved.LoadFile(PathOf("copy.bmp"), wxBITMAP_TYPE_BMP));
-    EXPECT_TRUE(saved.IsSameAs(frame->GetPicture()));
+    ASSERT_EQ(saved.GetSize(), frame->GetPicture().GetSize());
+    EXPECT_TRUE(std::equal(saved.GetData(), saved.GetData() + 3 * 20 * 10, frame->GetPicture().GetData()));
     // Ctrl+S is Save; Ctrl+A stays Save As.
     const wxMenuItem* save = frame->GetMenuBar()->FindItem(wxID_SAVE);
     ASSERT_NE(save, nullptr);
@@ -159,17 +161,24 @@ TEST_F(MainFrameTest, StatusAndMenuTextsFitTheNarrowWindow)
     wxStatusBar* bar = frame->GetStatusBar();
     wxRect field;
     ASSERT_TRUE(bar->GetFieldRect(0, field));
-    auto fits = [&](const wxString& text) { return bar->GetTextExtent(text).x + 8 <= field.width; };
+    auto fits = [&](const wxString& text) {
+        const bool whole = bar->GetTextExtent(text).x + 8 <= field.width;
+        if (!whole)
+            ADD_FAILURE() << bar->GetTextExtent(text).x << " pixels wide, in " << field.width;
+        return whole;
+    };
 
     Command(ID_MENU_HIGHLIGHT_INVALID);
-    EXPECT_TRUE(Status(0).Contains("not")) << Status(0);
+    EXPECT_TRUE(Status(0).StartsWith("Not in palette: ")) << Status(0);
     EXPECT_TRUE(fits(Status(0))) << Status(0);
     EXPECT_TRUE(bar->GetToolTipText().Contains("pixels are not in the game palette")) << bar->GetToolTipText();
 
     // The widest selection and pointer texts a picture of this size gives.
-    for (const wxString& text : {wxString("Sel. 3888 x 2888 at 1888, 2888"), wxString("3888, 2888: 188 188 188 off palette"),
-                                 wxString("3888, 2888: 188 188 188 #188")})
+    for (const wxString& text : {wxString("Sel. 3888x2888 at 1888,2888"), wxString("3888,2888: 188 188 188 none"),
+                                 wxString("3888,2888: 188 188 188 #188")})
+    {
         EXPECT_TRUE(fits(text)) << text;
+    }
 
     // Every menu item's help text, shown in field 0 while the item is
     // highlighted.
@@ -177,7 +186,9 @@ TEST_F(MainFrameTest, StatusAndMenuTextsFitTheNarrowWindow)
     for (size_t m = 0; m < menus->GetMenuCount(); ++m)
         for (const wxMenuItem* item : menus->GetMenu(m)->GetMenuItems())
             if (!item->IsSeparator() && !item->GetHelp().empty())
+            {
                 EXPECT_TRUE(fits(item->GetHelp())) << item->GetHelp();
+            }
 }
 
 } // namespace

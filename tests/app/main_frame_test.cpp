@@ -58,7 +58,7 @@ TEST_F(MainFrameTest, StartsEmptyWithOnlyOpenAndHelp)
     ASSERT_EQ(menus->GetMenuCount(), 4u);
     EXPECT_EQ(menus->GetMenuLabelText(0), "File");
     EXPECT_EQ(menus->GetMenuLabelText(3), "Help");
-    EXPECT_EQ(menus->GetHelpString(ID_MENU_REDUCE_COLORS), "Limit colors to Warbrace palette");
+    EXPECT_EQ(menus->GetHelpString(ID_MENU_REDUCE_COLORS), "Limit colors to the palette");
     EXPECT_EQ(frame->GetToolBar()->GetToolShortHelp(ID_TOOL_SAVE), "Save image to disk");
 
     // The program's own reader is first in the handler list, and alone of its type.
@@ -141,10 +141,9 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
 
     // A PNG signature followed by garbage: a handler claims it, then fails.
     WriteAll(PathOf("broken.png"), std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'x'));
-    {
-        wxLogNull quiet;
-        frame->LoadPicture(PathOf("broken.png"));
-    }
+    wxString caption, message;
+    wxTEST_DIALOG(frame->LoadPicture(PathOf("broken.png")), pictorn_test::ExpectBox(caption, message));
+    EXPECT_TRUE(message.StartsWith("Cannot open " + PathOf("broken.png") + ": PNG: ")) << message;
     EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png");
     EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
     EXPECT_EQ(frame->GetZoom(), 200);
@@ -153,16 +152,18 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
     EXPECT_TRUE(ToolEnabled(ID_TOOL_UNDO));
 
     // An LBM header claiming 60000 x 60000 pixels: refused before anything
-    // is allocated, with the reader's message in the log.
+    // is allocated, with the reader's message in the box and nothing in the
+    // log.
     const unsigned char huge[] = {'F', 'O', 'R', 'M', 0, 0,  0,    32,   'I',  'L',  'B', 'M', 'B', 'M',
                                   'H', 'D', 0,   0,   0, 20, 0xEA, 0x60, 0xEA, 0x60, 0,   0,   0,   0,
                                   8,   0,   1,   0,   0, 0,  1,    1,    1,    64,   0,   200};
     WriteAll(PathOf("huge.lbm"), std::string(reinterpret_cast<const char*>(huge), sizeof huge));
     {
         pictorn_test::LogCapture log;
-        frame->LoadPicture(PathOf("huge.lbm"));
+        wxTEST_DIALOG(frame->LoadPicture(PathOf("huge.lbm")), pictorn_test::ExpectBox(caption, message));
         // Said once, without the toolkit's follow-ups.
-        EXPECT_EQ(log.all, std::vector<std::string>{"picture too large: 60000 x 60000"});
+        EXPECT_EQ(message, "Cannot open " + PathOf("huge.lbm") + ": picture too large: 60000 x 60000");
+        EXPECT_TRUE(log.all.empty());
     }
     // The same for a file of another format refused before decoding.
     const unsigned char hugePng[] = {0x89, 'P',  'N',  'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
@@ -170,15 +171,17 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
     WriteAll(PathOf("huge.png"), std::string(reinterpret_cast<const char*>(hugePng), sizeof hugePng));
     {
         pictorn_test::LogCapture log;
-        frame->LoadPicture(PathOf("huge.png"));
-        EXPECT_EQ(log.all, std::vector<std::string>{"PNG: picture too large: 100000 x 100000"});
+        wxTEST_DIALOG(frame->LoadPicture(PathOf("huge.png")), pictorn_test::ExpectBox(caption, message));
+        EXPECT_EQ(message, "Cannot open " + PathOf("huge.png") + ": PNG: picture too large: 100000 x 100000");
+        EXPECT_TRUE(log.all.empty());
     }
     EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png");
     EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
 
-    // Something no handler reads: nothing at all happens, not even a message.
+    // Something no handler reads: said, and nothing else happens.
     WriteAll(PathOf("notes.txt"), "just some text\n");
-    frame->LoadPicture(PathOf("notes.txt"));
+    wxTEST_DIALOG(frame->LoadPicture(PathOf("notes.txt")), pictorn_test::ExpectBox(caption, message));
+    EXPECT_EQ(message, "Cannot open " + PathOf("notes.txt") + ": not a picture format I can read");
     EXPECT_EQ(Status(0), "");
     EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
 }
@@ -389,9 +392,9 @@ TEST_F(MainFrameTest, FailedSaveKeepsTheOldFileAndTheHistory)
     WriteAll(target, "the old file");
     chmod(target.fn_str(), 0640);
     {
-        wxLogNull quiet;
-        wxTEST_DIALOG(frame->SaveChosenFile(target, 0),
-                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save file!"));
+        wxString caption, message;
+        wxTEST_DIALOG(frame->SaveChosenFile(target, 0), pictorn_test::ExpectBox(caption, message));
+        EXPECT_EQ(message, "Cannot save unit.lbm: too many colors (maximum is 256): use Tools > Reduce colors first");
     }
     EXPECT_EQ(ReadAll(target), "the old file");
     EXPECT_TRUE(frame->IsModified());
@@ -410,7 +413,7 @@ TEST_F(MainFrameTest, FailedSaveKeepsTheOldFileAndTheHistory)
 }
 
 // A named pipe, or a link to one, where the picture is saved: refused with the
-// reason in the log, and never replaced by a regular file.
+// reason in the box, and never replaced by a regular file.
 TEST_F(MainFrameTest, SavingOverANamedPipeIsRefused)
 {
     Open(160, 80);
@@ -423,16 +426,16 @@ TEST_F(MainFrameTest, SavingOverANamedPipeIsRefused)
         wxString path;
         std::string said;
     } cases[] = {
-        {pipe, "cannot save to \"" + pipe.ToStdString() + "\": it is a named pipe, not a regular file"},
-        {link, "cannot save to \"" + link.ToStdString() + "\": it leads to " + pipe.ToStdString() +
-                   ", a named pipe, not a regular file"},
+        {pipe, "Cannot save pipe.png: it is a named pipe, not a regular file"},
+        {link, "Cannot save link.png: it leads to " + pipe.ToStdString() + ", a named pipe, not a regular file"},
     };
     for (const auto& c : cases)
     {
         pictorn_test::LogCapture log;
-        wxTEST_DIALOG(frame->SaveChosenFile(c.path, 2),
-                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save file!"));
-        EXPECT_EQ(log.errors, std::vector<std::string>{c.said});
+        wxString caption, message;
+        wxTEST_DIALOG(frame->SaveChosenFile(c.path, 2), pictorn_test::ExpectBox(caption, message));
+        EXPECT_EQ(message.ToStdString(), c.said);
+        EXPECT_TRUE(log.all.empty());
     }
     struct stat st;
     ASSERT_EQ(lstat(pipe.fn_str(), &st), 0);
@@ -457,9 +460,9 @@ TEST_F(MainFrameTest, FullDiskKeepsTheOldFile)
     WriteAll(target, "old");
     Open(400, 400); // about 480 KB as BMP: more than the disk holds
     {
-        wxLogNull quiet;
-        wxTEST_DIALOG(frame->SaveChosenFile(target, 1),
-                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save file!"));
+        wxString caption, message;
+        wxTEST_DIALOG(frame->SaveChosenFile(target, 1), pictorn_test::ExpectBox(caption, message));
+        EXPECT_EQ(message, "Cannot save big.bmp: the disk is full");
     }
     EXPECT_EQ(ReadAll(target), "old");
     wxArrayString left;

@@ -165,8 +165,8 @@ TEST_F(SelectionTest, DragDrawsARectangleInPicturePixelsAtEveryZoom)
         EXPECT_TRUE(CropDisabled());
         Drag(Screen(c.from.x, c.from.y), Screen(c.to.x, c.to.y), c.shift);
         EXPECT_EQ(view->GetSelection(), c.expected);
-        EXPECT_EQ(Status(0), wxString::Format("Selection: %d, %d, %d x %d", c.expected.x, c.expected.y,
-                                              c.expected.width, c.expected.height));
+        EXPECT_EQ(Status(0), wxString::Format("Sel. %dx%d at %d,%d", c.expected.width, c.expected.height,
+                                              c.expected.x, c.expected.y));
         EXPECT_TRUE(CropEnabled());
     }
 }
@@ -249,7 +249,7 @@ TEST_F(SelectionTest, EscapeAClickOutsideAndSelectAll)
     Command(ID_MENU_SELECT_ALL);
     EXPECT_EQ(view->GetSelection(), wxRect(0, 0, 200, 100));
     EXPECT_TRUE(CropEnabled());
-    EXPECT_EQ(Status(0), "Selection: 0, 0, 200 x 100");
+    EXPECT_EQ(Status(0), "Sel. 200x100 at 0,0");
 
     // Opening a picture starts without a selection.
     OpenImage(pictorn_test::MakePicture(200, 100));
@@ -400,18 +400,18 @@ TEST_F(SelectionTest, ReadoutNamesThePixelUnderThePointer)
 
     // The middle of a pixel, away from its neighbours.
     sim.MouseMove(Screen(7, 3) + wxPoint(2, 2));
-    EXPECT_TRUE(WaitFor([&] { return Status(0).StartsWith("7, 3:"); })) << Status(0);
-    EXPECT_EQ(Status(0), wxString::Format("7, 3: %d %d %d index 5", pr, pg, pb));
+    EXPECT_TRUE(WaitFor([&] { return Status(0).StartsWith("7,3:"); })) << Status(0);
+    EXPECT_EQ(Status(0), wxString::Format("7,3: %d %d %d #5", pr, pg, pb));
     // A change under the resting pointer: the readout follows the new colour.
     Command(ID_MENU_FLIP_HORIZONTAL);
-    EXPECT_EQ(Status(0), "7, 3: 1 2 3 not in palette");
+    EXPECT_EQ(Status(0), "7,3: 1 2 3 none");
     Command(ID_MENU_UNDO);
-    EXPECT_EQ(Status(0), wxString::Format("7, 3: %d %d %d index 5", pr, pg, pb));
+    EXPECT_EQ(Status(0), wxString::Format("7,3: %d %d %d #5", pr, pg, pb));
 
     sim.MouseMove(Screen(8, 3) + wxPoint(2, 2));
-    EXPECT_TRUE(WaitFor([&] { return Status(0) == "8, 3: 1 2 3 not in palette"; })) << Status(0);
+    EXPECT_TRUE(WaitFor([&] { return Status(0) == "8,3: 1 2 3 none"; })) << Status(0);
     sim.MouseMove(Screen(19, 9) + wxPoint(2, 2));
-    EXPECT_TRUE(WaitFor([&] { return Status(0) == "19, 9: 1 2 3 not in palette"; })) << Status(0);
+    EXPECT_TRUE(WaitFor([&] { return Status(0) == "19,9: 1 2 3 none"; })) << Status(0);
 
     // Off the picture the readout goes away.
     sim.MouseMove(Screen(25, 9) + wxPoint(2, 2));

@@ -172,7 +172,9 @@ TEST_F(MainFrameTest, StatusBarSaysWhatHappened)
     const int invalid = CountInvalid(frame->GetPicture(), frame->GetGamePalette());
     ASSERT_GT(invalid, 1);
     Command(ID_MENU_HIGHLIGHT_INVALID);
-    EXPECT_EQ(Status(0), wxString::Format("%d pixels not in palette", invalid));
+    EXPECT_EQ(Status(0), wxString::Format("Not in palette: %d", invalid));
+    EXPECT_EQ(frame->GetStatusBar()->GetToolTipText(),
+              wxString::Format("%d pixels are not in the game palette", invalid));
     Command(ID_MENU_UNDO);
     Command(ID_MENU_REDUCE_COLORS);
     Command(ID_MENU_HIGHLIGHT_INVALID);
@@ -296,7 +298,9 @@ TEST_F(MainFrameTest, WithoutTheGameTheWindowSaysHowToFindIt)
         SCOPED_TRACE(command);
         frame->SetStatusText(wxString(), 0);
         Command(command);
-        EXPECT_EQ(Status(0), "No game palette: choose the game folder with File > Game folder...");
+        EXPECT_EQ(Status(0), "No palette: see File > Game folder");
+        EXPECT_EQ(frame->GetStatusBar()->GetToolTipText(),
+                  "No game palette: choose the game folder with File > Game folder...");
         EXPECT_FALSE(frame->IsModified());
     }
 

@@ -205,7 +205,9 @@ TEST_F(Orientation, MissingOrUnusableTagsLeaveThePictureAsStored)
     for (const auto& c : cases)
     {
         if (!c.segment.empty())
+        {
             EXPECT_EQ(ExifOrientation(c.segment.data(), c.segment.size()), 1) << c.name;
+        }
         const wxImage picture = LoadJpeg(QuadrantJpeg(c.segment));
         ASSERT_TRUE(picture.IsOk()) << c.name;
         EXPECT_EQ(picture.GetSize(), wxSize(32, 16)) << c.name;
