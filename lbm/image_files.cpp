@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 #include <system_error>
+#include <thread>
+#include <algorithm>
 
 #include <sys/stat.h>
 #ifndef __WXMSW__
@@ -344,6 +346,12 @@ wxString WriteTemporary(const wxImage& picture, const wxString& path, wxBitmapTy
             return staged.Failure(said.empty() ? wxString("the picture cannot be written in this format") : said);
         }
     }
+#ifdef __linux__
+    // A file of a batch starts on its way to the disk at once, so that the
+    // batch's one flush at the end has little left to wait for.
+    if (!error && !flush)
+        sync_file_range(file.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     {
         wxLogNull quiet; // said below, in the user's words
         if (!error && flush && !file.Flush())
@@ -444,6 +452,9 @@ wxString FolderWriteProblem(const wxString& folder)
     return wxString();
 }
 
+// Renames at once in a batch's commit: they wait rather than compute.
+constexpr size_t kReplacingThreads = 8;
+
 struct SaveBatch::Entry
 {
     size_t key;
@@ -486,15 +497,28 @@ std::vector<std::pair<size_t, wxString>> SaveBatch::Commit()
     for (size_t i = 0; i < entries.size(); ++i)
         flushed[i] = folders[entries[i]->staged.folder];
 #endif
+    // A rename that replaces a file waits for the file system's journal
+    // more than for anything else: several at once share those waits.
+    std::vector<wxString> reasons(entries.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < entries.size(); i = next++)
+        {
+            Staged& staged = entries[i]->staged;
+            reasons[i] = flushed[i] ? wxString() : FlushFile(staged);
+            if (reasons[i].empty())
+                reasons[i] = Replace(staged);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < std::min<size_t>(kReplacingThreads, entries.size()); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
     for (size_t i = 0; i < entries.size(); ++i)
-    {
-        Staged& staged = entries[i]->staged;
-        wxString reason = flushed[i] ? wxString() : FlushFile(staged);
-        if (reason.empty())
-            reason = Replace(staged);
-        if (!reason.empty())
-            failed.emplace_back(entries[i]->key, reason);
-    }
+        if (!reasons[i].empty())
+            failed.emplace_back(entries[i]->key, reasons[i]);
     entries.clear();
     return failed;
 }
