@@ -115,14 +115,21 @@ void CommandBar::Build(wxFrame* frame, wxFileHistory& history)
     // picture programs have taught people (plus and minus with or without
     // Shift and on the number pad).
     wxAcceleratorEntry keys[] = {
-        {wxACCEL_CTRL, 'C', wxID_COPY},        {wxACCEL_CTRL, 'X', wxID_EXIT},
-        {wxACCEL_CTRL, 'O', wxID_OPEN},        {wxACCEL_CTRL, 'A', wxID_SAVEAS},
+        {wxACCEL_CTRL, 'C', wxID_COPY},
+        {wxACCEL_CTRL, 'X', wxID_EXIT},
+        {wxACCEL_CTRL, 'O', wxID_OPEN},
+        {wxACCEL_CTRL, 'A', wxID_SAVEAS},
         {wxACCEL_CTRL, 'S', wxID_SAVE},
-        {wxACCEL_SHIFT, 'A', wxID_ABOUT},      {wxACCEL_CTRL, 'Z', ID_MENU_UNDO},
-        {wxACCEL_CTRL, 'Y', ID_MENU_REDO},     {wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', ID_MENU_REDO},
-        {wxACCEL_CTRL, '+', ID_MENU_ZOOM_IN},  {wxACCEL_CTRL | wxACCEL_SHIFT, '+', ID_MENU_ZOOM_IN},
-        {wxACCEL_CTRL, '=', ID_MENU_ZOOM_IN},  {wxACCEL_CTRL, WXK_NUMPAD_ADD, ID_MENU_ZOOM_IN},
-        {wxACCEL_CTRL, '-', ID_MENU_ZOOM_OUT}, {wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_MENU_ZOOM_OUT},
+        {wxACCEL_SHIFT, 'A', wxID_ABOUT},
+        {wxACCEL_CTRL, 'Z', ID_MENU_UNDO},
+        {wxACCEL_CTRL, 'Y', ID_MENU_REDO},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', ID_MENU_REDO},
+        {wxACCEL_CTRL, '+', ID_MENU_ZOOM_IN},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, '+', ID_MENU_ZOOM_IN},
+        {wxACCEL_CTRL, '=', ID_MENU_ZOOM_IN},
+        {wxACCEL_CTRL, WXK_NUMPAD_ADD, ID_MENU_ZOOM_IN},
+        {wxACCEL_CTRL, '-', ID_MENU_ZOOM_OUT},
+        {wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_MENU_ZOOM_OUT},
     };
     frame->SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
 

@@ -192,8 +192,7 @@ void Pictorn::CreateControls()
 
     // Long paths lose their middle, not their end ("... not found"); the
     // bar's tooltip holds the message whole (see ShowStatus).
-    statusBar = new wxStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER | wxSTB_ELLIPSIZE_MIDDLE,
-                                "statusBar");
+    statusBar = new wxStatusBar(this, ID_STATUSBAR, wxST_SIZEGRIP | wxNO_BORDER | wxSTB_ELLIPSIZE_MIDDLE, "statusBar");
     statusBar->SetFieldsCount(3);
     SetStatusBar(statusBar);
     FitStatusFields();
@@ -318,8 +317,8 @@ void Pictorn::OnSelectionChanged(wxCommandEvent&)
         ShowStatus(wxString());
     else
         ShowStatus(wxString::Format("Sel. %dx%d at %d,%d", area.width, area.height, area.x, area.y),
-                   wxString::Format("Selection: %d x %d pixels, its top left corner at %d, %d", area.width,
-                                    area.height, area.x, area.y));
+                   wxString::Format("Selection: %d x %d pixels, its top left corner at %d, %d", area.width, area.height,
+                                    area.x, area.y));
 }
 
 void Pictorn::OnPointerMoved(wxCommandEvent&)
@@ -629,7 +628,8 @@ void Pictorn::ShowGameNotFound()
 
 void Pictorn::TellNoPalette()
 {
-    ShowStatus("No palette: see File > Game folder", "No game palette: choose the game folder with File > Game folder...");
+    ShowStatus("No palette: see File > Game folder",
+               "No game palette: choose the game folder with File > Game folder...");
 }
 
 void Pictorn::OnChooseGameFolder(wxCommandEvent&)

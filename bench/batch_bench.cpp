@@ -61,8 +61,9 @@ void Run(benchmark::State& state, const std::string& arguments)
     }
     const char* other = std::getenv("PICTORN_BENCH_CONVERT");
     const std::string convert = other && *other ? other : PICTORN_CONVERT;
-    const std::string command = "cd '" + folder + "' && '" + convert + "' --game-folder '" PICTORN_SOURCE_DIR
-                                "/examples/warbrace' " + arguments + " PIC/*.lbm >/dev/null";
+    const std::string command = "cd '" + folder + "' && '" + convert +
+                                "' --game-folder '" PICTORN_SOURCE_DIR "/examples/warbrace' " + arguments +
+                                " PIC/*.lbm >/dev/null";
     for (auto _ : state)
     {
         const int status = std::system(command.c_str());

@@ -48,7 +48,7 @@ struct Options
     wxBitmapType outputType = wxBITMAP_TYPE_INVALID;
     wxString outputDir;
     const Format* format = nullptr; // --format; null for the input's own
-    bool overwrite = false;          // --overwrite: an output may replace its input
+    bool overwrite = false;         // --overwrite: an output may replace its input
     unsigned jobs = 1;
 
     Options();

@@ -118,7 +118,7 @@ public:
         if (!name || std::strlen(name) >= sizeof firstBlock.path[0])
             return;
         InstallTempRemoval();
-        for (SlotBlock* b = &firstBlock;; )
+        for (SlotBlock* b = &firstBlock;;)
         {
             for (int i = 0; i < kSlots; ++i)
             {
@@ -271,7 +271,10 @@ struct Staged
 #endif
     std::unique_ptr<TempFileGuard> guard;
 
-    wxString Failure(const wxString& cause) const { return "Cannot save " + name + ": " + cause; }
+    wxString Failure(const wxString& cause) const
+    {
+        return "Cannot save " + name + ": " + cause;
+    }
 };
 
 // Writes the temporary file, flushed to disk when flush is set; the reason
@@ -297,9 +300,10 @@ wxString WriteTemporary(const wxImage& picture, const wxString& path, wxBitmapTy
     if (exists && !S_ISREG(st.st_mode))
     {
         const wxString kind = KindOfFile(st.st_mode);
-        return staged.Failure(staged.targetPath == givenPath
-                                  ? wxString::Format("it is %s, not a regular file", kind)
-                                  : wxString::Format("it leads to %s, %s, not a regular file", staged.targetPath, kind));
+        return staged.Failure(
+            staged.targetPath == givenPath
+                ? wxString::Format("it is %s, not a regular file", kind)
+                : wxString::Format("it leads to %s, %s, not a regular file", staged.targetPath, kind));
     }
     // The rename would replace a file its owner made read-only (as the
     // administrator, whom the system lets write anything, too).

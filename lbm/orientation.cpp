@@ -11,10 +11,7 @@ struct TiffReader
     bool little;
 
     bool Has(size_t at, size_t n) const { return at <= size && n <= size - at; }
-    unsigned U16(size_t at) const
-    {
-        return little ? data[at] | data[at + 1] << 8 : data[at] << 8 | data[at + 1];
-    }
+    unsigned U16(size_t at) const { return little ? data[at] | data[at + 1] << 8 : data[at] << 8 | data[at + 1]; }
     uint32_t U32(size_t at) const
     {
         const uint32_t a = U16(at), b = U16(at + 2);

@@ -165,8 +165,8 @@ TEST_F(SelectionTest, DragDrawsARectangleInPicturePixelsAtEveryZoom)
         EXPECT_TRUE(CropDisabled());
         Drag(Screen(c.from.x, c.from.y), Screen(c.to.x, c.to.y), c.shift);
         EXPECT_EQ(view->GetSelection(), c.expected);
-        EXPECT_EQ(Status(0), wxString::Format("Sel. %dx%d at %d,%d", c.expected.width, c.expected.height,
-                                              c.expected.x, c.expected.y));
+        EXPECT_EQ(Status(0), wxString::Format("Sel. %dx%d at %d,%d", c.expected.width, c.expected.height, c.expected.x,
+                                              c.expected.y));
         EXPECT_TRUE(CropEnabled());
     }
 }

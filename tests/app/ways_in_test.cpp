@@ -158,7 +158,6 @@ TEST_F(MainFrameTest, OpenDialogFindsUpperCaseLbmNames)
     EXPECT_EQ(frame->GetTitle(), "Pictorn: TANK.LBM");
 }
 
-
 TEST_F(MainFrameTest, SaveAsStartsInThePicturesFolder)
 {
     Open(20, 10, "tank-photo.png");
@@ -183,7 +182,6 @@ TEST_F(MainFrameTest, StatusBarSaysWhatHappened)
     // A save says where the file went.
     frame->SaveChosenFile(PathOf("unit"), 2);
     EXPECT_EQ(Status(0), "Saved as " + PathOf("unit.png"));
-
 }
 
 TEST_F(MainFrameTest, ReduceFlipSaveWritesTheGamePaletteAsColorMap)
