@@ -3,6 +3,8 @@
 #include <wx/filename.h>
 #include <wx/fs_zip.h>
 #include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/cshelp.h>
 #include <wx/stdpaths.h>
 #ifdef __WXMSW__
@@ -27,6 +29,22 @@ wxBEGIN_EVENT_TABLE(PictornApp, wxApp)
 wxEND_EVENT_TABLE()
 
 namespace {
+
+// What the toolkit logs is shown in a box titled like every other box of
+// the program, not "pictorn Error".
+class PictornLog : public wxLogGui
+{
+private:
+    void DoShowSingleLogMessage(const wxString& message, const wxString&, int style) override
+    {
+        wxMessageBox(message, "Pictorn", wxOK | style);
+    }
+    void DoShowMultipleLogMessages(const wxArrayString& messages, const wxArrayInt&, const wxArrayLong&,
+                                   const wxString&, int style) override
+    {
+        wxMessageBox(wxJoin(messages, '\n', '\0'), "Pictorn", wxOK | style);
+    }
+};
 
 // The default GTK theme pads toolbar buttons so generously that the
 // fifteen 16-pixel tools do not fit a 480-pixel window; tighten them. It
@@ -82,6 +100,7 @@ bool PictornApp::OnInit()
     // The settings a user changes in the window (the game folder, the recent
     // files) live where the desktop keeps settings: ~/.config/pictorn.conf.
     SetAppName("pictorn");
+    delete wxLog::SetActiveTarget(new PictornLog);
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
     // A new account may have no ~/.config yet; the settings file could not
     // be written there, and the first recent file would end in an error box.
