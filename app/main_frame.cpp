@@ -65,7 +65,7 @@ void Remember(const char* key, const wxString& value)
 const SaveFormat* SaveFormatOf(wxBitmapType type)
 {
     for (size_t i = 0; i < kSaveFormatCount; ++i)
-        if (kSaveFormats[i].type == type || (type == wxBITMAP_TYPE_TIFF && kSaveFormats[i].type == wxBITMAP_TYPE_TIF))
+        if (kSaveFormats[i].type == type)
             return &kSaveFormats[i];
     return nullptr;
 }

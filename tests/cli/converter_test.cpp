@@ -417,6 +417,22 @@ TEST_F(ConvertTest, InputsThatAreNotFilesSayWhatTheyAre)
     EXPECT_NE(o.err.find("pictorn-convert: pipe.png: is not a regular file\n"), std::string::npos) << o.err;
 }
 
+// The sample game's picture folder holds a finished unit picture, so that
+// the Open dialog's first filter shows one: standard size, every pixel in
+// the game palette.
+TEST_F(ConvertTest, TheSampleUnitPictureIsFinished)
+{
+    const std::string sample = PICTORN_SOURCE_DIR "/examples/warbrace";
+    const Outcome o = Run({"--check", "--game-folder", sample, sample + "/PIC/tank.lbm"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "0 pixels not in the game palette\n");
+    // FORM ILBM, then BMHD with the width and height first.
+    const std::string file = ReadFile(sample + "/PIC/tank.lbm");
+    ASSERT_GE(file.size(), 24u);
+    EXPECT_EQ(file.substr(0, 4) + file.substr(8, 8), "FORMILBMBMHD");
+    EXPECT_EQ(file.substr(20, 4), std::string("\x00\xA0\x00\x50", 4)); // 160 x 80
+}
+
 TEST_F(ConvertTest, AGameFolderVariableThatCannotBeReadIsSaid)
 {
     Picture("in.png", 4, 4);
