@@ -387,10 +387,18 @@ void Pictorn::OnOpen(wxCommandEvent&)
 {
     if (state.IsModified() && !AskDiscardChanges())
         return;
-    wxFileDialog dialog(this, "Choose a picture", pictureFolder, wxEmptyString, OpenDialogWildcard(), wxFD_OPEN,
-                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    const wxString wildcard = OpenDialogWildcard();
+    wxFileDialog dialog(this, "Choose a picture", pictureFolder, wxEmptyString, wildcard, wxFD_OPEN, wxDefaultPosition,
+                        wxDefaultSize, "filedlg");
+    // The filter used last, if the dialog still has it (the readers
+    // registered decide how many there are).
+    const long filters = static_cast<long>(wildcard.Freq('|') + 1) / 2;
     if (wxConfigBase* config = wxConfigBase::Get())
-        dialog.SetFilterIndex(static_cast<int>(config->ReadLong(kOpenFilterKey, 0)));
+    {
+        const long filter = config->ReadLong(kOpenFilterKey, 0);
+        if (filter >= 0 && filter < filters)
+            dialog.SetFilterIndex(static_cast<int>(filter));
+    }
     if (dialog.ShowModal() != wxID_OK)
         return;
     if (wxConfigBase* config = wxConfigBase::Get())
