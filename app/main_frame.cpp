@@ -1,15 +1,18 @@
 #include "app/main_frame.h"
 
+#include <cstring>
 #include <new>
 
 #include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/dataobj.h>
 #include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/mstream.h>
 #include <wx/msgdlg.h>
 #include <wx/numdlg.h>
 #include <wx/utils.h>
@@ -75,6 +78,57 @@ public:
 private:
     Pictorn* frame;
 };
+
+#ifdef __WXGTK__
+// A picture on the clipboard, turned into PNG only when something pastes it:
+// the toolkit's bitmap object encodes (twice) as soon as it is made, which
+// took seconds for a large photograph. The PNG is made with the fastest
+// compression, since it only travels to the pasting program.
+class ClipboardPicture : public wxDataObjectSimple
+{
+public:
+    explicit ClipboardPicture(const wxImage& picture) : wxDataObjectSimple(wxDataFormat(wxDF_BITMAP)), picture(picture)
+    {
+    }
+
+    using wxDataObjectSimple::GetDataHere;
+    using wxDataObjectSimple::GetDataSize;
+    using wxDataObjectSimple::SetData;
+
+    size_t GetDataSize() const override
+    {
+        Encode();
+        return png.GetDataLen();
+    }
+
+    bool GetDataHere(void* buffer) const override
+    {
+        Encode();
+        memcpy(buffer, png.GetData(), png.GetDataLen());
+        return true;
+    }
+
+    bool SetData(size_t, const void*) override { return false; }
+
+private:
+    void Encode() const
+    {
+        if (png.GetDataLen() > 0)
+            return;
+        wxImage image = picture;
+        image.SetOption(wxIMAGE_OPTION_PNG_COMPRESSION_LEVEL, 1);
+        wxMemoryOutputStream stream;
+        if (!image.SaveFile(stream, wxBITMAP_TYPE_PNG))
+            return;
+        const size_t size = stream.GetSize();
+        stream.CopyTo(png.GetWriteBuf(size), size);
+        png.UngetWriteBuf(size);
+    }
+
+    wxImage picture;
+    mutable wxMemoryBuffer png;
+};
+#endif
 
 } // namespace
 
@@ -752,14 +806,8 @@ void Pictorn::OnCopy(wxCommandEvent&)
     const wxImage& picture = state.GetPicture();
     const wxRect whole = picture.IsOk() ? wxRect(picture.GetSize()) : wxRect();
     const wxRect area = view->HasSelection() ? view->GetSelection() : whole;
-    wxBitmap bitmap;
-    if (!area.IsEmpty() && area.width <= kMaxCopySide && area.height <= kMaxCopySide &&
-        static_cast<long long>(area.width) * area.height <= kMaxCopyPixels)
-        WithinMemory("copy the picture", [&] {
-            return (bitmap = wxBitmap(area == whole ? picture : picture.GetSubImage(area)))
-                .IsOk();
-        });
-    if (!bitmap.IsOk())
+    if (area.IsEmpty() || area.width > kMaxCopySide || area.height > kMaxCopySide ||
+        static_cast<long long>(area.width) * area.height > kMaxCopyPixels)
     {
         SetStatusText("Image not copied", 0);
         return;
@@ -768,7 +816,17 @@ void Pictorn::OnCopy(wxCommandEvent&)
         return;
     wxTheClipboard->Clear();
     bool copied = false;
-    WithinMemory("copy the picture", [&] { return copied = wxTheClipboard->SetData(new wxBitmapDataObject(bitmap)); });
+    WithinMemory("copy the picture", [&] {
+        // The whole picture shares its pixels with the clipboard until one
+        // of them changes.
+        const wxImage copy = area == whole ? picture : picture.GetSubImage(area);
+#ifdef __WXGTK__
+        copied = wxTheClipboard->SetData(new ClipboardPicture(copy));
+#else
+        copied = wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(copy)));
+#endif
+        return copied;
+    });
     SetStatusText(copied ? "Image copied to clipboard" : "Image not copied", 0);
     wxTheClipboard->Close();
 }

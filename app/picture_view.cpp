@@ -35,6 +35,46 @@ constexpr int kScrollLine = 20;
 constexpr int kCornerReach = 5;
 constexpr int kHandleSize = 5;
 
+// The picture at half its size, each pixel the average of two by two (an odd
+// last row or column is left out, as the zoom's size leaves it out). The
+// toolkit's box averaging does the same for any ratio, several times slower.
+wxImage HalvePicture(const wxImage& picture)
+{
+    const int w = picture.GetWidth() / 2, h = picture.GetHeight() / 2;
+    if (w <= 0 || h <= 0)
+        return wxImage();
+    wxImage half(w, h, false);
+    const size_t stride = static_cast<size_t>(picture.GetWidth());
+    const unsigned char* from = picture.GetData();
+    unsigned char* to = half.GetData();
+    for (int y = 0; y < h; ++y)
+    {
+        const unsigned char* top = from + 2 * y * stride * 3;
+        const unsigned char* bottom = top + stride * 3;
+        unsigned char* out = to + static_cast<size_t>(y) * w * 3;
+        for (int x = 0; x < w * 3; x += 3)
+            for (int c = 0; c < 3; ++c)
+            {
+                const int k = 2 * x + c;
+                out[x + c] = static_cast<unsigned char>((top[k] + top[k + 3] + bottom[k] + bottom[k + 3] + 2) / 4);
+            }
+    }
+    if (picture.HasAlpha())
+    {
+        half.SetAlpha();
+        const unsigned char* alpha = picture.GetAlpha();
+        unsigned char* halfAlpha = half.GetAlpha();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const size_t k = 2 * y * stride + 2 * x;
+                halfAlpha[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>(
+                    (alpha[k] + alpha[k + 1] + alpha[k + stride] + alpha[k + stride + 1] + 2) / 4);
+            }
+    }
+    return half;
+}
+
 } // namespace
 
 // clang-format off
@@ -73,6 +113,7 @@ PictureView::~PictureView()
 void PictureView::OpenPicture(const wxImage& picture)
 {
     shown = wxImage();
+    reduced.clear();
     ClearSelection();
     shown = picture;
     Place(100, wxPoint(0, 0));
@@ -87,6 +128,7 @@ void PictureView::ShowPicture(const wxImage& picture)
     if (!sameSize)
         ClearSelection();
     shown = picture;
+    reduced.clear();
     Place(zoom, sameSize ? GetViewStart() : wxPoint(0, 0));
 }
 
@@ -213,6 +255,7 @@ void PictureView::ShowNotInPalette(const GamePalette* palette)
 {
     markNotInPalette = palette && palette->IsOk();
     notInPalette = markNotInPalette ? *palette : GamePalette();
+    reduced.clear();
     Refresh(false);
 }
 
@@ -496,16 +539,44 @@ void PictureView::OnPaintView(wxPaintEvent& event)
     Draw(dc, needed);
 }
 
+const wxImage& PictureView::Reduced() const
+{
+    // Made when first needed after a change, each from the one before: half
+    // of a half is the average of four by four pixels.
+    int level = 0;
+    for (int z = zoom; z < 100; z *= 2)
+        ++level;
+    if (reduced.empty() && level > 0)
+    {
+        // The marks are made before the averaging, as a paint at 100
+        // percent would show them.
+        wxImage marked = shown;
+        if (markNotInPalette)
+            HighlightInvalid(marked, notInPalette);
+        reduced.push_back(HalvePicture(marked));
+    }
+    while (static_cast<int>(reduced.size()) < level)
+        reduced.push_back(HalvePicture(reduced.back()));
+    return reduced[static_cast<size_t>(level - 1)];
+}
+
 wxBitmap PictureView::Render(const wxRect& area, wxPoint* at) const
 {
-    // The picture pixels that cover the area at the zoom, whole blocks of
-    // them below 100 percent, so that each screen pixel averages the same
-    // pixels wherever a piece starts.
-    const int step = zoom < 100 ? 100 / zoom : 1;
+    if (zoom < 100)
+    {
+        // Below 100 percent each screen pixel is a pixel of the reduced copy.
+        const wxImage& small = Reduced();
+        const wxRect part = wxRect(area).Intersect(wxRect(small.GetSize()));
+        if (part.IsEmpty())
+            return wxBitmap();
+        if (at)
+            *at = part.GetPosition();
+        return wxBitmap(small.GetSubImage(part));
+    }
+    // The picture pixels that cover the area at the zoom, each a sharp square.
     const auto toPicture = [&](int at, bool up) {
         const long long p = static_cast<long long>(at) * 100;
-        const long long pixel = up ? (p + zoom - 1) / zoom : p / zoom;
-        return static_cast<int>(up ? (pixel + step - 1) / step * step : pixel / step * step);
+        return static_cast<int>(up ? (p + zoom - 1) / zoom : p / zoom);
     };
     const int x0 = toPicture(area.x, false), y0 = toPicture(area.y, false);
     const int x1 = std::min(toPicture(area.GetRight() + 1, true), shown.GetWidth());
@@ -522,10 +593,7 @@ wxBitmap PictureView::Render(const wxRect& area, wxPoint* at) const
     const int h = static_cast<int>(static_cast<long long>(y1 - y0) * zoom / 100);
     if (!part.IsOk() || w <= 0 || h <= 0)
         return wxBitmap();
-    // From 100 percent up each pixel is a sharp square; below, a photograph
-    // keeps its detail when its pixels are averaged.
-    return wxBitmap(zoom >= 100 ? part.Scale(w, h, wxIMAGE_QUALITY_NORMAL)
-                                : part.Scale(w, h, wxIMAGE_QUALITY_BOX_AVERAGE));
+    return wxBitmap(part.Scale(w, h, wxIMAGE_QUALITY_NORMAL));
 }
 
 void PictureView::Draw(wxDC& dc, const wxRect& needed) const

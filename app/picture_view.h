@@ -2,6 +2,8 @@
 // rectangle the user selects on it.
 #pragma once
 
+#include <vector>
+
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/event.h>
@@ -119,9 +121,12 @@ private:
     wxPoint BitmapOrigin() const;
     bool IsShowing() const { return displaySize.x > 0 && displaySize.y > 0; }
     // The part of the picture at the zoom that covers area (relative to the
-    // picture's top-left corner at the zoom), starting on a picture pixel;
-    // at, when given, is where that pixel lands.
+    // picture's top-left corner at the zoom), starting on a picture pixel
+    // (below 100 percent, on a pixel of the reduced copy); at, when given, is
+    // where that pixel lands.
     wxBitmap Render(const wxRect& area, wxPoint* at = nullptr) const;
+    // The picture reduced to the zoom below 100 percent.
+    const wxImage& Reduced() const;
     // The picture pixel under a window position, and the corner between
     // pixels nearest to it; neither is limited to the picture.
     wxPoint PixelAt(const wxPoint& position) const;
@@ -147,6 +152,9 @@ private:
 
     // The picture on show: a shared, never altered reference to the pixels.
     wxImage shown;
+    // The picture at 50, 25, ... percent, made when a paint first needs them:
+    // a quarter of the picture's memory and less, and quick to draw from.
+    mutable std::vector<wxImage> reduced;
     // The picture's size at the zoom; empty before the first picture or when
     // the zoom would make it empty. Only the part of it that a paint needs is
     // ever made into a bitmap.

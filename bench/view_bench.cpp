@@ -27,6 +27,8 @@ const wxSize kScreen(1280, 1024);
 
 Pictorn* frame = nullptr;
 wxString scratch;
+// The process with its window and no picture.
+long baselineKilobytes = 0;
 
 // A photograph-like picture: smooth gradients with some noise, so that PNG
 // has work to do.
@@ -132,6 +134,28 @@ void BM_ZoomStep(benchmark::State& state)
 }
 BENCHMARK(BM_ZoomStep)->Args({4000, 3000})->Args({8192, 8192})->Unit(benchmark::kMillisecond);
 
+// The first step below 100 percent after a change, which makes the reduced
+// copy the paint draws from.
+void BM_FirstZoomTo50(benchmark::State& state)
+{
+    Open(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    wxBitmap target(kScreen);
+    wxMemoryDC dc(target);
+    PictureView* view = frame->GetView();
+    const wxImage picture = frame->GetPicture();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        view->SetZoom(100);
+        view->ShowPicture(picture);
+        state.ResumeTiming();
+        view->ZoomOut();
+        PaintScreen(dc);
+    }
+    view->SetZoom(100);
+}
+BENCHMARK(BM_FirstZoomTo50)->Args({4000, 3000})->Args({8192, 8192})->Unit(benchmark::kMillisecond);
+
 // Decoding alone, and then the whole way from the file to the first paint.
 void BM_DecodePng(benchmark::State& state)
 {
@@ -158,7 +182,8 @@ void BM_OpenToFirstPaint(benchmark::State& state)
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond);
 
 // The process's memory once the photograph is open, zoomed to 800 percent
-// and painted, against the picture's own size.
+// and painted, against the picture's own size; run it alone
+// (--benchmark_filter=Memory), as earlier pictures leave memory behind.
 void BM_MemoryAt800(benchmark::State& state)
 {
     Open(4000, 3000);
@@ -170,6 +195,7 @@ void BM_MemoryAt800(benchmark::State& state)
         PaintScreen(dc);
     }
     state.counters["resident_MB"] = ResidentKilobytes() / 1024.0;
+    state.counters["above_empty_window_MB"] = (ResidentKilobytes() - baselineKilobytes) / 1024.0;
     state.counters["picture_MB"] = 4000.0 * 3000 * 3 / (1024 * 1024);
     frame->GetView()->SetZoom(100);
 }
@@ -211,6 +237,7 @@ int main(int argc, char** argv)
     frame->SetSize(1300, 1100);
     frame->Show();
     wxYield();
+    baselineKilobytes = ResidentKilobytes();
     benchmark::RunSpecifiedBenchmarks();
     frame->Destroy();
     wxTheApp->ProcessIdle();
