@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include <wx/dcclient.h>
 #include <wx/utils.h>
@@ -35,45 +36,39 @@ constexpr int kScrollLine = 20;
 constexpr int kCornerReach = 5;
 constexpr int kHandleSize = 5;
 
-// The picture at half its size, each pixel the average of two by two (an odd
-// last row or column is left out, as the zoom's size leaves it out). The
+// Rows y0 to y1 of the picture at half its size, each pixel the average of
+// two by two of from, whose row 0 is row firstRow of the whole picture. An
+// odd last row or column is left out, as the zoom's size leaves it out. The
 // toolkit's box averaging does the same for any ratio, several times slower.
-wxImage HalvePicture(const wxImage& picture)
+void HalveRows(const wxImage& from, int firstRow, wxImage& half, int y0, int y1)
 {
-    const int w = picture.GetWidth() / 2, h = picture.GetHeight() / 2;
-    if (w <= 0 || h <= 0)
-        return wxImage();
-    wxImage half(w, h, false);
-    const size_t stride = static_cast<size_t>(picture.GetWidth());
-    const unsigned char* from = picture.GetData();
-    unsigned char* to = half.GetData();
-    for (int y = 0; y < h; ++y)
+    const int w = half.GetWidth();
+    const size_t stride = static_cast<size_t>(from.GetWidth());
+    for (int y = y0; y < y1; ++y)
     {
-        const unsigned char* top = from + 2 * y * stride * 3;
+        const size_t row = static_cast<size_t>(2 * y - firstRow);
+        const unsigned char* top = from.GetData() + row * stride * 3;
         const unsigned char* bottom = top + stride * 3;
-        unsigned char* out = to + static_cast<size_t>(y) * w * 3;
+        unsigned char* out = half.GetData() + static_cast<size_t>(y) * w * 3;
         for (int x = 0; x < w * 3; x += 3)
             for (int c = 0; c < 3; ++c)
             {
                 const int k = 2 * x + c;
                 out[x + c] = static_cast<unsigned char>((top[k] + top[k + 3] + bottom[k] + bottom[k + 3] + 2) / 4);
             }
+        if (!half.HasAlpha())
+            continue;
+        const unsigned char* alpha = from.GetAlpha() + row * stride;
+        unsigned char* outAlpha = half.GetAlpha() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            outAlpha[x] = static_cast<unsigned char>(
+                (alpha[2 * x] + alpha[2 * x + 1] + alpha[stride + 2 * x] + alpha[stride + 2 * x + 1] + 2) / 4);
     }
-    if (picture.HasAlpha())
-    {
-        half.SetAlpha();
-        const unsigned char* alpha = picture.GetAlpha();
-        unsigned char* halfAlpha = half.GetAlpha();
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-            {
-                const size_t k = 2 * y * stride + 2 * x;
-                halfAlpha[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>(
-                    (alpha[k] + alpha[k + 1] + alpha[k + stride] + alpha[k + stride + 1] + 2) / 4);
-            }
-    }
-    return half;
 }
+
+// How much of the reduced copies one idle moment makes, in picture pixels
+// read: a few milliseconds, so that the window stays quick.
+constexpr int kIdleWork = 1 << 20;
 
 } // namespace
 
@@ -89,6 +84,7 @@ wxBEGIN_EVENT_TABLE(PictureView, wxScrolledWindow)
     EVT_MOUSE_CAPTURE_LOST(PictureView::OnCaptureLost)
     EVT_KEY_DOWN(PictureView::OnKeyDown)
     EVT_MOUSEWHEEL(PictureView::OnWheel)
+    EVT_IDLE(PictureView::OnIdle)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -539,25 +535,69 @@ void PictureView::OnPaintView(wxPaintEvent& event)
     Draw(dc, needed);
 }
 
+bool PictureView::ReduceMore(long long work) const
+{
+    if (!shown.IsOk())
+        return false;
+    // One copy for each step below 100 percent.
+    size_t levels = 0;
+    for (int z = kMinZoom; z < 100; z *= 2)
+        ++levels;
+    while (work > 0)
+    {
+        if (reduced.empty() || reducedRows == reduced.back().GetHeight())
+        {
+            if (reduced.size() == levels)
+                return false;
+            const wxImage& from = reduced.empty() ? shown : reduced.back();
+            if (from.GetWidth() < 2 || from.GetHeight() < 2)
+                return false;
+            wxImage half(from.GetWidth() / 2, from.GetHeight() / 2, false);
+            if (from.HasAlpha())
+                half.SetAlpha();
+            reduced.push_back(half);
+            reducedRows = 0;
+        }
+        wxImage& half = reduced.back();
+        const int rows = static_cast<int>(std::clamp<long long>(work / (4LL * half.GetWidth()), 1, half.GetHeight()));
+        const int y0 = reducedRows, y1 = std::min(half.GetHeight(), y0 + rows);
+        if (reduced.size() > 1)
+            HalveRows(reduced[reduced.size() - 2], 0, half, y0, y1);
+        else if (!markNotInPalette)
+            HalveRows(shown, 0, half, y0, y1);
+        else
+        {
+            // The marks are made before the averaging, as a paint at 100
+            // percent would show them.
+            wxImage band = shown.GetSubImage(wxRect(0, 2 * y0, shown.GetWidth(), 2 * (y1 - y0)));
+            HighlightInvalid(band, notInPalette);
+            HalveRows(band, 2 * y0, half, y0, y1);
+        }
+        reducedRows = y1;
+        work -= 4LL * half.GetWidth() * (y1 - y0);
+    }
+    return true;
+}
+
 const wxImage& PictureView::Reduced() const
 {
-    // Made when first needed after a change, each from the one before: half
-    // of a half is the average of four by four pixels.
-    int level = 0;
+    size_t level = 0;
     for (int z = zoom; z < 100; z *= 2)
         ++level;
-    if (reduced.empty() && level > 0)
+    // What idle moments have not made yet is made now.
+    while ((reduced.size() < level || (reduced.size() == level && reducedRows < reduced.back().GetHeight())) &&
+           ReduceMore(std::numeric_limits<long long>::max()))
     {
-        // The marks are made before the averaging, as a paint at 100
-        // percent would show them.
-        wxImage marked = shown;
-        if (markNotInPalette)
-            HighlightInvalid(marked, notInPalette);
-        reduced.push_back(HalvePicture(marked));
     }
-    while (static_cast<int>(reduced.size()) < level)
-        reduced.push_back(HalvePicture(reduced.back()));
-    return reduced[static_cast<size_t>(level - 1)];
+    return reduced[level - 1];
+}
+
+void PictureView::OnIdle(wxIdleEvent& event)
+{
+    // Made ahead, so that the first step below 100 percent is quick too.
+    if (ReduceMore(kIdleWork))
+        event.RequestMore();
+    event.Skip();
 }
 
 wxBitmap PictureView::Render(const wxRect& area, wxPoint* at) const

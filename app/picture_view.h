@@ -125,8 +125,13 @@ private:
     // (below 100 percent, on a pixel of the reduced copy); at, when given, is
     // where that pixel lands.
     wxBitmap Render(const wxRect& area, wxPoint* at = nullptr) const;
-    // The picture reduced to the zoom below 100 percent.
+    // The picture reduced to the zoom below 100 percent, made now where idle
+    // moments have not made it yet.
     const wxImage& Reduced() const;
+    // Makes more of the reduced copies, about work picture pixels' worth;
+    // false when they are complete.
+    bool ReduceMore(long long work) const;
+    void OnIdle(wxIdleEvent& event);
     // The picture pixel under a window position, and the corner between
     // pixels nearest to it; neither is limited to the picture.
     wxPoint PixelAt(const wxPoint& position) const;
@@ -152,9 +157,11 @@ private:
 
     // The picture on show: a shared, never altered reference to the pixels.
     wxImage shown;
-    // The picture at 50, 25, ... percent, made when a paint first needs them:
-    // a quarter of the picture's memory and less, and quick to draw from.
+    // The picture at 50, 25, ... percent, made in idle moments or when a
+    // paint needs them first: a third of the picture's memory, and quick to
+    // draw from. All but the last are complete; reducedRows of the last are.
     mutable std::vector<wxImage> reduced;
+    mutable int reducedRows = 0;
     // The picture's size at the zoom; empty before the first picture or when
     // the zoom would make it empty. Only the part of it that a paint needs is
     // ever made into a bitmap.

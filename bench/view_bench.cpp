@@ -134,11 +134,13 @@ void BM_ZoomStep(benchmark::State& state)
 }
 BENCHMARK(BM_ZoomStep)->Args({4000, 3000})->Args({8192, 8192})->Unit(benchmark::kMillisecond);
 
-// The first step below 100 percent after a change, which makes the reduced
-// copy the paint draws from.
+// The first step below 100 percent after a change: at once (the reduced
+// copy the paint draws from is made then), or after the idle moments that
+// make it ahead (the third argument 1).
 void BM_FirstZoomTo50(benchmark::State& state)
 {
     Open(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const bool idle = state.range(2) != 0;
     wxBitmap target(kScreen);
     wxMemoryDC dc(target);
     PictureView* view = frame->GetView();
@@ -148,13 +150,16 @@ void BM_FirstZoomTo50(benchmark::State& state)
         state.PauseTiming();
         view->SetZoom(100);
         view->ShowPicture(picture);
+        while (idle && wxTheApp->ProcessIdle())
+        {
+        }
         state.ResumeTiming();
         view->ZoomOut();
         PaintScreen(dc);
     }
     view->SetZoom(100);
 }
-BENCHMARK(BM_FirstZoomTo50)->Args({4000, 3000})->Args({8192, 8192})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstZoomTo50)->ArgsProduct({{4000}, {3000}, {0, 1}})->ArgsProduct({{8192}, {8192}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Decoding alone, and then the whole way from the file to the first paint.
 void BM_DecodePng(benchmark::State& state)
@@ -187,6 +192,10 @@ BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond);
 void BM_MemoryAt800(benchmark::State& state)
 {
     Open(4000, 3000);
+    // With the reduced copies that idle moments make.
+    while (wxTheApp->ProcessIdle())
+    {
+    }
     wxBitmap target(kScreen);
     wxMemoryDC dc(target);
     for (auto _ : state)

@@ -220,6 +220,47 @@ TEST_F(ViewTest, CtrlWheelKeepsThePixelUnderThePointer)
     EXPECT_EQ(frame->GetZoom(), 50);
 }
 
+// Below 100 percent each screen pixel is the average of the picture pixels
+// it covers, with the marks of the overlay averaged in; from 100 up each
+// picture pixel is a square of its own colour.
+TEST_F(ViewTest, EachZoomShowsTheRightColours)
+{
+    // Four by four blocks, each of four different pixels in every two by two.
+    wxImage picture(64, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            picture.SetRGB(x, y, static_cast<unsigned char>((x % 2) * 200), static_cast<unsigned char>((y % 2) * 100),
+                           static_cast<unsigned char>((x / 4 + y / 4) * 10));
+    ASSERT_TRUE(picture.SaveFile(PathOf("blocks.png"), wxBITMAP_TYPE_PNG));
+    frame->LoadPicture(PathOf("blocks.png"));
+    for (int zoom : {100, 800, 3200, 50, 25})
+    {
+        SCOPED_TRACE(zoom);
+        frame->GetView()->SetZoom(zoom);
+        View()->Scroll(0, 0);
+        Settle();
+        // The screen pixel of picture pixel (4, 8) (at 25 percent, of the
+        // block at 4, 8): the block's own colour at 100 and up, else the
+        // average of a two by two (red 100, green 50) or four by four.
+        const wxColour shown = Shown(View()->PictureToWindow(wxPoint(4, 8)));
+        const int blue = (1 + 2) * 10;
+        if (zoom >= 100)
+            EXPECT_EQ(shown, wxColour(0, 0, blue));
+        else
+            EXPECT_EQ(shown, wxColour(100, 50, blue));
+    }
+    // Idle moments make the copies ahead; they give the same colours.
+    Command(ID_MENU_FLIP_VERTICAL);
+    Command(ID_MENU_FLIP_VERTICAL);
+    while (wxTheApp->ProcessIdle())
+    {
+    }
+    frame->GetView()->SetZoom(50);
+    View()->Scroll(0, 0);
+    Settle();
+    EXPECT_EQ(Shown(View()->PictureToWindow(wxPoint(4, 8))), wxColour(100, 50, 30));
+}
+
 TEST_F(ViewTest, PixelGridFrom400Percent)
 {
     // One colour, so that only the grid differs.
