@@ -132,6 +132,22 @@ void BM_ZoomStep(benchmark::State& state)
     }
     view->SetZoom(100);
 }
+// The zoom step alone, without the paint that follows it: the toolkit
+// repaints the scrolled part of the window itself while it scrolls.
+void BM_ZoomStepAlone(benchmark::State& state)
+{
+    Open(4000, 3000);
+    PictureView* view = frame->GetView();
+    bool in = true;
+    for (auto _ : state)
+    {
+        in ? view->ZoomIn() : view->ZoomOut();
+        in = !in;
+    }
+    view->SetZoom(100);
+}
+BENCHMARK(BM_ZoomStepAlone)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ZoomStep)->Args({4000, 3000})->Args({8192, 8192})->Unit(benchmark::kMillisecond);
 
 // The first step below 100 percent after a change: at once (the reduced
