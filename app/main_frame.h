@@ -141,7 +141,7 @@ private:
     PictureView* view;
     wxStatusBar* statusBar;
     CommandBar commandBar;
-    // The picture with its undo and redo copies, modified flags and margins.
+    // The picture with its history of steps, the saved version and margins.
     PictureState state;
     wxString baseName;
     // The file the picture was loaded from; Save As starts in its folder.

@@ -108,10 +108,9 @@ PictureView::~PictureView()
 
 void PictureView::OpenPicture(const wxImage& picture)
 {
-    shown = wxImage();
-    reduced.clear();
     ClearSelection();
     shown = picture;
+    reduced.clear();
     Place(100, wxPoint(0, 0));
 }
 
@@ -461,8 +460,14 @@ void PictureView::EndDrag()
 
 void PictureView::OnWheel(wxMouseEvent& event)
 {
-    // The toolkit would scroll one unit, one pixel, a line.
-    const int lines = event.GetWheelRotation() / std::max(1, event.GetWheelDelta()) * event.GetLinesPerAction();
+    // The toolkit would scroll one unit, one pixel, a line. A fine wheel
+    // turns in parts of a notch; they add up.
+    wheelRotation += event.GetWheelRotation();
+    const int notches = wheelRotation / std::max(1, event.GetWheelDelta());
+    wheelRotation -= notches * event.GetWheelDelta();
+    const int lines = notches * event.GetLinesPerAction();
+    if (lines == 0)
+        return;
     const wxPoint at = GetViewStart();
     if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL)
         Scroll(at.x + lines * kScrollLine, at.y);

@@ -117,7 +117,7 @@ private:
     // The readout follows a change of picture or zoom, the pointer where it
     // is now, over the view or not.
     void UpdatePointer();
-    // Top-left corner of the display bitmap in the unscrolled window.
+    // Top-left corner of the picture at the zoom in the unscrolled window.
     wxPoint BitmapOrigin() const;
     bool IsShowing() const { return displaySize.x > 0 && displaySize.y > 0; }
     // The part of the picture at the zoom that covers area (relative to the
@@ -181,6 +181,8 @@ private:
     wxStockCursor cursorShown = wxCURSOR_NONE;
     wxString hint;
     bool grid = false;
+    // What the wheel has turned that is not yet a whole notch.
+    int wheelRotation = 0;
     // A copy: the window's palette may be replaced while it is shown.
     GamePalette notInPalette;
     bool markNotInPalette = false;
