@@ -124,7 +124,9 @@ void PictureView::ShowPicture(const wxImage& picture)
         ClearSelection();
     shown = picture;
     reduced.clear();
-    Place(zoom, sameSize ? GetViewStart() : wxPoint(0, 0));
+    // Undoing a crop of a unit seen at 3200 percent brings back a large
+    // picture, which goes no further than 800.
+    Place(std::min(zoom, MaxZoom()), sameSize ? GetViewStart() : wxPoint(0, 0));
 }
 
 void PictureView::Place(int newZoom, wxPoint scroll)

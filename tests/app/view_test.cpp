@@ -143,6 +143,19 @@ TEST_F(ViewTest, AChangeOfTheSameSizeKeepsTheScrollPosition)
     Command(ID_MENU_ROTATE_CLOCKWISE);
     Settle();
     EXPECT_EQ(View()->GetViewStart(), wxPoint(0, 0));
+
+    // A crop down to a small picture zooms on to 3200 percent; undoing it
+    // brings back the large one at 800.
+    View()->SetSelection(wxRect(10, 10, 100, 50));
+    Command(ID_MENU_CROP);
+    ASSERT_EQ(frame->GetPicture().GetSize(), wxSize(100, 50));
+    while (frame->GetZoom() < 3200 && ToolEnabled(ID_TOOL_ZOOM_IN))
+        Command(ID_TOOL_ZOOM_IN);
+    EXPECT_EQ(frame->GetZoom(), 3200);
+    Command(ID_MENU_UNDO);
+    EXPECT_EQ(frame->GetZoom(), 800);
+    EXPECT_EQ(Status(2), "Zoom: 800%");
+    EXPECT_FALSE(ToolEnabled(ID_TOOL_ZOOM_IN));
 }
 
 // The readout follows a zoom and a change with the pointer where it is, and
