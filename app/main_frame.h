@@ -19,6 +19,7 @@
 #include "app/picture_view.h"
 #include "ops/picture_commands.h"
 #include "ops/reduce_settings.h"
+#include "ops/reduction_figures.h"
 
 class Pictorn : public wxFrame
 {
@@ -51,6 +52,7 @@ public:
     void OnZoomIn(wxCommandEvent& event);
     void OnZoomOut(wxCommandEvent& event);
     void OnPictureCommand(wxCommandEvent& event);
+    void OnCompareReductions(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnSelectAll(wxCommandEvent& event);
     void OnSelectionChanged(wxCommandEvent& event);
@@ -77,6 +79,9 @@ public:
     // Runs a picture command on the picture through the change path.
     // Returns whether the picture changed.
     bool RunPictureCommand(PictureCommand command);
+    // Makes the setting the current one and reduces the picture with it: one
+    // step, as Reduce colors makes it. Returns whether the picture changed.
+    bool UseReduction(const ReductionSetting& setting);
     void RefreshDisplay();
 
     // Read-only access for tests and the About box.
@@ -119,6 +124,8 @@ private:
     // Ends every picture change, undo and redo included: history tools and
     // display.
     void FinishChange();
+    // What the picture commands work with besides the picture.
+    CommandContext CurrentContext() const;
 
     PictureView* view;
     wxStatusBar* statusBar;

@@ -83,8 +83,12 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             if (info.needsPalette && !(context.palette = needPalette()))
                 return fail(kExitFailed, wxString());
             const wxSize size = picture.GetSize();
+            // The figures compare the reduction with the picture before it.
+            const wxImage before = options.stats && op.command == PictureCommand::Reduce ? picture : wxImage();
             // The picture is handed over, so that a command may work in place.
             const CommandResult changed = ApplyPictureCommand(op.command, Take(picture), marginX, marginY, context);
+            if (before.IsOk() && changed.outcome == CommandOutcome::Changed)
+                result.measured = MeasureReduction(before, changed.picture, marginX, marginY, result.figures);
             switch (changed.outcome)
             {
             case CommandOutcome::Changed:
@@ -111,6 +115,28 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             if (!palette)
                 return fail(kExitFailed, wxString());
             result.invalid = CountInvalid(picture, *palette);
+        }
+
+        if (!options.comparePrefix.empty())
+        {
+            step = "comparing the reductions";
+            CommandContext context;
+            if (!(context.palette = needPalette()))
+                return fail(kExitFailed, wxString());
+            for (size_t i = 0; i < kReductionSettingCount; ++i)
+            {
+                const ReductionSetting& setting = kReductionSettings[i];
+                const ComparedReduction compared = ReduceAndMeasure(picture, marginX, marginY, context, setting);
+                if (compared.result.outcome == CommandOutcome::OutOfMemory)
+                    throw std::bad_alloc();
+                if (compared.result.outcome != CommandOutcome::Changed)
+                    return fail(kExitFailed, input + ": nothing to reduce inside the border");
+                const wxString path = ComparePath(options.comparePrefix, setting);
+                wxString why;
+                if (!SafeSaveImage(compared.result.picture, path, wxBITMAP_TYPE_PNG, &why))
+                    return fail(kExitFailed, why.empty() ? path + ": unable to save file" : why);
+                result.compared.push_back({setting, path, compared.figures});
+            }
         }
 
         if (!target.path.empty())
@@ -158,6 +184,11 @@ void PrintLog(const Result& result, const wxString& file)
         Fail(file.empty() ? line : file + ": " + line);
 }
 
+wxString ComparePath(const wxString& prefix, const ReductionSetting& setting)
+{
+    return wxString::Format("%s-%s-%s.png", prefix, SettingName(setting.matching), SettingName(setting.dither));
+}
+
 int RunSingle(const Options& options)
 {
     GamePalette palette;
@@ -177,10 +208,17 @@ int RunSingle(const Options& options)
         Fail(result.reason);
     if (!result.done)
         return result.status;
-    if (result.invalid >= 0)
+    if (result.measured)
+        printf("%s\n", Utf8(DescribeFigures(result.figures)).c_str());
+    if (!result.compared.empty())
     {
-        printf("%d pixels not in the game palette\n", result.invalid);
-        fflush(stdout);
+        printf("%-5s %-15s %10s %8s %8s  %s\n", "match", "dither", "mean error", "largest", "entries", "file");
+        for (const Result::Compared& c : result.compared)
+            printf("%-5s %-15s %10.1f %8.1f %8d  %s\n", SettingName(c.setting.matching), SettingName(c.setting.dither),
+                   c.figures.meanError, c.figures.largestError, c.figures.entriesUsed, Utf8(c.path).c_str());
     }
+    if (result.invalid >= 0)
+        printf("%d pixels not in the game palette\n", result.invalid);
+    fflush(stdout);
     return Worse(result.status, result.invalid > 0 ? kExitInvalidPixels : kExitOk);
 }
