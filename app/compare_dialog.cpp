@@ -229,7 +229,7 @@ private:
 CompareDialog::CompareDialog(wxWindow* parent, const wxImage& picture, int marginX, int marginY,
                              const CommandContext& context, const ReductionSetting& current)
     : wxDialog(parent, wxID_ANY, _("Compare reductions"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "compareReductions"),
       original(picture), marginX(marginX), marginY(marginY), context(context), results(kReductionSettingCount)
 {
     if (context.palette)
@@ -241,7 +241,9 @@ CompareDialog::CompareDialog(wxWindow* parent, const wxImage& picture, int margi
 
     // The original above a line of help, then a row for each matching with
     // a column for each diffusion.
-    auto* grid = new wxFlexGridSizer(2, 4, 8, 8);
+    // Cells of one size make views of one size: one zoom and position show
+    // the same part in each.
+    auto* grid = new wxGridSizer(2, 4, 8, 8);
     const size_t columns = kReductionSettingCount / 2;
     auto addTile = [&](size_t index, const wxString& title) {
         auto* cell = new wxBoxSizer(wxVERTICAL);
@@ -249,9 +251,11 @@ CompareDialog::CompareDialog(wxWindow* parent, const wxImage& picture, int margi
         auto* tile = new CompareTile(this, index);
         tiles.push_back(tile);
         cell->Add(tile, 1, wxEXPAND);
-        auto* figures = new wxStaticText(this, wxID_ANY, index == 0 ? wxString::Format("%d x %d", picture.GetWidth(),
-                                                                                       picture.GetHeight())
-                                                                    : wxString(_("Computing...")));
+        // Two lines, from the start, so that the figures do not change the layout.
+        auto* figures = new wxStaticText(
+            this, wxID_ANY,
+            (index == 0 ? wxString::Format("%d x %d", picture.GetWidth(), picture.GetHeight()) : _("Computing...")) +
+                "\n");
         figureTexts.push_back(figures);
         cell->Add(figures, 0, wxTOP, 2);
         grid->Add(cell, 1, wxEXPAND);
@@ -267,10 +271,6 @@ CompareDialog::CompareDialog(wxWindow* parent, const wxImage& picture, int margi
     grid->Add(help, 0, wxALL, 2);
     for (size_t i = columns; i < kReductionSettingCount; ++i)
         addTile(i + 1, SettingTitle(kReductionSettings[i]));
-    for (int c = 0; c < 4; ++c)
-        grid->AddGrowableCol(c, 1);
-    grid->AddGrowableRow(0, 1);
-    grid->AddGrowableRow(1, 1);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     zoomText = new wxStaticText(this, wxID_ANY, wxString());
@@ -359,11 +359,11 @@ void CompareDialog::Arrived(size_t index, std::shared_ptr<Reduced> reduced)
     switch (result.outcome)
     {
     case CommandOutcome::Changed:
-        text = DescribeFigures(result.figures);
-        text = text.Left(1).Upper() + text.Mid(1);
+        text = wxString::Format(_("Mean error %.1f, largest %.1f\n%d entries used"), result.figures.meanError,
+                                result.figures.largestError, result.figures.entriesUsed);
         break;
-    case CommandOutcome::OutOfMemory: text = _("Not enough memory"); break;
-    default: text = _("Nothing to reduce inside the border"); break;
+    case CommandOutcome::OutOfMemory: text = _("Not enough memory\n"); break;
+    default: text = _("Nothing to reduce\ninside the border"); break;
     }
     figureTexts[index + 1]->SetLabel(text);
     tiles[index + 1]->Refresh();
