@@ -128,7 +128,8 @@ private:
     void OnPaint(wxPaintEvent&)
     {
         wxAutoBufferedPaintDC dc(this);
-        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE)));
+        // A neutral grey, so that a white or black border shows where it ends.
+        dc.SetBackground(wxBrush(wxColour(128, 128, 128)));
         dc.Clear();
         const wxSize client = GetClientSize();
         const wxSize picture = dialog->PictureSize();
