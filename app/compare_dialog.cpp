@@ -312,34 +312,32 @@ CompareDialog::~CompareDialog()
 void CompareDialog::Start()
 {
     stop = std::make_shared<std::atomic<bool>>(false);
-    // The worker reads the picture's pixels through an image of its own,
-    // which does not own them: the toolkit counts the references to an
-    // image without atomics, so the two threads must not share one. The
-    // dialog holds the picture until the worker has ended.
-    unsigned char* const pixels = original.GetData();
-    const int w = original.GetWidth(), h = original.GetHeight();
+    // The results are made side by side, one a core, off the window's
+    // thread; the dialog holds the picture until they have ended. What a
+    // result keeps is made on its worker's thread too, so that the window's
+    // thread only shows it.
     const std::shared_ptr<std::atomic<bool>> stopped = stop;
-    worker = std::thread([this, pixels, w, h, stopped, marginX = marginX, marginY = marginY, context = context] {
-        const wxImage picture(w, h, pixels, true);
-        for (size_t i = 0; i < kReductionSettingCount && !*stopped; ++i)
-        {
-            auto reduced = std::make_shared<Reduced>();
-            try
-            {
-                ComparedReduction compared = ReduceAndMeasure(picture, marginX, marginY, context, kReductionSettings[i]);
-                reduced->outcome = compared.result.outcome;
-                reduced->figures = compared.figures;
-                if (compared.result.outcome == CommandOutcome::Changed)
-                    reduced->Keep(compared.result.picture);
-            }
-            catch (const std::bad_alloc&)
-            {
-                reduced->outcome = CommandOutcome::OutOfMemory;
-            }
-            if (*stopped)
-                return;
-            CallAfter([this, i, reduced] { Arrived(i, reduced); });
-        }
+    worker = std::thread([this, stopped] {
+        CompareReductions(original, marginX, marginY, context, 0, *stopped,
+                          [this, stopped](size_t i, ComparedReduction& compared) {
+                              auto reduced = std::make_shared<Reduced>();
+                              reduced->outcome = compared.result.outcome;
+                              reduced->figures = compared.figures;
+                              try
+                              {
+                                  if (reduced->outcome == CommandOutcome::Changed)
+                                      reduced->Keep(compared.result.picture);
+                              }
+                              catch (const std::bad_alloc&)
+                              {
+                                  reduced = std::make_shared<Reduced>();
+                                  reduced->outcome = CommandOutcome::OutOfMemory;
+                              }
+                              // The result's own image goes with this thread.
+                              compared.result.picture = wxImage();
+                              if (!*stopped)
+                                  CallAfter([this, i, reduced] { Arrived(i, reduced); });
+                          });
     });
 }
 

@@ -1,5 +1,7 @@
 #include "cli/pipeline.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <new>
 
@@ -123,20 +125,36 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             CommandContext context;
             if (!(context.palette = needPalette()))
                 return fail(kExitFailed, wxString());
-            for (size_t i = 0; i < kReductionSettingCount; ++i)
-            {
+            // The six side by side; each is written as soon as it is ready.
+            const size_t count = kReductionSettingCount;
+            std::vector<CommandOutcome> outcomes(count, CommandOutcome::Unchanged);
+            std::vector<wxString> failures(count);
+            result.compared.resize(count);
+            std::atomic<bool> stop{false};
+            CompareReductions(picture, marginX, marginY, context, 0, stop, [&](size_t i, ComparedReduction& compared) {
+                outcomes[i] = compared.result.outcome;
+                if (outcomes[i] != CommandOutcome::Changed)
+                {
+                    stop = true;
+                    return;
+                }
                 const ReductionSetting& setting = kReductionSettings[i];
-                const ComparedReduction compared = ReduceAndMeasure(picture, marginX, marginY, context, setting);
-                if (compared.result.outcome == CommandOutcome::OutOfMemory)
-                    throw std::bad_alloc();
-                if (compared.result.outcome != CommandOutcome::Changed)
-                    return fail(kExitFailed, input + ": nothing to reduce inside the border");
                 const wxString path = ComparePath(options.comparePrefix, setting);
                 wxString why;
                 if (!SafeSaveImage(compared.result.picture, path, wxBITMAP_TYPE_PNG, &why))
-                    return fail(kExitFailed, why.empty() ? path + ": unable to save file" : why);
-                result.compared.push_back({setting, path, compared.figures});
-            }
+                {
+                    failures[i] = why.empty() ? path + ": unable to save file" : why;
+                    stop = true;
+                }
+                result.compared[i] = {setting, path, compared.figures};
+            });
+            if (std::count(outcomes.begin(), outcomes.end(), CommandOutcome::OutOfMemory) > 0)
+                throw std::bad_alloc();
+            for (const wxString& why : failures)
+                if (!why.empty())
+                    return fail(kExitFailed, why);
+            if (std::count(outcomes.begin(), outcomes.end(), CommandOutcome::Changed) < static_cast<long>(count))
+                return fail(kExitFailed, input + ": nothing to reduce inside the border");
         }
 
         if (!target.path.empty())

@@ -2,7 +2,9 @@
 // ways of reducing that the comparison shows side by side.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 
 #include <wx/image.h>
 #include <wx/string.h>
@@ -50,3 +52,15 @@ struct ComparedReduction
 };
 ComparedReduction ReduceAndMeasure(const wxImage& picture, int marginX, int marginY, CommandContext context,
                                    const ReductionSetting& setting);
+
+// All six, each on a thread of its own, as many at once as there are
+// workers (0: one for each core): six reductions side by side keep the
+// cores busier than the threads of one reduction with diffusion can. done
+// is called on the worker's thread with the index in kReductionSettings
+// of each result as it is ready; no reduction starts once stop is set.
+// Returns when all workers have ended. Neither picture nor its pixels may
+// change meanwhile; the workers read them through images of their own,
+// since the toolkit counts an image's references without atomics.
+void CompareReductions(const wxImage& picture, int marginX, int marginY, const CommandContext& context,
+                       unsigned workers, const std::atomic<bool>& stop,
+                       const std::function<void(size_t index, ComparedReduction& compared)>& done);

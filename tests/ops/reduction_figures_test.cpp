@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -177,4 +178,47 @@ TEST(ReductionFigures, EverySettingReducesAsTheCommandAndMeasuresItsResult)
     const ComparedReduction none = ReduceAndMeasure(Gradient(30, 20), 20, 10, context, kReductionSettings[0]);
     EXPECT_EQ(none.result.outcome, CommandOutcome::Unchanged);
     EXPECT_EQ(none.figures.entriesUsed, 0);
+}
+
+TEST(ReductionFigures, CompareReductionsGivesEachResultOnceWhateverTheWorkers)
+{
+    const std::vector<Rgb> colours = {{0, 0, 0}, {255, 255, 255}, {200, 40, 40}, {40, 160, 60}, {30, 60, 200}};
+    const GamePalette palette = PaletteOf(colours);
+    // Large enough for a reduction's own threads, which the workers give up.
+    const wxImage picture = Gradient(300, 240);
+    CommandContext context;
+    context.palette = &palette;
+    for (unsigned workers : {1u, 3u})
+    {
+        SCOPED_TRACE(workers);
+        std::vector<int> calls(kReductionSettingCount, 0);
+        std::vector<ComparedReduction> results(kReductionSettingCount);
+        std::mutex lock;
+        const std::atomic<bool> stop{false};
+        CompareReductions(picture, 10, 20, context, workers, stop, [&](size_t i, ComparedReduction& compared) {
+            std::lock_guard<std::mutex> hold(lock);
+            ++calls[i];
+            results[i] = compared;
+        });
+        for (size_t i = 0; i < kReductionSettingCount; ++i)
+        {
+            EXPECT_EQ(calls[i], 1) << i;
+            const ComparedReduction alone = ReduceAndMeasure(picture, 10, 20, context, kReductionSettings[i]);
+            ASSERT_EQ(results[i].result.outcome, CommandOutcome::Changed);
+            EXPECT_TRUE(std::equal(alone.result.picture.GetData(), alone.result.picture.GetData() + 280 * 200 * 3,
+                                   results[i].result.picture.GetData()))
+                << i;
+            EXPECT_EQ(results[i].figures.meanError, alone.figures.meanError) << i;
+            EXPECT_EQ(results[i].figures.entriesUsed, alone.figures.entriesUsed) << i;
+        }
+    }
+
+    // Once stop is set no reduction starts.
+    std::atomic<bool> stop{false};
+    int calls = 0;
+    CompareReductions(picture, 0, 0, context, 1, stop, [&](size_t, ComparedReduction&) {
+        ++calls;
+        stop = true;
+    });
+    EXPECT_EQ(calls, 1);
 }
