@@ -100,8 +100,7 @@ class CompareTile : public wxWindow
 {
 public:
     CompareTile(CompareDialog* dialog, size_t index)
-        : wxWindow(dialog, wxID_ANY, wxDefaultPosition, wxSize(180, 110), wxBORDER_SUNKEN), dialog(dialog),
-          index(index)
+        : wxWindow(dialog, wxID_ANY, wxDefaultPosition, wxSize(180, 110), wxBORDER_SUNKEN), dialog(dialog), index(index)
     {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         SetMinSize(wxSize(120, 70));
@@ -153,9 +152,9 @@ private:
             const wxImage part = dialog->PictureArea(index, wxRect(x0, y0, x1 - x0, y1 - y0));
             const int w = std::max(1, (x1 - x0) * zoom / 100), h = std::max(1, (y1 - y0) * zoom / 100);
             if (part.IsOk())
-                dc.DrawBitmap(wxBitmap(part.Scale(w, h, zoom >= 100 ? wxIMAGE_QUALITY_NORMAL
-                                                                    : wxIMAGE_QUALITY_BOX_AVERAGE)),
-                              offset.x + x0 * zoom / 100, offset.y + y0 * zoom / 100);
+                dc.DrawBitmap(
+                    wxBitmap(part.Scale(w, h, zoom >= 100 ? wxIMAGE_QUALITY_NORMAL : wxIMAGE_QUALITY_BOX_AVERAGE)),
+                    offset.x + x0 * zoom / 100, offset.y + y0 * zoom / 100);
         }
         if (dialog->IsChosenTile(index))
         {

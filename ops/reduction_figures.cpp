@@ -61,8 +61,8 @@ struct Measurer
     }
 
     // Rows y0 to y1 - 1 of the reduced part; the sum of their errors.
-    double Rows(const unsigned char* from, size_t fromStride, const unsigned char* to, size_t toStride, int w,
-                int y0, int y1)
+    double Rows(const unsigned char* from, size_t fromStride, const unsigned char* to, size_t toStride, int w, int y0,
+                int y1)
     {
         double sum = 0;
         for (int y = y0; y < y1; ++y)

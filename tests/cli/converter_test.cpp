@@ -218,8 +218,8 @@ TEST_F(ConvertTest, StatsAndCompareGiveTheFiguresOfEachReduction)
     EXPECT_EQ(figures.entries, static_cast<int>(reduced.CountColours()));
 
     // One line for each file of a batch, in command-line order.
-    const Outcome batch = RunWithPalette({"--reduce", "--stats", "--jobs", "2", "--output-dir", "o", "photo.png",
-                                          "other.png"});
+    const Outcome batch =
+        RunWithPalette({"--reduce", "--stats", "--jobs", "2", "--output-dir", "o", "photo.png", "other.png"});
     ASSERT_EQ(batch.status, 0) << batch.err;
     const size_t first = batch.out.find('\n');
     ASSERT_EQ(batch.out.compare(0, 11, "photo.png: "), 0) << batch.out;
@@ -250,8 +250,8 @@ TEST_F(ConvertTest, StatsAndCompareGiveTheFiguresOfEachReduction)
             ASSERT_TRUE(std::getline(lines, line)) << table.out;
             char m[8], d[24], file[64];
             Figures f;
-            ASSERT_EQ(std::sscanf(line.c_str(), "%7s %23s %lf %lf %d %63s", m, d, &f.mean, &f.largest, &f.entries, file),
-                      6)
+            ASSERT_EQ(
+                std::sscanf(line.c_str(), "%7s %23s %lf %lf %d %63s", m, d, &f.mean, &f.largest, &f.entries, file), 6)
                 << line;
             EXPECT_EQ(std::string(m) + " " + d + " " + file, std::string(match) + " " + dither + " " + name);
             EXPECT_TRUE(f == StatsLine(single.out)) << line << "\n" << single.out;

@@ -106,9 +106,9 @@ TEST(ReductionFigures, KnownSmallCase)
     const wxImage original = Pixels(2, 2, {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {0, 255, 0}});
     const wxImage reduced = Pixels(2, 2, {{0, 0, 0}, {255, 255, 255}, {0, 255, 0}, {0, 255, 0}});
     const double red = std::sqrt(53.24079 * 53.24079 + 175.02221 * 175.02221 + 37.75929 * 37.75929);
-    const double blue = std::sqrt((100.0000039 - 32.29701) * (100.0000039 - 32.29701) +
-                                  (0.0134678 + 9.40105) * (0.0134678 + 9.40105) +
-                                  (0.0053885 + 130.34061) * (0.0053885 + 130.34061));
+    const double blue =
+        std::sqrt((100.0000039 - 32.29701) * (100.0000039 - 32.29701) + (0.0134678 + 9.40105) * (0.0134678 + 9.40105) +
+                  (0.0053885 + 130.34061) * (0.0053885 + 130.34061));
     ReductionFigures figures;
     ASSERT_TRUE(MeasureReduction(original, reduced, 0, 0, figures));
     EXPECT_NEAR(figures.largestError, red, 1e-3);
@@ -144,8 +144,8 @@ TEST(ReductionFigures, OnlyTheReducedPartCounts)
 
 TEST(ReductionFigures, EverySettingReducesAsTheCommandAndMeasuresItsResult)
 {
-    const std::vector<Rgb> colours = {{0, 0, 0},   {255, 255, 255}, {200, 40, 40},
-                                      {40, 160, 60}, {30, 60, 200},  {128, 128, 128}};
+    const std::vector<Rgb> colours = {{0, 0, 0},     {255, 255, 255}, {200, 40, 40},
+                                      {40, 160, 60}, {30, 60, 200},   {128, 128, 128}};
     const GamePalette palette = PaletteOf(colours);
     const wxImage picture = Gradient(kStandardWidth, kStandardHeight);
     CommandContext context;
@@ -168,8 +168,7 @@ TEST(ReductionFigures, EverySettingReducesAsTheCommandAndMeasuresItsResult)
         EXPECT_TRUE(std::equal(compared.result.picture.GetData(),
                                compared.result.picture.GetData() + kStandardWidth * kStandardHeight * 3,
                                expected.picture.GetData()));
-        ExpectNear(compared.figures,
-                   PlainFigures(picture, expected.picture, wxRect(20, 10, 120, 60), wxPoint(20, 10)));
+        ExpectNear(compared.figures, PlainFigures(picture, expected.picture, wxRect(20, 10, 120, 60), wxPoint(20, 10)));
         EXPECT_GT(compared.figures.meanError, 0);
     }
     EXPECT_EQ(settings.size(), 6u);
