@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 #include <unordered_map>
 
 #include <wx/button.h>
@@ -316,7 +317,7 @@ void CompareDialog::Start()
     // result keeps is made on its worker's thread too, so that the window's
     // thread only shows it.
     const std::shared_ptr<std::atomic<bool>> stopped = stop;
-    worker = std::thread([this, stopped] {
+    auto work = [this, stopped] {
         CompareReductions(original, marginX, marginY, context, 0, *stopped,
                           [this, stopped](size_t i, ComparedReduction& compared) {
                               auto reduced = std::make_shared<Reduced>();
@@ -337,7 +338,15 @@ void CompareDialog::Start()
                               if (!*stopped)
                                   CallAfter([this, i, reduced] { Arrived(i, reduced); });
                           });
-    });
+    };
+    try
+    {
+        worker = std::thread(work);
+    }
+    catch (const std::system_error&)
+    {
+        work(); // no thread to be had: the results come before the dialog shows
+    }
 }
 
 void CompareDialog::Stop()

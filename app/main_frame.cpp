@@ -610,9 +610,17 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
     }
     else if (command == PictureCommand::Reduce)
     {
+        // The picture has changed; without the memory to measure it, it
+        // goes without its figures.
         ReductionFigures figures;
-        if (MeasureReduction(before, result.picture, marginX, marginY, figures))
-            SetStatusText("Reduced: " + DescribeFigures(figures), 0);
+        try
+        {
+            if (MeasureReduction(before, result.picture, marginX, marginY, figures))
+                SetStatusText("Reduced: " + DescribeFigures(figures), 0);
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
     }
     return true;
 }
