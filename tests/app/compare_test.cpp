@@ -161,6 +161,25 @@ TEST_F(MainFrameTest, CompareViewsZoomAndScrollTogether)
         Send(dialog->GetTile(0), down);
         EXPECT_GT(dialog->GetViewOrigin().y, start.y);
 
+        // A press chooses a result, and a drag in it moves them all.
+        wxMouseEvent press(wxEVT_LEFT_DOWN);
+        press.m_x = 60;
+        press.m_y = 50;
+        press.m_leftDown = true;
+        Send(dialog->GetTile(4), press);
+        EXPECT_TRUE(dialog->IsChosenTile(4));
+        const wxPoint dragged = dialog->GetViewOrigin();
+        wxMouseEvent drag(wxEVT_MOTION);
+        drag.m_x = 90;
+        drag.m_y = 70;
+        drag.m_leftDown = true;
+        Send(dialog->GetTile(4), drag);
+        ASSERT_GE(dragged.x, 30);
+        ASSERT_GE(dragged.y, 20);
+        EXPECT_EQ(dialog->GetViewOrigin(), dragged - wxPoint(30, 20));
+        wxMouseEvent release(wxEVT_LEFT_UP);
+        Send(dialog->GetTile(4), release);
+
         // A key that zooms out, and the views stay inside the picture.
         wxKeyEvent minus(wxEVT_KEY_DOWN);
         minus.m_keyCode = '-';
