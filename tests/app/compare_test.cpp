@@ -10,6 +10,7 @@
 #include "app/compare_dialog.h"
 #include "main_frame_fixture.h"
 #include "ops/reduction_figures.h"
+#include "ops/unit_size.h"
 
 namespace {
 
@@ -242,4 +243,61 @@ TEST_F(MainFrameTest, UseThisIsOneStepOfReduceColorsWithThatSetting)
     // Reduce colors itself says the same figures.
     Command(ID_MENU_REDUCE_COLORS);
     EXPECT_TRUE(wxString(Status(0)).StartsWith("Reduced: mean error "));
+}
+
+TEST_F(MainFrameTest, CompareKeepsAResultOfMoreColorsThanAByteHolds)
+{
+    // 256 entries, neither black nor white, each used once inside the
+    // border: with the black border put back a result has 257 colors.
+    GamePaletteEntries entries;
+    entries.count = 256;
+    for (int i = 0; i < 256; ++i)
+    {
+        entries.red[i] = static_cast<unsigned char>(i);
+        entries.green[i] = static_cast<unsigned char>(255 - i);
+        entries.blue[i] = 128;
+    }
+    const GamePalette palette(entries);
+    wxImage picture(kStandardWidth, kStandardHeight);
+    for (int k = 0; k < 100 * 50; ++k)
+        picture.SetRGB(30 + k % 100, 15 + k / 100, entries.red[k % 256], entries.green[k % 256], 128);
+    CommandContext context;
+    context.palette = &palette;
+
+    CompareDialog dialog(frame, picture, 30, 15, context, kReductionSettings[0]);
+    for (int waits = 0; !dialog.AllReady() && waits < 20000; ++waits)
+    {
+        wxYield();
+        wxMilliSleep(1);
+    }
+    ASSERT_TRUE(dialog.AllReady());
+    for (size_t i = 0; i < kReductionSettingCount; ++i)
+    {
+        context.matching = kReductionSettings[i].matching;
+        context.dither = kReductionSettings[i].dither;
+        const wxImage expected = ApplyPictureCommand(PictureCommand::Reduce, picture, 30, 15, context).picture;
+        ASSERT_EQ(expected.CountColours(), 257u);
+        EXPECT_TRUE(SamePixels(dialog.GetResult(i), expected)) << i;
+        EXPECT_EQ(dialog.GetFigures(i).entriesUsed, 256) << i;
+        EXPECT_EQ(dialog.GetFigures(i).largestError, 0) << i;
+    }
+}
+
+TEST_F(MainFrameTest, ClosingCompareStopsItsWork)
+{
+    // Closed at once, with the results under way: the dialog waits for the
+    // reductions it has started, starts no more, and nothing it posted
+    // arrives after it is gone (which the sanitizer build would catch as a
+    // use of freed memory, and the plain one as a crash).
+    const wxImage large = pictorn_test::MakePicture(1200, 900);
+    CommandContext context;
+    context.palette = &frame->GetGamePalette();
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* dialog = new CompareDialog(frame, large, 0, 0, context, kReductionSettings[5]);
+        dialog->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    for (int i = 0; i < 20; ++i)
+        wxYield();
 }
