@@ -240,10 +240,9 @@ CompareDialog::CompareDialog(wxWindow* parent, const wxImage& picture, int margi
         if (kReductionSettings[i].matching == current.matching && kReductionSettings[i].dither == current.dither)
             chosen = i;
 
-    // The original above a line of help, then a row for each matching with
-    // a column for each diffusion.
-    // Cells of one size make views of one size: one zoom and position show
-    // the same part in each.
+    // A row for each matching with a column for each diffusion, beside the
+    // original and a few lines of help. Cells of one size make views of one
+    // size: one zoom and position show the same part in each.
     auto* grid = new wxGridSizer(2, 4, 8, 8);
     const size_t columns = kReductionSettingCount / 2;
     auto addTile = [&](size_t index, const wxString& title) {
@@ -311,33 +310,31 @@ CompareDialog::~CompareDialog()
 
 void CompareDialog::Start()
 {
-    stop = std::make_shared<std::atomic<bool>>(false);
+    stop = false;
     // The results are made side by side, one a core, off the window's
     // thread; the dialog holds the picture until they have ended. What a
     // result keeps is made on its worker's thread too, so that the window's
     // thread only shows it.
-    const std::shared_ptr<std::atomic<bool>> stopped = stop;
-    auto work = [this, stopped] {
-        CompareReductions(original, marginX, marginY, context, 0, *stopped,
-                          [this, stopped](size_t i, ComparedReduction& compared) {
-                              auto reduced = std::make_shared<Reduced>();
-                              reduced->outcome = compared.result.outcome;
-                              reduced->figures = compared.figures;
-                              try
-                              {
-                                  if (reduced->outcome == CommandOutcome::Changed)
-                                      reduced->Keep(compared.result.picture);
-                              }
-                              catch (const std::bad_alloc&)
-                              {
-                                  reduced = std::make_shared<Reduced>();
-                                  reduced->outcome = CommandOutcome::OutOfMemory;
-                              }
-                              // The result's own image goes with this thread.
-                              compared.result.picture = wxImage();
-                              if (!*stopped)
-                                  CallAfter([this, i, reduced] { Arrived(i, reduced); });
-                          });
+    auto work = [this] {
+        CompareReductions(original, marginX, marginY, context, 0, stop, [this](size_t i, ComparedReduction& compared) {
+            auto reduced = std::make_shared<Reduced>();
+            reduced->outcome = compared.result.outcome;
+            reduced->figures = compared.figures;
+            try
+            {
+                if (reduced->outcome == CommandOutcome::Changed)
+                    reduced->Keep(compared.result.picture);
+            }
+            catch (const std::bad_alloc&)
+            {
+                reduced = std::make_shared<Reduced>();
+                reduced->outcome = CommandOutcome::OutOfMemory;
+            }
+            // The result's own image goes with this thread.
+            compared.result.picture = wxImage();
+            if (!stop)
+                CallAfter([this, i, reduced] { Arrived(i, reduced); });
+        });
     };
     try
     {
@@ -353,8 +350,8 @@ void CompareDialog::Stop()
 {
     if (!worker.joinable())
         return;
-    // The reduction under way ends before the worker looks again.
-    *stop = true;
+    // The reductions under way end before the workers look again.
+    stop = true;
     worker.join();
 }
 

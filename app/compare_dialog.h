@@ -80,6 +80,7 @@ private:
     int zoom = 100;
     wxPoint origin;
 
+    // Makes the results; joined before the dialog's members go.
     std::thread worker;
-    std::shared_ptr<std::atomic<bool>> stop;
+    std::atomic<bool> stop{false};
 };
