@@ -161,7 +161,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     wxMenu* viewMenu = MakeMenu({
         {ID_MENU_ZOOM_IN, "Zoom in\tCtrl++", "Magnify image", "zoom_in.xpm"},
         {ID_MENU_ZOOM_OUT, "Zoom out\tCtrl+-", "Reduce displayed image size", "zoom_out.xpm"},
-        {ID_MENU_FIT_TO_WINDOW, "Fit to window\tCtrl+0", "Fit the whole image in the window", nullptr},
+        {ID_MENU_FIT_TO_WINDOW, "Fit to window\tCtrl+0", "Show the whole image", nullptr},
         {ID_MENU_ACTUAL_SIZE, "Actual size\tCtrl+1", "Show the image at 100%", nullptr},
         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
     });
@@ -180,6 +180,8 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
             label += wxString("\t") + info.accelerator;
         Append(toolsMenu, MenuId(info.command), label, wxGetTranslation(info.help), ImageFile(info.image, false));
     }
+    Append(toolsMenu, ID_MENU_COMPARE_REDUCTIONS, _("Compare reductions..."),
+           _("Show the six ways of reducing the colors side by side, and use one"), wxString());
     menuBar->Append(toolsMenu, _("&Tools"));
     menuBar->Append(MakeMenu({
                         {ID_MENU_HELP, "Help", "Display program help", "help.xpm"},

@@ -17,6 +17,7 @@
 #include <wx/numdlg.h>
 #include <wx/utils.h>
 
+#include "app/compare_dialog.h"
 #include "app/file_kinds.h"
 #include "app/save_dialog.h"
 #include "icons/images.h"
@@ -195,6 +196,7 @@ wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_SELECTION, Pictorn::OnSelectionChanged)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_POINTER, Pictorn::OnPointerMoved)
     EVT_MENU(ID_MENU_GAME_FOLDER, Pictorn::OnChooseGameFolder)
+    EVT_MENU(ID_MENU_COMPARE_REDUCTIONS, Pictorn::OnCompareReductions)
     EVT_MENU_RANGE(wxID_FILE1, wxID_FILE9, Pictorn::OnRecentFile)
     EVT_CLOSE(Pictorn::OnCloseWindow)
 wxEND_EVENT_TABLE()
@@ -860,21 +862,30 @@ void Pictorn::OnPictureCommand(wxCommandEvent& event)
         RunPictureCommand(command);
 }
 
-bool Pictorn::RunPictureCommand(PictureCommand command)
+CommandContext Pictorn::CurrentContext() const
 {
-    const PictureCommandInfo& info = CommandInfo(command);
-    // What a command cannot work without (a picture, the palette, a
-    // selection) the command itself reports.
     CommandContext context;
     context.palette = &game.Palette();
     context.matching = colorMatching;
     context.dither = ditherMethod;
     context.area = view->GetSelection();
+    return context;
+}
+
+bool Pictorn::RunPictureCommand(PictureCommand command)
+{
+    const PictureCommandInfo& info = CommandInfo(command);
+    // What a command cannot work without (a picture, the palette, a
+    // selection) the command itself reports.
+    const CommandContext context = CurrentContext();
+    // The reduction's figures compare the result with the picture before.
+    const wxImage before = state.GetPicture();
+    const int marginX = state.GetMarginX(), marginY = state.GetMarginY();
 
     CommandResult result;
     {
         wxBusyCursor busy(wxHOURGLASS_CURSOR);
-        result = ApplyPictureCommand(command, state.GetPicture(), state.GetMarginX(), state.GetMarginY(), context);
+        result = ApplyPictureCommand(command, before, marginX, marginY, context);
     }
     if (result.outcome == CommandOutcome::OutOfMemory)
         TellOutOfMemory(info.task);
@@ -896,6 +907,20 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
                                                             : "%d pixels are not in the game palette",
                                         result.invalid));
     }
+    else if (command == PictureCommand::Reduce)
+    {
+        // The picture has changed; without the memory to measure it, it
+        // goes without its figures.
+        ReductionFigures figures;
+        try
+        {
+            if (MeasureReduction(before, result.picture, marginX, marginY, figures))
+                ShowStatus("Reduced: " + DescribeFigures(figures));
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+    }
     return true;
 }
 
@@ -906,6 +931,28 @@ bool Pictorn::ApplyStep(const wxString& name, const wxImage& changed, int newMar
     ShowStatus(wxString());
     FinishChange();
     return true;
+}
+
+bool Pictorn::UseReduction(const ReductionSetting& setting)
+{
+    colorMatching = setting.matching;
+    ditherMethod = setting.dither;
+    return RunPictureCommand(PictureCommand::Reduce);
+}
+
+void Pictorn::OnCompareReductions(wxCommandEvent&)
+{
+    if (!state.HasPicture())
+        return;
+    if (!game.Palette().IsOk())
+    {
+        TellNoPalette();
+        return;
+    }
+    CompareDialog dialog(this, state.GetPicture(), state.GetMarginX(), state.GetMarginY(), CurrentContext(),
+                         ReductionSetting{colorMatching, ditherMethod});
+    if (dialog.ShowModal() == wxID_OK)
+        UseReduction(dialog.GetChosen());
 }
 
 // ---------------------------------------------------------------------------

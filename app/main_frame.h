@@ -20,6 +20,7 @@
 #include "app/picture_view.h"
 #include "ops/picture_commands.h"
 #include "ops/reduce_settings.h"
+#include "ops/reduction_figures.h"
 
 class Pictorn : public wxFrame
 {
@@ -57,6 +58,7 @@ public:
     void OnPixelGrid(wxCommandEvent& event);
     void OnNotInPalette(wxCommandEvent& event);
     void OnPictureCommand(wxCommandEvent& event);
+    void OnCompareReductions(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnSelectAll(wxCommandEvent& event);
     void OnSelectionChanged(wxCommandEvent& event);
@@ -88,6 +90,9 @@ public:
     // path of every command. Returns false, changing nothing, without a
     // picture to change.
     bool ApplyStep(const wxString& name, const wxImage& changed, int newMarginX, int newMarginY);
+    // Makes the setting the current one and reduces the picture with it: one
+    // step, as Reduce colors makes it. Returns whether the picture changed.
+    bool UseReduction(const ReductionSetting& setting);
     void RefreshDisplay();
 
     // Read-only access for tests and the About box.
@@ -151,6 +156,8 @@ private:
     // Ends every picture change, undo and redo included: history tools and
     // display.
     void FinishChange();
+    // What the picture commands work with besides the picture.
+    CommandContext CurrentContext() const;
 
     PictureView* view;
     wxStatusBar* statusBar;

@@ -224,6 +224,11 @@ int RunBatch(const Options& options)
         else
         {
             ++converted;
+            if (result.measured)
+            {
+                progress.Wipe();
+                printf("%s: %s\n", Utf8(inputs[i]).c_str(), Utf8(DescribeFigures(result.figures)).c_str());
+            }
             if (result.invalid >= 0)
                 ++checked;
             if (result.invalid > 0)

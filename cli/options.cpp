@@ -82,6 +82,10 @@ void Describe(wxCmdLineParser& parser)
         else
             parser.AddLongSwitch(info.key, info.optionHelp);
     }
+    parser.AddLongSwitch("stats", "after --reduce, print the mean and largest colour error (CIE L*u*v*) over the "
+                                  "reduced part and the palette entries used");
+    parser.AddLongSwitch("compare", "with INPUT PREFIX: write the six reductions (every --match with every --dither) "
+                                    "as PREFIX-MATCH-DITHER.png after the other operations, and print their figures");
     parser.AddLongSwitch("check",
                          "count the pixels not in the game palette after all operations; exit 3 if there are any; "
                          "with several INPUTs and no --output-dir, check each of them");
@@ -97,6 +101,7 @@ void Describe(wxCmdLineParser& parser)
                    "  pictorn-convert [OPTIONS] INPUT OUTPUT           one picture\n"
                    "  pictorn-convert [OPTIONS] --output-dir DIR INPUT...  many pictures, in parallel\n"
                    "  pictorn-convert [OPTIONS] --check INPUT...        check many pictures\n"
+                   "  pictorn-convert [OPTIONS] --compare INPUT PREFIX  the six reductions side by side\n"
                    "Exit status: 0 success, 1 loading or saving failed, 2 usage error, 3 --check found pixels "
                    "outside the game palette, 4 a picture loaded with errors (damaged file).");
 }
@@ -155,7 +160,7 @@ Options::Options() : quality(kDefaultJpegQuality) {}
 
 bool Options::NeedsPalette() const
 {
-    if (check)
+    if (check || !comparePrefix.empty())
         return true;
     for (const Operation& op : operations)
         if (CommandInfo(op.command).needsPalette)
@@ -205,6 +210,13 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     options.folderGiven = parser.Found("game-folder", &options.gameFolder);
     if (!ReadOperations(parser, options.operations))
         return kExitUsage;
+    options.stats = parser.Found("stats");
+    if (options.stats && std::none_of(options.operations.begin(), options.operations.end(),
+                                      [](const Operation& op) { return op.command == PictureCommand::Reduce; }))
+    {
+        Fail("--stats needs --reduce");
+        return kExitUsage;
+    }
 
     for (size_t i = 0; i < parser.GetParamCount(); ++i)
         options.inputs.push_back(parser.GetParam(i));
@@ -238,6 +250,18 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         return kExitUsage;
     }
     options.jobs = static_cast<unsigned>(jobs);
+
+    if (parser.Found("compare"))
+    {
+        if (batchConvert || options.check || options.inputs.size() != 2)
+        {
+            Fail("--compare takes INPUT PREFIX, without --output-dir or --check");
+            return kExitUsage;
+        }
+        options.comparePrefix = options.inputs[1];
+        options.inputs.pop_back();
+        return -1;
+    }
 
     // With --check, two names are INPUT and OUTPUT as ever, unless the second
     // exists already: then both are checked, and no picture is overwritten by

@@ -35,6 +35,7 @@ struct Options
     ColorMatching colorMatching = kDefaultColorMatching;
     DitherMethod ditherMethod = kDefaultDitherMethod;
     bool check = false;
+    bool stats = false; // --stats: the figures of each --reduce
     long frame = 0; // --frame, counted from 1; 0: the picture's default
     std::vector<Operation> operations;
     bool folderGiven = false;
@@ -45,6 +46,7 @@ struct Options
     bool batch = false;
     std::vector<wxString> inputs;
     wxString output;
+    wxString comparePrefix; // --compare INPUT PREFIX: the six reductions as PREFIX-MATCH-DITHER.png
     wxBitmapType outputType = wxBITMAP_TYPE_INVALID;
     wxString outputDir;
     const Format* format = nullptr; // --format; null for the input's own

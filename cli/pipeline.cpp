@@ -1,5 +1,7 @@
 #include "cli/pipeline.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <new>
 
@@ -89,8 +91,12 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             if (info.needsPalette && !(context.palette = needPalette()))
                 return fail(kExitFailed, wxString());
             const wxSize size = picture.GetSize();
+            // The figures compare the reduction with the picture before it.
+            const wxImage before = options.stats && op.command == PictureCommand::Reduce ? picture : wxImage();
             // The picture is handed over, so that a command may work in place.
             const CommandResult changed = ApplyPictureCommand(op.command, Take(picture), marginX, marginY, context);
+            if (before.IsOk() && changed.outcome == CommandOutcome::Changed)
+                result.measured = MeasureReduction(before, changed.picture, marginX, marginY, result.figures);
             switch (changed.outcome)
             {
             case CommandOutcome::Changed:
@@ -117,6 +123,44 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             if (!palette)
                 return fail(kExitFailed, wxString());
             result.invalid = CountInvalid(picture, *palette);
+        }
+
+        if (!options.comparePrefix.empty())
+        {
+            step = "comparing the reductions";
+            CommandContext context;
+            if (!(context.palette = needPalette()))
+                return fail(kExitFailed, wxString());
+            // The six side by side; each is written as soon as it is ready.
+            const size_t count = kReductionSettingCount;
+            std::vector<CommandOutcome> outcomes(count, CommandOutcome::Unchanged);
+            std::vector<wxString> failures(count);
+            result.compared.resize(count);
+            std::atomic<bool> stop{false};
+            CompareReductions(picture, marginX, marginY, context, 0, stop, [&](size_t i, ComparedReduction& compared) {
+                outcomes[i] = compared.result.outcome;
+                if (outcomes[i] != CommandOutcome::Changed)
+                {
+                    stop = true;
+                    return;
+                }
+                const ReductionSetting& setting = kReductionSettings[i];
+                const wxString path = ComparePath(options.comparePrefix, setting);
+                wxString why;
+                if (!SafeSaveImage(compared.result.picture, path, wxBITMAP_TYPE_PNG, &why))
+                {
+                    failures[i] = why.empty() ? path + ": unable to save file" : why;
+                    stop = true;
+                }
+                result.compared[i] = {setting, path, compared.figures};
+            });
+            if (std::count(outcomes.begin(), outcomes.end(), CommandOutcome::OutOfMemory) > 0)
+                throw std::bad_alloc();
+            for (const wxString& why : failures)
+                if (!why.empty())
+                    return fail(kExitFailed, why);
+            if (std::count(outcomes.begin(), outcomes.end(), CommandOutcome::Changed) < static_cast<long>(count))
+                return fail(kExitFailed, input + ": nothing to reduce inside the border");
         }
 
         if (!target.path.empty())
@@ -166,6 +210,11 @@ void PrintLog(const Result& result, const wxString& file)
         Fail(file.empty() ? line : file + ": " + line);
 }
 
+wxString ComparePath(const wxString& prefix, const ReductionSetting& setting)
+{
+    return wxString::Format("%s-%s-%s.png", prefix, SettingName(setting.matching), SettingName(setting.dither));
+}
+
 int RunSingle(const Options& options)
 {
     GamePalette palette;
@@ -185,10 +234,17 @@ int RunSingle(const Options& options)
         Fail(result.reason);
     if (!result.done)
         return result.status;
-    if (result.invalid >= 0)
+    if (result.measured)
+        printf("%s\n", Utf8(DescribeFigures(result.figures)).c_str());
+    if (!result.compared.empty())
     {
-        printf("%d pixels not in the game palette\n", result.invalid);
-        fflush(stdout);
+        printf("%-5s %-15s %10s %8s %8s  %s\n", "match", "dither", "mean error", "largest", "entries", "file");
+        for (const Result::Compared& c : result.compared)
+            printf("%-5s %-15s %10.1f %8.1f %8d  %s\n", SettingName(c.setting.matching), SettingName(c.setting.dither),
+                   c.figures.meanError, c.figures.largestError, c.figures.entriesUsed, Utf8(c.path).c_str());
     }
+    if (result.invalid >= 0)
+        printf("%d pixels not in the game palette\n", result.invalid);
+    fflush(stdout);
     return Worse(result.status, result.invalid > 0 ? kExitInvalidPixels : kExitOk);
 }

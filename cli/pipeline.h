@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "lbm/image_files.h"
 #include "ops/game_palette.h"
+#include "ops/reduction_figures.h"
 
 // Where one picture goes: no path when it is only checked. In batch mode
 // without --format the type is wxBITMAP_TYPE_ANY: the input's own, known
@@ -32,6 +33,15 @@ struct Result
     wxString reason;                // why it failed, or a note on a damaged input
     std::vector<wxString> messages; // what the reader and writer logged
     int invalid = -1;               // pixels off the palette, when checked
+    bool measured = false;          // --stats: the figures of the last reduction
+    ReductionFigures figures;
+    struct Compared
+    {
+        ReductionSetting setting;
+        wxString path;
+        ReductionFigures figures;
+    };
+    std::vector<Compared> compared; // --compare, in the order of kReductionSettings
     bool done = false;
 };
 
@@ -50,6 +60,9 @@ Result ConvertOne(const Options& options, const wxString& input, const Target& t
 // What the readers and writers said about a picture; in a batch each line
 // names its file.
 void PrintLog(const Result& result, const wxString& file = wxString());
+
+// The file --compare writes a setting's result to: PREFIX-MATCH-DITHER.png.
+wxString ComparePath(const wxString& prefix, const ReductionSetting& setting);
 
 // The one-picture form of the command line.
 int RunSingle(const Options& options);

@@ -49,6 +49,7 @@ namespace {
 constexpr size_t kLargeMinPixels = 65536;
 
 std::atomic<unsigned> reductionThreads{0};
+thread_local unsigned reductionThreadsHere = 0;
 
 // Runs work() on the calling thread and threads - 1 others, and passes on
 // the first exception any of them threw. stop is set when one has thrown,
@@ -187,9 +188,14 @@ void SetReductionThreads(unsigned threads)
     reductionThreads = threads;
 }
 
+void SetReductionThreadsHere(unsigned threads)
+{
+    reductionThreadsHere = threads;
+}
+
 unsigned ReductionThreads()
 {
-    const unsigned threads = reductionThreads;
+    const unsigned threads = reductionThreadsHere > 0 ? reductionThreadsHere : reductionThreads.load();
     return threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
 }
 

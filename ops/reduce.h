@@ -25,4 +25,8 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, ColorMa
 // The threads one reduction of a large picture works on: by default (0) one
 // for each core. A program that reduces several pictures at once sets 1.
 void SetReductionThreads(unsigned threads);
+// The same for the reductions that the calling thread makes, over the
+// program's setting (0: the program's): a thread that makes one of several
+// reductions at once sets 1.
+void SetReductionThreadsHere(unsigned threads);
 unsigned ReductionThreads();

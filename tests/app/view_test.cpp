@@ -178,7 +178,7 @@ TEST_F(ViewTest, ReadoutIsRightOrEmptyAfterEveryZoomAndChange)
             return false;
         const wxRealPoint at = PictureAt(View()->ScreenToClient(wxGetMousePosition()));
         const wxImage& picture = frame->GetPicture();
-        const wxString expected = wxString::Format("%d, %d: %d %d %d", pixel.x, pixel.y, picture.GetRed(pixel.x, pixel.y),
+        const wxString expected = wxString::Format("%d,%d: %d %d %d", pixel.x, pixel.y, picture.GetRed(pixel.x, pixel.y),
                                                    picture.GetGreen(pixel.x, pixel.y), picture.GetBlue(pixel.x, pixel.y));
         EXPECT_EQ(pixel, wxPoint(static_cast<int>(at.x), static_cast<int>(at.y)));
         EXPECT_TRUE(Status(0).StartsWith(expected)) << Status(0) << " / " << expected;

@@ -461,7 +461,7 @@ TEST_F(InputTest, CtrlWheelKeepsThePixelUnderThePointer)
     CtrlWheel(true, 200);
     ASSERT_TRUE(frame->GetView()->GetPointerPixel(before));
     const wxString readout = Status(0);
-    EXPECT_TRUE(readout.StartsWith(wxString::Format("%d, %d: ", before.x, before.y))) << readout;
+    EXPECT_TRUE(readout.StartsWith(wxString::Format("%d,%d: ", before.x, before.y))) << readout;
     for (int zoom : {400, 800})
     {
         CtrlWheel(true, zoom);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +164,10 @@ TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
         {{"--crop", "-1,2,3,3", "photo.png", "out.png"}, 2, "--crop takes X,Y,W,H"},
         {{"--format", "png", "photo.png", "out.png"}, 2, "--format needs --output-dir"},
         {{"--jobs", "0", "--output-dir", "o", "photo.png"}, 2, "--jobs takes"},
+        {{"--stats", "photo.png", "out.png"}, 2, "--stats needs --reduce"},
+        {{"--compare", "photo.png"}, 2, "--compare takes INPUT PREFIX"},
+        {{"--compare", "--check", "photo.png", "p"}, 2, "--compare takes INPUT PREFIX"},
+        {{"--compare", "--output-dir", "o", "photo.png", "p"}, 2, "--compare takes INPUT PREFIX"},
     };
     for (const auto& c : cases)
     {
@@ -174,6 +179,85 @@ TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
     // A usage error or a failure writes nothing.
     for (const std::string& name : Listing(dir.path))
         EXPECT_TRUE(name == "game" || name == "photo.png" || name == "junk.png" || name == "out.bmp") << name;
+}
+
+// The figures of a line of --stats or of the --compare table.
+struct Figures
+{
+    double mean = -1, largest = -1;
+    int entries = -1;
+    bool operator==(const Figures& o) const { return mean == o.mean && largest == o.largest && entries == o.entries; }
+};
+
+Figures StatsLine(const std::string& line)
+{
+    Figures f;
+    char end = 0;
+    EXPECT_EQ(std::sscanf(line.c_str(), "mean error %lf, largest %lf, %d entries used%c", &f.mean, &f.largest,
+                          &f.entries, &end),
+              4)
+        << line;
+    EXPECT_EQ(end, '\n') << line;
+    return f;
+}
+
+TEST_F(ConvertTest, StatsAndCompareGiveTheFiguresOfEachReduction)
+{
+    Picture("photo.png", 40, 30);
+    Picture("other.png", 24, 20);
+    // --stats adds a line and changes nothing else.
+    const Outcome plain = RunWithPalette({"--reduce", "photo.png", "plain.png"});
+    const Outcome stats = RunWithPalette({"--reduce", "--stats", "photo.png", "stats.png"});
+    ASSERT_EQ(stats.status, 0) << stats.err;
+    EXPECT_EQ(plain.out, "");
+    const wxImage reduced = Load(dir.path + "/stats.png");
+    EXPECT_TRUE(SamePixels(reduced, Load(dir.path + "/plain.png")));
+    const Figures figures = StatsLine(stats.out);
+    EXPECT_GT(figures.mean, 0);
+    EXPECT_GE(figures.largest, figures.mean);
+    EXPECT_EQ(figures.entries, static_cast<int>(reduced.CountColours()));
+
+    // One line for each file of a batch, in command-line order.
+    const Outcome batch =
+        RunWithPalette({"--reduce", "--stats", "--jobs", "2", "--output-dir", "o", "photo.png", "other.png"});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    const size_t first = batch.out.find('\n');
+    ASSERT_EQ(batch.out.compare(0, 11, "photo.png: "), 0) << batch.out;
+    EXPECT_TRUE(StatsLine(batch.out.substr(11, first - 10)) == figures) << batch.out;
+    const size_t second = batch.out.find('\n', first + 1);
+    EXPECT_EQ(batch.out.compare(first + 1, 11, "other.png: "), 0) << batch.out;
+    StatsLine(batch.out.substr(first + 12, second - first - 11));
+    EXPECT_EQ(batch.out.substr(second + 1), "2 converted, 0 failed\n");
+
+    // --compare: after the other operations, the six reductions, each the
+    // picture --reduce makes with that --match and --dither, and the
+    // figures --stats gives for it.
+    const Outcome table = RunWithPalette({"--resize", "--compare", "photo.png", "cmp"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    std::istringstream lines(table.out);
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header.find("match dither"), 0u) << header;
+    for (const char* match : {"rgb", "luv"})
+        for (const char* dither : {"none", "floyd-steinberg", "stucki"})
+        {
+            const std::string name = std::string("cmp-") + match + "-" + dither + ".png";
+            const Outcome single = RunWithPalette(
+                {"--resize", "--match", match, "--dither", dither, "--reduce", "--stats", "photo.png", "single.png"});
+            ASSERT_EQ(single.status, 0) << single.err;
+            EXPECT_TRUE(SamePixels(Load(dir.path + "/" + name), Load(dir.path + "/single.png"))) << name;
+            std::string line;
+            ASSERT_TRUE(std::getline(lines, line)) << table.out;
+            char m[8], d[24], file[64];
+            Figures f;
+            ASSERT_EQ(
+                std::sscanf(line.c_str(), "%7s %23s %lf %lf %d %63s", m, d, &f.mean, &f.largest, &f.entries, file), 6)
+                << line;
+            EXPECT_EQ(std::string(m) + " " + d + " " + file, std::string(match) + " " + dither + " " + name);
+            EXPECT_TRUE(f == StatsLine(single.out)) << line << "\n" << single.out;
+        }
+    std::string rest;
+    EXPECT_FALSE(std::getline(lines, rest)) << rest;
 }
 
 // A file refused before decoding is one line: the file and why.
