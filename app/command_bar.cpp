@@ -181,7 +181,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         Append(toolsMenu, MenuId(info.command), label, wxGetTranslation(info.help), ImageFile(info.image, false));
     }
     Append(toolsMenu, ID_MENU_COMPARE_REDUCTIONS, _("Compare reductions..."),
-           _("Show the six ways of reducing the colors side by side, and use one"), wxString());
+           _("Compare the six reductions"), wxString());
     menuBar->Append(toolsMenu, _("&Tools"));
     menuBar->Append(MakeMenu({
                         {ID_MENU_HELP, "Help", "Display program help", "help.xpm"},
