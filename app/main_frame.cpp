@@ -565,8 +565,8 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
     // selection) the command itself reports.
     CommandContext context;
     context.palette = &game.Palette();
-    context.matching = colorMatching;
-    context.dither = ditherMethod;
+    context.reduce.matching = colorMatching;
+    context.reduce.dither = ditherMethod;
     context.area = view->GetSelection();
 
     CommandResult result;
@@ -581,6 +581,8 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
         TellOutOfMemory(info.task);
     else if (result.outcome == CommandOutcome::NoPalette)
         TellNoPalette();
+    else if (result.outcome == CommandOutcome::NoFreeEntry)
+        SetStatusText("Every palette entry is reserved: Reduce colors has none to use", 0);
     if (result.outcome != CommandOutcome::Changed)
         return false;
     FinishChange();
@@ -589,12 +591,17 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
         view->ClearSelection();
     if (command == PictureCommand::HighlightInvalid)
     {
-        if (result.invalid == 0)
+        const InvalidPixels& invalid = result.invalid;
+        if (invalid.Total() == 0)
             SetStatusText("All pixels are in the game palette", 0);
+        else if (invalid.onReserved > 0)
+            SetStatusText(wxString::Format("%d pixels not in the palette, %d on reserved entries", invalid.notInPalette,
+                                           invalid.onReserved),
+                          0);
         else
-            SetStatusText(wxString::Format(result.invalid == 1 ? "%d pixel is not in the game palette"
-                                                               : "%d pixels are not in the game palette",
-                                           result.invalid),
+            SetStatusText(wxString::Format(invalid.notInPalette == 1 ? "%d pixel is not in the game palette"
+                                                                     : "%d pixels are not in the game palette",
+                                           invalid.notInPalette),
                           0);
     }
     return true;

@@ -71,6 +71,15 @@ void Describe(wxCmdLineParser& parser)
     parser.AddLongOption("dither",
                          wxString::Format("error diffusion: %s (default %s)", SettingNames(kDefaultDitherMethod),
                                           SettingName(kDefaultDitherMethod)));
+    parser.AddLongOption("dither-amount",
+                         wxString::Format("how much of each pixel's error the diffusion passes on, 0 to 100 %% "
+                                          "(default %d)",
+                                          kDefaultDitherAmount),
+                         wxCMD_LINE_VAL_NUMBER);
+    parser.AddLongSwitch("keep-exact", "--reduce keeps every pixel whose colour is exactly a palette entry's, "
+                                       "and passes no error to it");
+    parser.AddLongOption("reserve", "palette entries that --reduce never uses and that --check and "
+                                    "--highlight-invalid count as invalid: a LIST such as \"0, 240-255\"");
     parser.AddLongOption("game-folder", "the folder holding warbrace.pal (default: the game's folder)");
     parser.AddLongOption("frame", "open frame N of an animation, counted from 1 (default: the first)",
                          wxCMD_LINE_VAL_NUMBER);
@@ -189,14 +198,28 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         return kExitUsage;
     }
     wxString value;
-    if (parser.Found("match", &value) && !ParseSetting(value, options.colorMatching))
+    if (parser.Found("match", &value) && !ParseSetting(value, options.reduce.matching))
     {
-        Fail("--match takes " + SettingNames(options.colorMatching));
+        Fail("--match takes " + SettingNames(options.reduce.matching));
         return kExitUsage;
     }
-    if (parser.Found("dither", &value) && !ParseSetting(value, options.ditherMethod))
+    if (parser.Found("dither", &value) && !ParseSetting(value, options.reduce.dither))
     {
-        Fail("--dither takes " + SettingNames(options.ditherMethod));
+        Fail("--dither takes " + SettingNames(options.reduce.dither));
+        return kExitUsage;
+    }
+    long amount = kDefaultDitherAmount;
+    if (parser.Found("dither-amount", &amount) && (amount < 0 || amount > 100))
+    {
+        Fail("--dither-amount takes a number from 0 to 100");
+        return kExitUsage;
+    }
+    options.reduce.ditherAmount = static_cast<int>(amount);
+    options.reduce.keepExact = parser.Found("keep-exact");
+    wxString why;
+    if (parser.Found("reserve", &value) && !ParseEntryList(value, options.reserved, why))
+    {
+        Fail("--reserve takes a list of palette entries such as \"0, 240-255\": " + why);
         return kExitUsage;
     }
     options.check = parser.Found("check");

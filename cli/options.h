@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include "ops/game_palette.h"
 #include "ops/picture_commands.h"
 #include "ops/reduce_settings.h"
 
@@ -32,8 +33,8 @@ struct Operation
 struct Options
 {
     long quality;
-    ColorMatching colorMatching = kDefaultColorMatching;
-    DitherMethod ditherMethod = kDefaultDitherMethod;
+    ReduceSettings reduce;
+    PaletteEntrySet reserved; // --reserve
     bool check = false;
     long frame = 0; // --frame, counted from 1; 0: the picture's default
     std::vector<Operation> operations;

@@ -163,6 +163,11 @@ TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
         {{"--crop", "-1,2,3,3", "photo.png", "out.png"}, 2, "--crop takes X,Y,W,H"},
         {{"--format", "png", "photo.png", "out.png"}, 2, "--format needs --output-dir"},
         {{"--jobs", "0", "--output-dir", "o", "photo.png"}, 2, "--jobs takes"},
+        {{"--reserve", "0,300", "--reduce", "photo.png", "out.png"}, 2, "--reserve takes a list"},
+        {{"--reserve", "2-1", "--check", "photo.png"}, 2, "runs backwards"},
+        {{"--dither-amount", "101", "--reduce", "photo.png", "out.png"}, 2, "--dither-amount takes"},
+        {{"--reserve", "0-255", "--reduce", "photo.png", "out.png"}, 2, "reserves every one"},
+        {{"--reserve", "0-255", "--check", "photo.png"}, 3, ""},
     };
     for (const auto& c : cases)
     {
@@ -198,6 +203,37 @@ TEST_F(ConvertTest, CheckCountsThePixelsOffThePalette)
     const Outcome o = RunWithPalette({"--check", "two-off.png"});
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.out, "2 pixels not in the game palette\n");
+
+    // White (entry 1) reserved: its four pixels are counted apart.
+    const Outcome reserved = RunWithPalette({"--reserve", "1", "--check", "two-off.png"});
+    EXPECT_EQ(reserved.status, 3);
+    EXPECT_EQ(reserved.out, "2 pixels not in the game palette, 4 on reserved entries\n");
+}
+
+// --reserve keeps the reduction off the entries, and the saved LBM with them;
+// --keep-exact keeps palette-coloured pixels; amount 0 is no diffusion.
+TEST_F(ConvertTest, ReservedEntriesKeepExactAndAmountReachTheReduction)
+{
+    Picture("photo.png", 40, 30);
+    ASSERT_EQ(RunWithPalette({"--reserve", "0, 3", "--reduce", "photo.png", "reserved.lbm"}).status, 0);
+    const wxImage reduced = Load(dir.path + "/reserved.lbm");
+    ASSERT_TRUE(reduced.IsOk());
+    for (int k = 0; k < 40 * 30; ++k)
+    {
+        const unsigned char* p = reduced.GetData() + k * 3;
+        ASSERT_TRUE((p[0] == 255 && p[1] == 255 && p[2] == 255) || (p[0] == 200 && p[1] == 30 && p[2] == 40)) << k;
+    }
+    EXPECT_EQ(RunWithPalette({"--reserve", "0,3", "--check", "reserved.lbm"}).status, 0);
+
+    ASSERT_EQ(RunWithPalette({"--dither-amount", "0", "--reduce", "photo.png", "a.png"}).status, 0);
+    ASSERT_EQ(RunWithPalette({"--dither", "none", "--reduce", "photo.png", "b.png"}).status, 0);
+    EXPECT_TRUE(SamePixels(Load(dir.path + "/a.png"), Load(dir.path + "/b.png")));
+
+    // The top left pixel is black, a palette colour: kept, whatever reaches it.
+    ASSERT_EQ(RunWithPalette({"--keep-exact", "--flip-horizontal", "--reduce", "photo.png", "c.png"}).status, 0);
+    const wxImage kept = Load(dir.path + "/c.png");
+    ASSERT_TRUE(kept.IsOk());
+    EXPECT_EQ(kept.GetRed(39, 0) + kept.GetGreen(39, 0) + kept.GetBlue(39, 0), 0);
 }
 
 // The value of an option is never read again as an operation.
