@@ -36,7 +36,9 @@ struct Options
     ReduceSettings reduce;
     PaletteEntrySet reserved; // --reserve
     bool check = false;
-    long frame = 0; // --frame, counted from 1; 0: the picture's default
+    bool checkUnit = false; // --check-unit: the inputs as unit pictures
+    wxString exportPalette; // --export-palette FILE
+    long frame = 0;         // --frame, counted from 1; 0: the picture's default
     std::vector<Operation> operations;
     bool folderGiven = false;
     wxString gameFolder;
