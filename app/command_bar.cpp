@@ -109,8 +109,9 @@ bool CommandBar::CommandOf(int id, PictureCommand& command)
     return false;
 }
 
-void CommandBar::Build(wxFrame* frame, wxFileHistory& history)
+void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
 {
+    frame = owner;
     // The first five are the program's own; the rest are the keys other
     // picture programs have taught people (plus and minus with or without
     // Shift and on the number pad).
@@ -122,6 +123,7 @@ void CommandBar::Build(wxFrame* frame, wxFileHistory& history)
         {wxACCEL_CTRL, '+', ID_MENU_ZOOM_IN},  {wxACCEL_CTRL | wxACCEL_SHIFT, '+', ID_MENU_ZOOM_IN},
         {wxACCEL_CTRL, '=', ID_MENU_ZOOM_IN},  {wxACCEL_CTRL, WXK_NUMPAD_ADD, ID_MENU_ZOOM_IN},
         {wxACCEL_CTRL, '-', ID_MENU_ZOOM_OUT}, {wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_MENU_ZOOM_OUT},
+        {wxACCEL_CTRL, '0', ID_MENU_FIT_TO_WINDOW}, {wxACCEL_CTRL, '1', ID_MENU_ACTUAL_SIZE},
     };
     frame->SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
 
@@ -146,10 +148,21 @@ void CommandBar::Build(wxFrame* frame, wxFileHistory& history)
                         {ID_MENU_PREFERENCES, "Preferences...", "Set or change program preferences", nullptr},
                     }),
                     _("&Edit"));
-    wxMenu* toolsMenu = MakeMenu({
+    wxMenu* viewMenu = MakeMenu({
         {ID_MENU_ZOOM_IN, "Zoom in\tCtrl++", "Magnify image", "zoom_in.xpm"},
         {ID_MENU_ZOOM_OUT, "Zoom out\tCtrl+-", "Reduce displayed image size", "zoom_out.xpm"},
+        {ID_MENU_FIT_TO_WINDOW, "Fit to window\tCtrl+0", "Show the whole image as large as the window allows",
+         nullptr},
+        {ID_MENU_ACTUAL_SIZE, "Actual size\tCtrl+1", "Show the image at 100 percent", nullptr},
+        {wxID_SEPARATOR, nullptr, nullptr, nullptr},
     });
+    viewMenu->AppendCheckItem(ID_MENU_PIXEL_GRID, _("Pixel grid"),
+                              _("Show the edges of the pixels from 400 percent up"));
+    viewMenu->AppendCheckItem(ID_MENU_NOT_IN_PALETTE, _("Show pixels not in palette"),
+                              _("Mark the pixels whose color is not in the game palette, without changing the image"));
+    // The palette panel's toggle joins these.
+    menuBar->Append(viewMenu, _("&View"));
+    wxMenu* toolsMenu = new wxMenu;
     for (size_t i = 0; i < kPictureCommandCount; ++i)
     {
         const PictureCommandInfo& info = kPictureCommands[i];
@@ -165,6 +178,7 @@ void CommandBar::Build(wxFrame* frame, wxFileHistory& history)
                     }),
                     _("&Help"));
     frame->SetMenuBar(menuBar);
+    ShowHistory(wxString(), wxString());
     // Commands that need a selection wait for one.
     for (size_t i = 0; i < kPictureCommandCount; ++i)
         if (kPictureCommands[i].needsArea)
@@ -205,6 +219,34 @@ void CommandBar::Build(wxFrame* frame, wxFileHistory& history)
     toolBar->AddSeparator();
     addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString(), true);
     toolBar->Realize();
+}
+
+void CommandBar::ShowHistory(const wxString& undoName, const wxString& redoName)
+{
+    const struct
+    {
+        int menu, tool;
+        const char* word;
+        const char* key;
+        const char* tooltip;
+        const wxString& name;
+    } steps[] = {
+        {ID_MENU_UNDO, ID_TOOL_UNDO, "Undo", "\tCtrl+Z", "Undo last image change", undoName},
+        {ID_MENU_REDO, ID_TOOL_REDO, "Redo", "\tCtrl+Y", "Redo last image change", redoName},
+    };
+    wxMenuBar* menuBar = frame->GetMenuBar();
+    for (const auto& step : steps)
+    {
+        const wxString named = step.name.empty() ? wxGetTranslation(step.word)
+                                                 : wxString::Format("%s %s", wxGetTranslation(step.word), step.name);
+        menuBar->SetLabel(step.menu, named + step.key);
+        menuBar->Enable(step.menu, !step.name.empty());
+        if (toolBar)
+        {
+            toolBar->EnableTool(step.tool, !step.name.empty());
+            toolBar->SetToolShortHelp(step.tool, step.name.empty() ? wxGetTranslation(step.tooltip) : named);
+        }
+    }
 }
 
 void CommandBar::EnablePictureTools(bool enable)

@@ -22,11 +22,16 @@ public:
     // The picture command of a menu or toolbar id; false for any other id.
     static bool CommandOf(int id, PictureCommand& command);
 
+    // The Edit menu's Undo and Redo name the steps they would take ("Undo
+    // Crop to selection"); an empty name leaves them plain and dimmed.
+    void ShowHistory(const wxString& undoName, const wxString& redoName);
+
     wxToolBar* GetToolBar() const { return toolBar; }
     void EnableTool(int id, bool enable) { toolBar->EnableTool(id, enable); }
     // The toolbar buttons of the picture commands that need no selection.
     void EnablePictureTools(bool enable);
 
 private:
+    wxFrame* frame = nullptr;
     wxToolBar* toolBar = nullptr;
 };

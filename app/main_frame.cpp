@@ -1,14 +1,18 @@
 #include "app/main_frame.h"
 
+#include <cstring>
 #include <new>
 
 #include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/dataobj.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/mstream.h>
 #include <wx/msgdlg.h>
 #include <wx/numdlg.h>
 #include <wx/utils.h>
@@ -39,6 +43,22 @@ bool HasThreeLetterExtension(const wxString& path)
 
 const char* const kRecentFilesGroup = "RecentFiles";
 
+// The remembered settings.
+const char* const kWindowX = "/Window/X";
+const char* const kWindowY = "/Window/Y";
+const char* const kWindowWidth = "/Window/Width";
+const char* const kWindowHeight = "/Window/Height";
+const char* const kWindowMaximized = "/Window/Maximized";
+const char* const kJpegQualityKey = "/Preferences/JpegQuality";
+const char* const kColorMatchingKey = "/Preferences/ColorMatching";
+const char* const kDitherMethodKey = "/Preferences/DitherMethod";
+const char* const kPixelGridKey = "/View/PixelGrid";
+const char* const kNotInPaletteKey = "/View/NotInPalette";
+
+// Copy gives up beyond what the display system takes in one bitmap.
+constexpr int kMaxCopySide = 32767;
+constexpr long long kMaxCopyPixels = 1LL << 26;
+
 // Files dropped on the window open as if chosen in the Open dialog. The
 // opening waits until the drop is over, since it may ask a question.
 class FileDropTarget : public wxFileDropTarget
@@ -58,6 +78,57 @@ public:
 private:
     Pictorn* frame;
 };
+
+#ifdef __WXGTK__
+// A picture on the clipboard, turned into PNG only when something pastes it:
+// the toolkit's bitmap object encodes (twice) as soon as it is made, which
+// took seconds for a large photograph. The PNG is made with the fastest
+// compression, since it only travels to the pasting program.
+class ClipboardPicture : public wxDataObjectSimple
+{
+public:
+    explicit ClipboardPicture(const wxImage& picture) : wxDataObjectSimple(wxDataFormat(wxDF_BITMAP)), picture(picture)
+    {
+    }
+
+    using wxDataObjectSimple::GetDataHere;
+    using wxDataObjectSimple::GetDataSize;
+    using wxDataObjectSimple::SetData;
+
+    size_t GetDataSize() const override
+    {
+        Encode();
+        return png.GetDataLen();
+    }
+
+    bool GetDataHere(void* buffer) const override
+    {
+        Encode();
+        memcpy(buffer, png.GetData(), png.GetDataLen());
+        return true;
+    }
+
+    bool SetData(size_t, const void*) override { return false; }
+
+private:
+    void Encode() const
+    {
+        if (png.GetDataLen() > 0)
+            return;
+        wxImage image = picture;
+        image.SetOption(wxIMAGE_OPTION_PNG_COMPRESSION_LEVEL, 1);
+        wxMemoryOutputStream stream;
+        if (!image.SaveFile(stream, wxBITMAP_TYPE_PNG))
+            return;
+        const size_t size = stream.GetSize();
+        stream.CopyTo(png.GetWriteBuf(size), size);
+        png.UngetWriteBuf(size);
+    }
+
+    wxImage picture;
+    mutable wxMemoryBuffer png;
+};
+#endif
 
 } // namespace
 
@@ -83,6 +154,10 @@ wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
     EVT_MENU(ID_TOOL_ZOOM_IN, Pictorn::OnZoomIn)
     EVT_MENU(ID_MENU_ZOOM_OUT, Pictorn::OnZoomOut)
     EVT_MENU(ID_TOOL_ZOOM_OUT, Pictorn::OnZoomOut)
+    EVT_MENU(ID_MENU_FIT_TO_WINDOW, Pictorn::OnFitToWindow)
+    EVT_MENU(ID_MENU_ACTUAL_SIZE, Pictorn::OnActualSize)
+    EVT_MENU(ID_MENU_PIXEL_GRID, Pictorn::OnPixelGrid)
+    EVT_MENU(ID_MENU_NOT_IN_PALETTE, Pictorn::OnNotInPalette)
     EVT_MENU(wxID_ABOUT, Pictorn::OnAbout)
     EVT_MENU(ID_MENU_SELECT_ALL, Pictorn::OnSelectAll)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_SELECTION, Pictorn::OnSelectionChanged)
@@ -125,6 +200,7 @@ bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, c
     CreateControls();
     SetIcon(GetIconResource("cog.xpm"));
     Centre(wxBOTH);
+    LoadSettings();
     SetDropTarget(new FileDropTarget(this));
     // Told once the window is up, so that the message has it behind it.
     if (!game.Palette().IsOk())
@@ -169,8 +245,13 @@ void Pictorn::CreateControls()
 
 void Pictorn::ShowHistory()
 {
-    commandBar.EnableTool(ID_TOOL_UNDO, state.CanUndo());
-    commandBar.EnableTool(ID_TOOL_REDO, state.CanRedo());
+    commandBar.ShowHistory(state.UndoName(), state.RedoName());
+    const int dropped = state.GetDroppedSteps();
+    if (dropped > 0)
+        SetStatusText(wxString::Format(dropped == 1 ? "History full: the oldest step was dropped"
+                                                    : "History full: the %d oldest steps were dropped",
+                                       dropped),
+                      0);
 }
 
 void Pictorn::FitStatusFields()
@@ -195,6 +276,8 @@ void Pictorn::ShowZoom()
     FitStatusFields();
     commandBar.EnableTool(ID_TOOL_ZOOM_IN, view->CanZoomIn());
     commandBar.EnableTool(ID_TOOL_ZOOM_OUT, view->CanZoomOut());
+    GetMenuBar()->Enable(ID_MENU_ZOOM_IN, view->CanZoomIn());
+    GetMenuBar()->Enable(ID_MENU_ZOOM_OUT, view->CanZoomOut());
 }
 
 void Pictorn::OnUndo(wxCommandEvent&)
@@ -216,39 +299,70 @@ void Pictorn::RefreshDisplay()
         return;
     view->ShowPicture(picture);
     SetStatusText(wxString::Format("Size: %d x %d", picture.GetWidth(), picture.GetHeight()), 1);
-    FitStatusFields();
     commandBar.EnableTool(ID_TOOL_RESIZE, !IsStandardSize(picture));
-    commandBar.EnableTool(ID_TOOL_ZOOM_IN, view->CanZoomIn());
+    // A picture cut down to a small one zooms further.
+    ShowZoom();
 }
 
 void Pictorn::OnZoomIn(wxCommandEvent&)
 {
-    if (WithinMemory("zoom in", [&] { return view->ZoomIn(); }))
+    if (view->ZoomIn())
         ShowZoom();
 }
 
 void Pictorn::OnZoomOut(wxCommandEvent&)
 {
-    if (WithinMemory("zoom out", [&] { return view->ZoomOut(); }))
+    if (view->ZoomOut())
         ShowZoom();
+}
+
+void Pictorn::OnFitToWindow(wxCommandEvent&)
+{
+    if (view->SetZoom(view->FitZoom()))
+        ShowZoom();
+}
+
+void Pictorn::OnActualSize(wxCommandEvent&)
+{
+    if (view->SetZoom(100))
+        ShowZoom();
+}
+
+void Pictorn::OnPixelGrid(wxCommandEvent&)
+{
+    view->ShowGrid(GetMenuBar()->IsChecked(ID_MENU_PIXEL_GRID));
+    SaveSettings();
+}
+
+void Pictorn::OnNotInPalette(wxCommandEvent&)
+{
+    const bool on = GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE);
+    view->ShowNotInPalette(on ? &game.Palette() : nullptr);
+    if (on && !game.Palette().IsOk())
+        TellNoPalette();
+    SaveSettings();
 }
 
 void Pictorn::OnViewWheel(wxMouseEvent& event)
 {
-    // Ctrl with the wheel zooms, one step a notch; the plain wheel scrolls.
+    // Ctrl with the wheel zooms, one step a notch, about the picture pixel
+    // under the pointer; the plain wheel scrolls.
     if (!event.ControlDown() || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL)
     {
         event.Skip();
         return;
     }
-    wxCommandEvent zoom(wxEVT_MENU, event.GetWheelRotation() > 0 ? ID_MENU_ZOOM_IN : ID_MENU_ZOOM_OUT);
-    ProcessWindowEvent(zoom);
+    const bool zoomed = event.GetWheelRotation() > 0 ? view->ZoomInAt(event.GetPosition())
+                                                     : view->ZoomOutAt(event.GetPosition());
+    if (zoomed)
+        ShowZoom();
 }
 
 void Pictorn::FinishChange()
 {
-    ShowHistory();
     RefreshDisplay();
+    // After the readout, which would hide a word about a dropped step.
+    ShowHistory();
 }
 
 // ---------------------------------------------------------------------------
@@ -414,10 +528,8 @@ void Pictorn::LoadPicture(const wxString& path, int frame)
     wxImage loaded;
     if (!WithinMemory("open the picture", [&] { return LoadPictureFile(path, loaded, frame); }))
         return;
-    if (!WithinMemory("show the picture", [&] { return view->ShowPicture(loaded, 100), true; }))
-        return;
     state.Load(loaded);
-    view->ClearSelection();
+    view->OpenPicture(loaded);
 
     picturePath = path;
     fileHistory->AddFileToHistory(path);
@@ -486,8 +598,8 @@ void Pictorn::SaveChosenFile(const wxString& chosenPath, int filterIndex)
             SetStatusText("An LBM file holds at most 256 colors: use Tools > Reduce colors first", 0);
         return;
     }
-    state.ClearUndo();
-    ShowHistory();
+    // The history stays: a step back from here is a change again.
+    state.MarkSaved();
     SetStatusText("Saved as " + path, 0);
 }
 
@@ -495,7 +607,7 @@ void Pictorn::OnExitCommand(wxCommandEvent&)
 {
     if (state.IsModified() && !AskDiscardChanges())
         return;
-    Destroy();
+    CloseNow();
 }
 
 void Pictorn::OnCloseWindow(wxCloseEvent& event)
@@ -506,7 +618,78 @@ void Pictorn::OnCloseWindow(wxCloseEvent& event)
         event.Veto();
         return;
     }
+    CloseNow();
+}
+
+void Pictorn::CloseNow()
+{
+    SaveWindowPlace();
     Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// Remembered settings
+
+void Pictorn::LoadSettings()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!config)
+        return;
+    // A place off every screen (a monitor since unplugged) is not taken.
+    const wxRect place(config->ReadLong(kWindowX, 0), config->ReadLong(kWindowY, 0),
+                       config->ReadLong(kWindowWidth, 0), config->ReadLong(kWindowHeight, 0));
+    if (place.width >= 100 && place.height >= 100 && wxDisplay::GetFromPoint(place.GetTopLeft()) != wxNOT_FOUND)
+        SetSize(place);
+    if (config->ReadBool(kWindowMaximized, false))
+        Maximize();
+
+    jpegQuality = static_cast<int>(config->ReadLong(kJpegQualityKey, kDefaultJpegQuality));
+    if (jpegQuality < kMinJpegQuality || jpegQuality > kMaxJpegQuality)
+        jpegQuality = kDefaultJpegQuality;
+    ColorMatching matching;
+    if (ParseSetting(config->Read(kColorMatchingKey, wxString()), matching))
+        colorMatching = matching;
+    DitherMethod dither;
+    if (ParseSetting(config->Read(kDitherMethodKey, wxString()), dither))
+        ditherMethod = dither;
+
+    const bool grid = config->ReadBool(kPixelGridKey, false);
+    GetMenuBar()->Check(ID_MENU_PIXEL_GRID, grid);
+    view->ShowGrid(grid);
+    const bool mark = config->ReadBool(kNotInPaletteKey, false);
+    GetMenuBar()->Check(ID_MENU_NOT_IN_PALETTE, mark);
+    view->ShowNotInPalette(mark ? &game.Palette() : nullptr);
+}
+
+void Pictorn::SaveSettings()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!config)
+        return;
+    config->Write(kJpegQualityKey, jpegQuality);
+    config->Write(kColorMatchingKey, wxString(SettingName(colorMatching)));
+    config->Write(kDitherMethodKey, wxString(SettingName(ditherMethod)));
+    config->Write(kPixelGridKey, GetMenuBar()->IsChecked(ID_MENU_PIXEL_GRID));
+    config->Write(kNotInPaletteKey, GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE));
+    config->Flush();
+}
+
+void Pictorn::SaveWindowPlace()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!config || IsIconized())
+        return;
+    config->Write(kWindowMaximized, IsMaximized());
+    // A maximised window keeps the place it had before.
+    if (!IsMaximized())
+    {
+        const wxRect place = GetRect();
+        config->Write(kWindowX, place.x);
+        config->Write(kWindowY, place.y);
+        config->Write(kWindowWidth, place.width);
+        config->Write(kWindowHeight, place.height);
+    }
+    config->Flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -544,6 +727,8 @@ bool Pictorn::UseGameFolder(const wxString& folder)
         return false;
     }
     pictureFolder = game.PictureFolder();
+    if (GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE))
+        view->ShowNotInPalette(&game.Palette());
     SetStatusText("Game palette loaded from " + folder, 0);
     return true;
 }
@@ -573,9 +758,6 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
     {
         wxBusyCursor busy(wxHOURGLASS_CURSOR);
         result = ApplyPictureCommand(command, state.GetPicture(), state.GetMarginX(), state.GetMarginY(), context);
-        // The undo copy can run out of memory too.
-        if (result.outcome == CommandOutcome::Changed && !state.Change(result.picture, result.marginX, result.marginY))
-            result.outcome = CommandOutcome::OutOfMemory;
     }
     if (result.outcome == CommandOutcome::OutOfMemory)
         TellOutOfMemory(info.task);
@@ -583,9 +765,9 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
         TellNoPalette();
     else if (result.outcome == CommandOutcome::NoFreeEntry)
         SetStatusText("Every palette entry is reserved: Reduce colors has none to use", 0);
-    if (result.outcome != CommandOutcome::Changed)
+    if (result.outcome != CommandOutcome::Changed ||
+        !ApplyStep(wxGetTranslation(info.label), result.picture, result.marginX, result.marginY))
         return false;
-    FinishChange();
 
     if (info.needsArea)
         view->ClearSelection();
@@ -607,19 +789,32 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
     return true;
 }
 
+bool Pictorn::ApplyStep(const wxString& name, const wxImage& changed, int newMarginX, int newMarginY)
+{
+    if (!state.Change(changed, newMarginX, newMarginY, name))
+        return false;
+    SetStatusText(wxEmptyString, 0);
+    FinishChange();
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Settings, clipboard and About
 
 void Pictorn::OnPreferences(wxCommandEvent&)
 {
-    RunPreferencesDialog(this, jpegQuality, colorMatching, ditherMethod);
+    if (RunPreferencesDialog(this, jpegQuality, colorMatching, ditherMethod))
+        SaveSettings();
 }
 
 void Pictorn::OnCopy(wxCommandEvent&)
 {
-    wxBitmap displayBitmap;
-    WithinMemory("copy the picture", [&] { return (displayBitmap = view->RenderDisplayBitmap()).IsOk(); });
-    if (!displayBitmap.IsOk())
+    // The selection, or else the whole picture, at its own pixels.
+    const wxImage& picture = state.GetPicture();
+    const wxRect whole = picture.IsOk() ? wxRect(picture.GetSize()) : wxRect();
+    const wxRect area = view->HasSelection() ? view->GetSelection() : whole;
+    if (area.IsEmpty() || area.width > kMaxCopySide || area.height > kMaxCopySide ||
+        static_cast<long long>(area.width) * area.height > kMaxCopyPixels)
     {
         SetStatusText("Image not copied", 0);
         return;
@@ -628,8 +823,17 @@ void Pictorn::OnCopy(wxCommandEvent&)
         return;
     wxTheClipboard->Clear();
     bool copied = false;
-    WithinMemory("copy the picture",
-                 [&] { return copied = wxTheClipboard->SetData(new wxBitmapDataObject(displayBitmap)); });
+    WithinMemory("copy the picture", [&] {
+        // The whole picture shares its pixels with the clipboard until one
+        // of them changes.
+        const wxImage copy = area == whole ? picture : picture.GetSubImage(area);
+#ifdef __WXGTK__
+        copied = wxTheClipboard->SetData(new ClipboardPicture(copy));
+#else
+        copied = wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(copy)));
+#endif
+        return copied;
+    });
     SetStatusText(copied ? "Image copied to clipboard" : "Image not copied", 0);
     wxTheClipboard->Close();
 }

@@ -50,6 +50,10 @@ public:
     void OnPreferences(wxCommandEvent& event);
     void OnZoomIn(wxCommandEvent& event);
     void OnZoomOut(wxCommandEvent& event);
+    void OnFitToWindow(wxCommandEvent& event);
+    void OnActualSize(wxCommandEvent& event);
+    void OnPixelGrid(wxCommandEvent& event);
+    void OnNotInPalette(wxCommandEvent& event);
     void OnPictureCommand(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnSelectAll(wxCommandEvent& event);
@@ -77,10 +81,17 @@ public:
     // Runs a picture command on the picture through the change path.
     // Returns whether the picture changed.
     bool RunPictureCommand(PictureCommand command);
+    // Makes the picture one undoable step named for the Edit menu ("Undo
+    // NAME"), with the margins that describe it, and shows it: the change
+    // path of every command. Returns false, changing nothing, without a
+    // picture to change.
+    bool ApplyStep(const wxString& name, const wxImage& changed, int newMarginX, int newMarginY);
     void RefreshDisplay();
 
     // Read-only access for tests and the About box.
     const PictureState& GetState() const { return state; }
+    // Tests lower the memory the history may hold.
+    void SetHistoryBudget(size_t bytes) { state.SetHistoryBudget(bytes); }
     const wxImage& GetPicture() const { return state.GetPicture(); }
     wxSize GetDisplaySize() const { return view->GetDisplaySize(); }
     int GetZoom() const { return view->GetZoom(); }
@@ -113,6 +124,13 @@ private:
     void ShowGameNotFound();
     // Remembers the recent files for the next run.
     void SaveFileHistory();
+    // The window's place and size, the preferences and the View toggles,
+    // remembered between runs; the first run keeps the defaults.
+    void LoadSettings();
+    void SaveSettings();
+    void SaveWindowPlace();
+    // Closes the window for good, remembering its place.
+    void CloseNow();
     // The tools and status fields that follow the picture state and zoom.
     void ShowHistory();
     void ShowZoom();
@@ -123,7 +141,7 @@ private:
     PictureView* view;
     wxStatusBar* statusBar;
     CommandBar commandBar;
-    // The picture with its undo and redo copies, modified flags and margins.
+    // The picture with its history of steps, the saved version and margins.
     PictureState state;
     wxString baseName;
     // The file the picture was loaded from; Save As starts in its folder.

@@ -1,79 +1,130 @@
 #include "app/picture_state.h"
 
+#include <algorithm>
+
+#ifdef __WXMSW__
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The machine's memory in bytes; 0 when it cannot be told.
+unsigned long long PhysicalMemory()
+{
+#ifdef __WXMSW__
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+#else
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && pageSize > 0 ? static_cast<unsigned long long>(pages) * pageSize : 0;
+#endif
+}
+
+} // namespace
+
+PictureState::PictureState() : budget(DefaultHistoryBudget()) {}
+
+size_t PictureState::DefaultHistoryBudget()
+{
+    const unsigned long long gigabyte = 1ULL << 30;
+    const unsigned long long memory = PhysicalMemory();
+    return static_cast<size_t>(memory > 0 ? std::min(gigabyte, memory / 4) : gigabyte);
+}
+
+size_t PictureState::BytesOf(const Version& v)
+{
+    if (!v.picture.IsOk())
+        return 0;
+    const size_t pixels = static_cast<size_t>(v.picture.GetWidth()) * static_cast<size_t>(v.picture.GetHeight());
+    return pixels * (v.picture.HasAlpha() ? 4 : 3);
+}
+
 void PictureState::Load(const wxImage& loaded)
 {
-    picture = loaded;
-    ClearUndo();
-    marginX = marginY = 0;
+    undoSteps.clear();
+    redoSteps.clear();
+    held = 0;
+    dropped = 0;
+    current = Version();
+    current.picture = loaded;
+    current.version = nextVersion++;
+    savedVersion = current.version;
 }
 
-void PictureState::ClearUndo()
+void PictureState::MarkSaved()
 {
-    undoPicture.Destroy();
-    redoPicture.Destroy();
-    modified = undoModified = olderModified = false;
+    savedVersion = current.version;
 }
 
-bool PictureState::SaveUndo()
+bool PictureState::Change(const wxImage& changed, int newMarginX, int newMarginY, const wxString& name)
 {
-    // A deep copy: a change may alter the picture's pixels in place.
-    const wxImage snapshot = picture.Copy();
-    if (picture.IsOk() && !snapshot.IsOk())
+    if (!current.picture.IsOk() || !changed.IsOk())
         return false;
-    undoPicture = snapshot;
-    undoMarginX = marginX;
-    undoMarginY = marginY;
-    redoPicture.Destroy();
-    olderModified = undoModified;
-    undoModified = modified;
-    modified = true;
-    return true;
-}
-
-bool PictureState::Change(const wxImage& changed)
-{
-    return Change(changed, marginX, marginY);
-}
-
-bool PictureState::Change(const wxImage& changed, int newMarginX, int newMarginY)
-{
-    if (!SaveUndo())
-        return false;
-    picture = changed;
-    marginX = newMarginX;
-    marginY = newMarginY;
+    for (const Version& v : redoSteps)
+        held -= BytesOf(v);
+    redoSteps.clear();
+    held += BytesOf(current);
+    undoSteps.push_back(std::move(current));
+    current = Version();
+    current.picture = changed;
+    current.marginX = newMarginX;
+    current.marginY = newMarginY;
+    current.name = name;
+    current.version = nextVersion++;
+    Trim();
     return true;
 }
 
 bool PictureState::Undo()
 {
-    if (!undoPicture.IsOk())
+    if (undoSteps.empty())
         return false;
-    redoPicture = picture;
-    redoMarginX = marginX;
-    redoMarginY = marginY;
-    picture = undoPicture;
-    marginX = undoMarginX;
-    marginY = undoMarginY;
-    undoPicture.Destroy();
-    modified = undoModified;
-    undoModified = olderModified;
+    held += BytesOf(current);
+    redoSteps.push_back(std::move(current));
+    current = std::move(undoSteps.back());
+    undoSteps.pop_back();
+    held -= BytesOf(current);
+    Trim();
     return true;
 }
 
 bool PictureState::Redo()
 {
-    if (!redoPicture.IsOk())
+    if (redoSteps.empty())
         return false;
-    undoPicture = picture;
-    undoMarginX = marginX;
-    undoMarginY = marginY;
-    picture = redoPicture;
-    marginX = redoMarginX;
-    marginY = redoMarginY;
-    redoPicture.Destroy();
-    olderModified = undoModified;
-    undoModified = modified;
-    modified = true;
+    held += BytesOf(current);
+    undoSteps.push_back(std::move(current));
+    current = std::move(redoSteps.back());
+    redoSteps.pop_back();
+    held -= BytesOf(current);
+    Trim();
     return true;
+}
+
+void PictureState::SetHistoryBudget(size_t bytes)
+{
+    budget = bytes;
+    Trim();
+}
+
+void PictureState::Trim()
+{
+    dropped = 0;
+    while (held > budget && undoSteps.size() > 1)
+    {
+        held -= BytesOf(undoSteps.front());
+        undoSteps.pop_front();
+        ++dropped;
+    }
+    // Undoing into large pictures can leave the redo side over the budget.
+    while (held > budget && !redoSteps.empty() && undoSteps.size() + redoSteps.size() > 1)
+    {
+        held -= BytesOf(redoSteps.front());
+        redoSteps.pop_front();
+        ++dropped;
+    }
 }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include <wx/dcclient.h>
 #include <wx/utils.h>
 #include <wx/settings.h>
 
 #include "app/ids.h"
+#include "ops/adjust.h"
 
 wxDEFINE_EVENT(EVT_PICTURE_SELECTION, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
@@ -18,18 +20,55 @@ namespace {
 // The largest bitmap made at once: the display system takes no side longer
 // than 32,767 pixels, and a whole large photograph at 800 percent would need
 // gigabytes. A paint makes bitmaps of the visible part only, in pieces of at
-// most this size; Copy refuses a larger picture.
+// most this size.
 constexpr int kMaxBitmapSide = 2048;
-constexpr long long kMaxCopyPixels = 1LL << 26;
-constexpr int kMaxCopySide = 32767;
 
 constexpr int kMinZoom = 25;
-constexpr int kMaxZoom = 800;
+constexpr int kMaxLargePictureZoom = 800;
+
+// How far one notch of the wheel or an arrow key scrolls, in window pixels:
+// the scroll unit is one pixel, so that a zoom can keep a picture pixel
+// exactly where it was.
+constexpr int kScrollLine = 20;
 
 // How far, in window pixels, the pointer may be from a corner of the
 // selection to take hold of it, and the size of the handles drawn there.
 constexpr int kCornerReach = 5;
 constexpr int kHandleSize = 5;
+
+// Rows y0 to y1 of the picture at half its size, each pixel the average of
+// two by two of from, whose row 0 is row firstRow of the whole picture. An
+// odd last row or column is left out, as the zoom's size leaves it out. The
+// toolkit's box averaging does the same for any ratio, several times slower.
+void HalveRows(const wxImage& from, int firstRow, wxImage& half, int y0, int y1)
+{
+    const int w = half.GetWidth();
+    const size_t stride = static_cast<size_t>(from.GetWidth());
+    for (int y = y0; y < y1; ++y)
+    {
+        const size_t row = static_cast<size_t>(2 * y - firstRow);
+        const unsigned char* top = from.GetData() + row * stride * 3;
+        const unsigned char* bottom = top + stride * 3;
+        unsigned char* out = half.GetData() + static_cast<size_t>(y) * w * 3;
+        for (int x = 0; x < w * 3; x += 3)
+            for (int c = 0; c < 3; ++c)
+            {
+                const int k = 2 * x + c;
+                out[x + c] = static_cast<unsigned char>((top[k] + top[k + 3] + bottom[k] + bottom[k + 3] + 2) / 4);
+            }
+        if (!half.HasAlpha())
+            continue;
+        const unsigned char* alpha = from.GetAlpha() + row * stride;
+        unsigned char* outAlpha = half.GetAlpha() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            outAlpha[x] = static_cast<unsigned char>(
+                (alpha[2 * x] + alpha[2 * x + 1] + alpha[stride + 2 * x] + alpha[stride + 2 * x + 1] + 2) / 4);
+    }
+}
+
+// How much of the reduced copies one idle moment makes, in picture pixels
+// read: a few milliseconds, so that the window stays quick.
+constexpr int kIdleWork = 1 << 20;
 
 } // namespace
 
@@ -44,6 +83,8 @@ wxBEGIN_EVENT_TABLE(PictureView, wxScrolledWindow)
     EVT_LEAVE_WINDOW(PictureView::OnLeave)
     EVT_MOUSE_CAPTURE_LOST(PictureView::OnCaptureLost)
     EVT_KEY_DOWN(PictureView::OnKeyDown)
+    EVT_MOUSEWHEEL(PictureView::OnWheel)
+    EVT_IDLE(PictureView::OnIdle)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -55,6 +96,9 @@ PictureView::PictureView(wxWindow* parent)
     SetScrollbars(1, 1, 0, 0);
 }
 
+const int PictureView::kZoomSteps[] = {25, 50, 100, 200, 400, 800, 1600, 3200};
+const size_t PictureView::kZoomStepCount = WXSIZEOF(PictureView::kZoomSteps);
+
 PictureView::~PictureView()
 {
     // A window must not go while it holds the mouse.
@@ -62,61 +106,152 @@ PictureView::~PictureView()
         ReleaseMouse();
 }
 
-void PictureView::ShowPicture(const wxImage& picture, int newZoom)
+void PictureView::OpenPicture(const wxImage& picture)
+{
+    ClearSelection();
+    shown = picture;
+    reduced.clear();
+    Place(100, wxPoint(0, 0));
+}
+
+void PictureView::ShowPicture(const wxImage& picture)
 {
     // A selection belongs to the pixels it was made on: a picture of
     // another size (cropped, resized, undone, or another file) starts
-    // without one.
-    if (!shown.IsOk() || !picture.IsOk() || picture.GetSize() != shown.GetSize())
+    // without one, and at its top-left corner.
+    const bool sameSize = shown.IsOk() && picture.IsOk() && picture.GetSize() == shown.GetSize();
+    if (!sameSize)
         ClearSelection();
     shown = picture;
+    reduced.clear();
+    Place(zoom, sameSize ? GetViewStart() : wxPoint(0, 0));
+}
+
+void PictureView::Place(int newZoom, wxPoint scroll)
+{
     zoom = newZoom;
-    const long long w = static_cast<long long>(picture.GetWidth()) * zoom / 100;
-    const long long h = static_cast<long long>(picture.GetHeight()) * zoom / 100;
+    const long long w = shown.IsOk() ? static_cast<long long>(shown.GetWidth()) * zoom / 100 : 0;
+    const long long h = shown.IsOk() ? static_cast<long long>(shown.GetHeight()) * zoom / 100 : 0;
     // A picture too small for the zoom shows nothing; the view then shows
     // only its background.
     displaySize = w > 0 && h > 0 ? wxSize(static_cast<int>(w), static_cast<int>(h)) : wxSize();
 
-    const int bw = displaySize.x;
-    const int bh = displaySize.y;
-    SetVirtualSize(bw, bh);
-    SetScrollbars(10, 10, bw / 10, bh / 10, (bw / 10) / 4, (bh / 10) / 4);
+    // One pixel a scroll unit: positions are exact at every zoom.
+    SetScrollbars(1, 1, displaySize.x, displaySize.y, scroll.x, scroll.y, true);
     Refresh(true);
+    UpdatePointer();
+}
 
-    // A pointer resting on the picture now points at another pixel, or at
-    // the same one in a new colour: the readout follows.
-    if (pointerOver)
-    {
-        pointerPixel = PixelAt(ScreenToClient(wxGetMousePosition()));
-        pointerOver = IsShowing() && wxRect(shown.GetSize()).Contains(pointerPixel);
-        Notify(EVT_PICTURE_POINTER);
-    }
+void PictureView::UpdatePointer()
+{
+    const wxPoint at = ScreenToClient(wxGetMousePosition());
+    const bool inView = IsShownOnScreen() && wxRect(GetClientSize()).Contains(at);
+    const wxPoint pixel = PixelAt(at);
+    const bool over = inView && IsShowing() && wxRect(shown.GetSize()).Contains(pixel);
+    // Over the picture the readout is told even for the same pixel: its
+    // colour may have changed.
+    if (!over && !pointerOver)
+        return;
+    pointerOver = over;
+    pointerPixel = pixel;
+    Notify(EVT_PICTURE_POINTER);
+}
+
+int PictureView::MaxZoom() const
+{
+    const bool small = shown.IsOk() && shown.GetWidth() <= kSmallPictureSide && shown.GetHeight() <= kSmallPictureSide;
+    return small ? kZoomSteps[kZoomStepCount - 1] : kMaxLargePictureZoom;
 }
 
 bool PictureView::CanZoomIn() const
 {
-    return zoom < kMaxZoom && shown.IsOk();
+    return shown.IsOk() && zoom < MaxZoom();
 }
 
 bool PictureView::CanZoomOut() const
 {
-    return zoom > kMinZoom && shown.IsOk();
+    return shown.IsOk() && zoom > kMinZoom;
+}
+
+int PictureView::FitZoom() const
+{
+    if (!shown.IsOk())
+        return zoom;
+    const wxSize room = GetClientSize();
+    int fit = kMinZoom;
+    for (const int step : kZoomSteps)
+        if (step <= MaxZoom() && static_cast<long long>(shown.GetWidth()) * step / 100 <= room.x &&
+            static_cast<long long>(shown.GetHeight()) * step / 100 <= room.y)
+            fit = step;
+    return fit;
+}
+
+bool PictureView::ZoomAt(int newZoom, const wxPoint& fixed)
+{
+    if (!shown.IsOk() || newZoom == zoom || newZoom < kMinZoom || newZoom > MaxZoom())
+        return false;
+    // The picture point under fixed, in picture pixels; after the zoom the
+    // same point is put back under it.
+    const wxPoint before = CalcUnscrolledPosition(fixed) - BitmapOrigin();
+    const double px = before.x * 100.0 / zoom;
+    const double py = before.y * 100.0 / zoom;
+    const long long w = static_cast<long long>(shown.GetWidth()) * newZoom / 100;
+    const long long h = static_cast<long long>(shown.GetHeight()) * newZoom / 100;
+    const wxSize client = GetClientSize();
+    // Where the picture is larger than the view it starts at the origin.
+    const auto scrollFor = [&](double p, long long size, int room, int at) {
+        if (size <= room)
+            return 0;
+        const long long want = std::llround(p * newZoom / 100.0) - at;
+        return static_cast<int>(std::clamp<long long>(want, 0, size - room));
+    };
+    Place(newZoom, wxPoint(scrollFor(px, w, client.x, fixed.x), scrollFor(py, h, client.y, fixed.y)));
+    return true;
+}
+
+bool PictureView::SetZoom(int newZoom)
+{
+    const wxSize client = GetClientSize();
+    return ZoomAt(newZoom, wxPoint(client.x / 2, client.y / 2));
 }
 
 bool PictureView::ZoomIn()
 {
-    if (!CanZoomIn())
-        return false;
-    ShowPicture(shown, zoom * 2);
-    return true;
+    const wxSize client = GetClientSize();
+    return ZoomInAt(wxPoint(client.x / 2, client.y / 2));
 }
 
 bool PictureView::ZoomOut()
 {
-    if (!CanZoomOut())
-        return false;
-    ShowPicture(shown, zoom / 2);
-    return true;
+    const wxSize client = GetClientSize();
+    return ZoomOutAt(wxPoint(client.x / 2, client.y / 2));
+}
+
+bool PictureView::ZoomInAt(const wxPoint& fixed)
+{
+    return CanZoomIn() && ZoomAt(zoom * 2, fixed);
+}
+
+bool PictureView::ZoomOutAt(const wxPoint& fixed)
+{
+    return CanZoomOut() && ZoomAt(zoom / 2, fixed);
+}
+
+void PictureView::ShowGrid(bool show)
+{
+    if (show == grid)
+        return;
+    grid = show;
+    if (zoom >= kGridMinZoom)
+        Refresh(false);
+}
+
+void PictureView::ShowNotInPalette(const GamePalette* palette)
+{
+    markNotInPalette = palette && palette->IsOk();
+    notInPalette = markNotInPalette ? *palette : GamePalette();
+    reduced.clear();
+    Refresh(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -323,8 +458,35 @@ void PictureView::EndDrag()
     Notify(EVT_PICTURE_SELECTION);
 }
 
+void PictureView::OnWheel(wxMouseEvent& event)
+{
+    // The toolkit would scroll one unit, one pixel, a line. A fine wheel
+    // turns in parts of a notch; they add up.
+    wheelRotation += event.GetWheelRotation();
+    const int notches = wheelRotation / std::max(1, event.GetWheelDelta());
+    wheelRotation -= notches * event.GetWheelDelta();
+    const int lines = notches * event.GetLinesPerAction();
+    if (lines == 0)
+        return;
+    const wxPoint at = GetViewStart();
+    if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL)
+        Scroll(at.x + lines * kScrollLine, at.y);
+    else
+        Scroll(at.x, at.y - lines * kScrollLine);
+    UpdatePointer();
+}
+
 void PictureView::OnKeyDown(wxKeyEvent& event)
 {
+    const wxPoint at = GetViewStart();
+    switch (event.GetKeyCode())
+    {
+    case WXK_LEFT: Scroll(at.x - kScrollLine, at.y); return;
+    case WXK_RIGHT: Scroll(at.x + kScrollLine, at.y); return;
+    case WXK_UP: Scroll(at.x, at.y - kScrollLine); return;
+    case WXK_DOWN: Scroll(at.x, at.y + kScrollLine); return;
+    default: break;
+    }
     if (event.GetKeyCode() != WXK_ESCAPE || (!HasSelection() && drag == Drag::None))
     {
         event.Skip();
@@ -378,23 +540,97 @@ void PictureView::OnPaintView(wxPaintEvent& event)
     Draw(dc, needed);
 }
 
+bool PictureView::ReduceMore(long long work) const
+{
+    if (!shown.IsOk())
+        return false;
+    // One copy for each step below 100 percent.
+    size_t levels = 0;
+    for (int z = kMinZoom; z < 100; z *= 2)
+        ++levels;
+    while (work > 0)
+    {
+        if (reduced.empty() || reducedRows == reduced.back().GetHeight())
+        {
+            if (reduced.size() == levels)
+                return false;
+            const wxImage& from = reduced.empty() ? shown : reduced.back();
+            if (from.GetWidth() < 2 || from.GetHeight() < 2)
+                return false;
+            wxImage half(from.GetWidth() / 2, from.GetHeight() / 2, false);
+            if (from.HasAlpha())
+                half.SetAlpha();
+            reduced.push_back(half);
+            reducedRows = 0;
+        }
+        wxImage& half = reduced.back();
+        const int rows = static_cast<int>(std::clamp<long long>(work / (4LL * half.GetWidth()), 1, half.GetHeight()));
+        const int y0 = reducedRows, y1 = std::min(half.GetHeight(), y0 + rows);
+        if (reduced.size() > 1)
+            HalveRows(reduced[reduced.size() - 2], 0, half, y0, y1);
+        else if (!markNotInPalette)
+            HalveRows(shown, 0, half, y0, y1);
+        else
+        {
+            // The marks are made before the averaging, as a paint at 100
+            // percent would show them.
+            wxImage band = shown.GetSubImage(wxRect(0, 2 * y0, shown.GetWidth(), 2 * (y1 - y0)));
+            HighlightInvalid(band, notInPalette);
+            HalveRows(band, 2 * y0, half, y0, y1);
+        }
+        reducedRows = y1;
+        work -= 4LL * half.GetWidth() * (y1 - y0);
+    }
+    return true;
+}
+
+const wxImage& PictureView::Reduced() const
+{
+    size_t level = 0;
+    for (int z = zoom; z < 100; z *= 2)
+        ++level;
+    // What idle moments have not made yet is made now.
+    while ((reduced.size() < level || (reduced.size() == level && reducedRows < reduced.back().GetHeight())) &&
+           ReduceMore(std::numeric_limits<long long>::max()))
+    {
+    }
+    return reduced[level - 1];
+}
+
+void PictureView::OnIdle(wxIdleEvent& event)
+{
+    // Made ahead, so that the first step below 100 percent is quick too.
+    if (ReduceMore(kIdleWork))
+        event.RequestMore();
+    event.Skip();
+}
+
 wxBitmap PictureView::Render(const wxRect& area, wxPoint* at) const
 {
-    // The picture pixels that cover the area at the zoom, whole blocks of
-    // them below 100 percent, so that each screen pixel averages the same
-    // pixels wherever a piece starts.
-    const int step = zoom < 100 ? 100 / zoom : 1;
+    if (zoom < 100)
+    {
+        // Below 100 percent each screen pixel is a pixel of the reduced copy.
+        const wxImage& small = Reduced();
+        const wxRect part = wxRect(area).Intersect(wxRect(small.GetSize()));
+        if (part.IsEmpty())
+            return wxBitmap();
+        if (at)
+            *at = part.GetPosition();
+        return wxBitmap(small.GetSubImage(part));
+    }
+    // The picture pixels that cover the area at the zoom, each a sharp square.
     const auto toPicture = [&](int at, bool up) {
         const long long p = static_cast<long long>(at) * 100;
-        const long long pixel = up ? (p + zoom - 1) / zoom : p / zoom;
-        return static_cast<int>(up ? (pixel + step - 1) / step * step : pixel / step * step);
+        return static_cast<int>(up ? (p + zoom - 1) / zoom : p / zoom);
     };
     const int x0 = toPicture(area.x, false), y0 = toPicture(area.y, false);
     const int x1 = std::min(toPicture(area.GetRight() + 1, true), shown.GetWidth());
     const int y1 = std::min(toPicture(area.GetBottom() + 1, true), shown.GetHeight());
     if (x1 <= x0 || y1 <= y0)
         return wxBitmap();
-    const wxImage part = shown.GetSubImage(wxRect(x0, y0, x1 - x0, y1 - y0));
+    wxImage part = shown.GetSubImage(wxRect(x0, y0, x1 - x0, y1 - y0));
+    if (markNotInPalette)
+        HighlightInvalid(part, notInPalette);
     if (at)
         *at = wxPoint(static_cast<int>(static_cast<long long>(x0) * zoom / 100),
                       static_cast<int>(static_cast<long long>(y0) * zoom / 100));
@@ -402,18 +638,7 @@ wxBitmap PictureView::Render(const wxRect& area, wxPoint* at) const
     const int h = static_cast<int>(static_cast<long long>(y1 - y0) * zoom / 100);
     if (!part.IsOk() || w <= 0 || h <= 0)
         return wxBitmap();
-    // From 100 percent up each pixel is a sharp square; below, a photograph
-    // keeps its detail when its pixels are averaged.
-    return wxBitmap(zoom >= 100 ? part.Scale(w, h, wxIMAGE_QUALITY_NORMAL)
-                                : part.Scale(w, h, wxIMAGE_QUALITY_BOX_AVERAGE));
-}
-
-wxBitmap PictureView::RenderDisplayBitmap() const
-{
-    if (!IsShowing() || displaySize.x > kMaxCopySide || displaySize.y > kMaxCopySide ||
-        static_cast<long long>(displaySize.x) * displaySize.y > kMaxCopyPixels)
-        return wxBitmap();
-    return Render(wxRect(displaySize));
+    return wxBitmap(part.Scale(w, h, wxIMAGE_QUALITY_NORMAL));
 }
 
 void PictureView::Draw(wxDC& dc, const wxRect& needed) const
@@ -438,6 +663,22 @@ void PictureView::Draw(wxDC& dc, const wxRect& needed) const
             if (bitmap.IsOk())
                 dc.DrawBitmap(bitmap, origin + at, false);
         }
+    if (grid && zoom >= kGridMinZoom)
+    {
+        // Every picture pixel's edges; mid grey shows on light and dark.
+        dc.SetPen(wxPen(wxColour(128, 128, 128), 1));
+        const auto edgeAt = [&](int pixel) { return static_cast<int>(static_cast<long long>(pixel) * zoom / 100); };
+        const int first = static_cast<int>(static_cast<long long>(visible.x) * 100 / zoom);
+        const int last = static_cast<int>(static_cast<long long>(visible.GetRight()) * 100 / zoom) + 1;
+        for (int column = first; column <= last; ++column)
+            dc.DrawLine(origin.x + edgeAt(column), origin.y + visible.y, origin.x + edgeAt(column),
+                        origin.y + visible.GetBottom() + 1);
+        const int top = static_cast<int>(static_cast<long long>(visible.y) * 100 / zoom);
+        const int bottom = static_cast<int>(static_cast<long long>(visible.GetBottom()) * 100 / zoom) + 1;
+        for (int row = top; row <= bottom; ++row)
+            dc.DrawLine(origin.x + visible.x, origin.y + edgeAt(row), origin.x + visible.GetRight() + 1,
+                        origin.y + edgeAt(row));
+    }
     if (!HasSelection())
         return;
 

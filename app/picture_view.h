@@ -2,11 +2,15 @@
 // rectangle the user selects on it.
 #pragma once
 
+#include <vector>
+
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/event.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
+
+#include "ops/game_palette.h"
 
 // Sent (as command events, so they reach the main window) when the selection
 // changes, also at every step of a drag, and when the pointer moves onto,
@@ -22,18 +26,47 @@ public:
     explicit PictureView(wxWindow* parent);
     ~PictureView() override;
 
-    // Shows the picture at the given zoom in percent. The display bitmap is
-    // always scaled from the picture itself, never from the previous bitmap.
-    // A picture of another size clears the selection.
-    void ShowPicture(const wxImage& picture, int newZoom);
-    void ShowPicture(const wxImage& picture) { ShowPicture(picture, zoom); }
+    // A newly opened picture: at 100 percent, its top-left corner in view,
+    // without a selection.
+    void OpenPicture(const wxImage& picture);
+    // The picture after a change, at the same zoom. A picture of the same size
+    // keeps the scroll position and the selection; one of another size
+    // (cropped, turned, resized) starts at its top-left, without a selection.
+    void ShowPicture(const wxImage& picture);
 
-    // The zoom steps are 25, 50, 100, 200, 400 and 800 percent. Each of these
-    // returns false, changing nothing, at a limit or without a picture.
+    // The zoom steps in percent: 25 to 800 for every picture, and 1600 and
+    // 3200 for a small one.
+    static const int kZoomSteps[];
+    static const size_t kZoomStepCount;
+    // A picture no longer than this on either side is small: a unit (160 by
+    // 80) and sheets of a few units zoom to 3200 percent, where a unit fills
+    // the screen.
+    static constexpr int kSmallPictureSide = 512;
+    int MaxZoom() const;
+    // Zooming by keys, menu or toolbar keeps the picture pixel at the centre
+    // of the view where it is; the second form keeps the one under the given
+    // point of the view (the pointer's, for the wheel). Each returns false,
+    // changing nothing, at a limit or without a picture.
     bool ZoomIn();
     bool ZoomOut();
+    bool ZoomInAt(const wxPoint& fixed);
+    bool ZoomOutAt(const wxPoint& fixed);
+    // Any of the zoom steps, keeping the centre; false when it is already
+    // shown, out of range or there is no picture.
+    bool SetZoom(int newZoom);
     bool CanZoomIn() const;
     bool CanZoomOut() const;
+    // The largest step at which the whole picture fits in the view (25 when
+    // none does).
+    int FitZoom() const;
+
+    // A line of a picture pixel's edges, drawn from 400 percent up.
+    static constexpr int kGridMinZoom = 400;
+    void ShowGrid(bool show);
+    bool IsGridShown() const { return grid; }
+    // Marks the pixels whose colour is not in the palette (null: none), on
+    // the screen only; the picture stays as it is.
+    void ShowNotInPalette(const GamePalette* palette);
 
     // A line shown in the middle of the view while it has no picture.
     void SetHint(const wxString& text) { hint = text; }
@@ -41,10 +74,6 @@ public:
     int GetZoom() const { return zoom; }
     // The size of the picture at the zoom; empty when nothing is shown.
     wxSize GetDisplaySize() const { return displaySize; }
-    // The whole picture at the zoom, as Copy puts it on the clipboard; the
-    // null bitmap when nothing is shown or the bitmap would be too large for
-    // the display system (32,767 pixels a side, 2^26 pixels in all).
-    wxBitmap RenderDisplayBitmap() const;
 
     // The selection in picture pixels; empty when there is none.
     const wxRect& GetSelection() const { return selection; }
@@ -80,13 +109,29 @@ private:
         Move,
     };
 
-    // Top-left corner of the display bitmap in the unscrolled window.
+    // Shows the picture at the zoom with the given scroll position (in window
+    // pixels, kept within the range).
+    void Place(int newZoom, wxPoint scroll);
+    // Zooms keeping the picture point under fixed (a point of the view).
+    bool ZoomAt(int newZoom, const wxPoint& fixed);
+    // The readout follows a change of picture or zoom, the pointer where it
+    // is now, over the view or not.
+    void UpdatePointer();
+    // Top-left corner of the picture at the zoom in the unscrolled window.
     wxPoint BitmapOrigin() const;
     bool IsShowing() const { return displaySize.x > 0 && displaySize.y > 0; }
     // The part of the picture at the zoom that covers area (relative to the
-    // picture's top-left corner at the zoom), starting on a picture pixel;
-    // at, when given, is where that pixel lands.
+    // picture's top-left corner at the zoom), starting on a picture pixel
+    // (below 100 percent, on a pixel of the reduced copy); at, when given, is
+    // where that pixel lands.
     wxBitmap Render(const wxRect& area, wxPoint* at = nullptr) const;
+    // The picture reduced to the zoom below 100 percent, made now where idle
+    // moments have not made it yet.
+    const wxImage& Reduced() const;
+    // Makes more of the reduced copies, about work picture pixels' worth;
+    // false when they are complete.
+    bool ReduceMore(long long work) const;
+    void OnIdle(wxIdleEvent& event);
     // The picture pixel under a window position, and the corner between
     // pixels nearest to it; neither is limited to the picture.
     wxPoint PixelAt(const wxPoint& position) const;
@@ -107,10 +152,16 @@ private:
     void OnLeave(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+    void OnWheel(wxMouseEvent& event);
     void EndDrag();
 
     // The picture on show: a shared, never altered reference to the pixels.
     wxImage shown;
+    // The picture at 50, 25, ... percent, made in idle moments or when a
+    // paint needs them first: a third of the picture's memory, and quick to
+    // draw from. All but the last are complete; reducedRows of the last are.
+    mutable std::vector<wxImage> reduced;
+    mutable int reducedRows = 0;
     // The picture's size at the zoom; empty before the first picture or when
     // the zoom would make it empty. Only the part of it that a paint needs is
     // ever made into a bitmap.
@@ -129,4 +180,10 @@ private:
     wxPoint pointerPixel;
     wxStockCursor cursorShown = wxCURSOR_NONE;
     wxString hint;
+    bool grid = false;
+    // What the wheel has turned that is not yet a whole notch.
+    int wheelRotation = 0;
+    // A copy: the window's palette may be replaced while it is shown.
+    GamePalette notInPalette;
+    bool markNotInPalette = false;
 };

@@ -124,7 +124,7 @@ void Preferences::CreateControls()
 
 void Preferences::SetJpegQuality(int value)
 {
-    if (value < 0 || value > 100)
+    if (value < kMinJpegQuality || value > kMaxJpegQuality)
         value = kDefaultJpegQuality;
     quality = value;
     if (qualitySpin)

@@ -1,7 +1,9 @@
-// The settings the Preferences dialog edits; they start from these defaults
-// at every run.
+// The settings the Preferences dialog edits; the first run starts from these
+// defaults, later runs from the values remembered.
 #pragma once
 
 #include "ops/reduce_settings.h"
 
 constexpr int kDefaultJpegQuality = 85;
+constexpr int kMinJpegQuality = 0;
+constexpr int kMaxJpegQuality = 100;

@@ -55,9 +55,14 @@ TEST_F(MainFrameTest, StartsEmptyWithOnlyOpenAndHelp)
         EXPECT_EQ(Status(field), "");
 
     const wxMenuBar* menus = frame->GetMenuBar();
-    ASSERT_EQ(menus->GetMenuCount(), 4u);
+    ASSERT_EQ(menus->GetMenuCount(), 5u);
     EXPECT_EQ(menus->GetMenuLabelText(0), "File");
-    EXPECT_EQ(menus->GetMenuLabelText(3), "Help");
+    EXPECT_EQ(menus->GetMenuLabelText(1), "Edit");
+    EXPECT_EQ(menus->GetMenuLabelText(2), "View");
+    EXPECT_EQ(menus->GetMenuLabelText(4), "Help");
+    // Nothing to undo yet: plain and dimmed.
+    EXPECT_EQ(menus->FindItem(ID_MENU_UNDO)->GetItemLabelText(), "Undo");
+    EXPECT_FALSE(menus->IsEnabled(ID_MENU_UNDO));
     EXPECT_EQ(menus->GetHelpString(ID_MENU_REDUCE_COLORS), "Limit colors to Warbrace palette");
     EXPECT_EQ(frame->GetToolBar()->GetToolShortHelp(ID_TOOL_SAVE), "Save image to disk");
 
@@ -73,7 +78,8 @@ TEST_F(MainFrameTest, StartsEmptyWithOnlyOpenAndHelp)
 
     // The commands that need a picture do nothing without one.
     for (int id :
-         std::initializer_list<int>{ID_MENU_UNDO, ID_MENU_REDO, ID_MENU_ZOOM_IN, ID_MENU_ZOOM_OUT,
+         std::initializer_list<int>{ID_MENU_UNDO, ID_MENU_REDO, ID_MENU_ZOOM_IN, ID_MENU_ZOOM_OUT, ID_MENU_FIT_TO_WINDOW,
+                                    ID_MENU_ACTUAL_SIZE,
                                     ID_MENU_FLIP_HORIZONTAL, ID_MENU_RESIZE, ID_MENU_CONTRAST, ID_MENU_REDUCE_COLORS,
                                     ID_MENU_GRAYSCALE, ID_MENU_HIGHLIGHT_INVALID, static_cast<int>(wxID_SAVEAS)})
         Command(id);
@@ -193,12 +199,31 @@ TEST_F(MainFrameTest, ZoomStepsAndLimits)
     EXPECT_EQ(Status(2), "Zoom: 800%");
     EXPECT_EQ(Status(1), "Size: 160 x 80");
     EXPECT_EQ(frame->GetDisplaySize(), wxSize(1280, 640));
+    // A unit is small: it goes on to 3200 percent.
+    Command(ID_MENU_ZOOM_IN);
+    Command(ID_TOOL_ZOOM_IN);
+    EXPECT_EQ(frame->GetZoom(), 3200);
+    EXPECT_EQ(Status(2), "Zoom: 3200%");
+    EXPECT_EQ(frame->GetDisplaySize(), wxSize(5120, 2560));
     EXPECT_FALSE(ToolEnabled(ID_TOOL_ZOOM_IN));
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_ZOOM_IN));
     EXPECT_TRUE(ToolEnabled(ID_TOOL_ZOOM_OUT));
     Command(ID_MENU_ZOOM_IN);
-    EXPECT_EQ(frame->GetZoom(), 800);
+    EXPECT_EQ(frame->GetZoom(), 3200);
 
-    for (int i = 0; i < 6; ++i)
+    // Actual size and back; Fit to window chooses the largest step that
+    // shows all of it.
+    Command(ID_MENU_ACTUAL_SIZE);
+    EXPECT_EQ(frame->GetZoom(), 100);
+    Command(ID_MENU_FIT_TO_WINDOW);
+    const wxSize room = frame->GetView()->GetClientSize();
+    EXPECT_LE(frame->GetDisplaySize().x, room.x);
+    EXPECT_LE(frame->GetDisplaySize().y, room.y);
+    EXPECT_TRUE(frame->GetDisplaySize().x * 2 > room.x || frame->GetDisplaySize().y * 2 > room.y)
+        << frame->GetZoom();
+    EXPECT_EQ(Status(2), wxString::Format("Zoom: %d%%", frame->GetZoom()));
+
+    for (int i = 0; i < 8; ++i)
         Command(ID_MENU_ZOOM_OUT);
     EXPECT_EQ(frame->GetZoom(), 25);
     EXPECT_EQ(frame->GetDisplaySize(), wxSize(40, 20));
@@ -214,10 +239,11 @@ TEST_F(MainFrameTest, ZoomStepsAndLimits)
 
 // The view makes bitmaps of what it shows only, so every picture zooms to
 // 800 percent, and a picture longer than the display system's 32,767 pixels
-// a side is shown and scrolled without a fault.
+// a side is shown and scrolled without a fault. Only a small one goes on.
 TEST_F(MainFrameTest, AnyPictureZoomsTo800AndScrolls)
 {
-    for (const wxSize size : {wxSize(2048, 2048), wxSize(32768, 2), wxSize(1, 40000), wxSize(40000, 1)})
+    for (const wxSize size : {wxSize(4000, 3000), wxSize(2048, 2048), wxSize(513, 10), wxSize(32768, 2),
+                              wxSize(1, 40000), wxSize(40000, 1)})
     {
         SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
         Open(size.x, size.y);
@@ -230,9 +256,10 @@ TEST_F(MainFrameTest, AnyPictureZoomsTo800AndScrolls)
         view->Scroll(view->GetScrollRange(wxHORIZONTAL), view->GetScrollRange(wxVERTICAL));
         view->Update();
         wxYield();
-        // Too large to copy at this zoom, which Copy says.
+        // Copy takes the picture's own pixels, whatever the zoom; a side
+        // longer than the display system takes is refused, which it says.
         Command(wxID_COPY);
-        const bool tooLarge = size.x * 8 > 32767 || size.y * 8 > 32767 || size.x * 8LL * size.y * 8 > (1LL << 26);
+        const bool tooLarge = size.x > 32767 || size.y > 32767;
         EXPECT_EQ(Status(0), tooLarge ? "Image not copied" : "Image copied to clipboard");
         for (int i = 0; i < 5; ++i)
             Command(ID_MENU_ZOOM_OUT);
@@ -262,7 +289,7 @@ TEST_F(MainFrameTest, UndoRedoFollowTheStateTable)
     EXPECT_FALSE(frame->IsModified());
     EXPECT_FALSE(ToolEnabled(ID_TOOL_UNDO));
     EXPECT_TRUE(ToolEnabled(ID_TOOL_REDO));
-    Command(ID_MENU_UNDO); // one level only
+    Command(ID_MENU_UNDO); // nothing further back
     EXPECT_TRUE(same(frame->GetPicture(), loaded));
 
     // Redo brings the change back as modified.
@@ -357,9 +384,10 @@ TEST_F(MainFrameTest, SaveFormatsFollowTheTypedExtensionElseTheFilter)
         {
             EXPECT_EQ(frame->GetPicture().GetOptionInt(wxIMAGE_OPTION_QUALITY), 85);
         }
-        // A successful save clears the history.
+        // A successful save keeps the history; the saved picture is not
+        // modified.
         EXPECT_FALSE(frame->IsModified());
-        EXPECT_FALSE(ToolEnabled(ID_TOOL_UNDO));
+        EXPECT_TRUE(ToolEnabled(ID_TOOL_UNDO));
         wxRemoveFile(PathOf(c.written));
     }
 }
@@ -503,24 +531,40 @@ TEST_F(MainFrameTest, CloseBoxYesCloses)
     frame = nullptr;
 }
 
-TEST_F(MainFrameTest, CopyPutsTheDisplayedPictureOnTheClipboard)
+// The selection, or else the whole picture, at its own pixels: the zoom
+// makes no difference.
+TEST_F(MainFrameTest, CopyPutsThePictureOrTheSelectionOnTheClipboard)
 {
     Command(wxID_COPY);
     EXPECT_EQ(Status(0), "Image not copied");
 
     Open(160, 80);
-    for (int zoomIns : {0, 1})
-    {
-        if (zoomIns)
-            Command(ID_MENU_ZOOM_IN);
-        Command(ID_TOOL_COPY);
-        EXPECT_EQ(Status(0), "Image copied to clipboard");
-        ASSERT_TRUE(wxTheClipboard->Open());
-        wxBitmapDataObject data;
-        ASSERT_TRUE(wxTheClipboard->GetData(data));
-        wxTheClipboard->Close();
-        EXPECT_EQ(data.GetBitmap().GetSize(), zoomIns ? wxSize(320, 160) : wxSize(160, 80));
-    }
+    const wxImage& picture = frame->GetPicture();
+    const wxRect area(10, 20, 30, 15);
+    for (int zoomIns : {0, 1, 3})
+        for (bool selected : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << zoomIns << " zoom steps, selection " << selected);
+            Command(ID_MENU_ACTUAL_SIZE);
+            for (int i = 0; i < zoomIns; ++i)
+                Command(ID_MENU_ZOOM_IN);
+            frame->GetView()->SetSelection(selected ? area : wxRect());
+            Command(ID_TOOL_COPY);
+            EXPECT_EQ(Status(0), "Image copied to clipboard");
+            ASSERT_TRUE(wxTheClipboard->Open());
+            wxBitmapDataObject data;
+            ASSERT_TRUE(wxTheClipboard->GetData(data));
+            wxTheClipboard->Close();
+            const wxImage copied = data.GetBitmap().ConvertToImage();
+            const wxRect from = selected ? area : wxRect(picture.GetSize());
+            ASSERT_EQ(copied.GetSize(), from.GetSize());
+            for (const wxPoint p : {wxPoint(0, 0), wxPoint(from.width - 1, from.height - 1), wxPoint(7, 3)})
+            {
+                EXPECT_EQ(copied.GetRed(p.x, p.y), picture.GetRed(from.x + p.x, from.y + p.y));
+                EXPECT_EQ(copied.GetGreen(p.x, p.y), picture.GetGreen(from.x + p.x, from.y + p.y));
+                EXPECT_EQ(copied.GetBlue(p.x, p.y), picture.GetBlue(from.x + p.x, from.y + p.y));
+            }
+        }
 }
 
 TEST_F(MainFrameTest, AcceleratorsReachTheirCommands)

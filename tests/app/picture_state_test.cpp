@@ -1,5 +1,6 @@
-// The picture state on its own, without a window: the undo and redo history,
-// its modified flags and the margins that travel with each picture.
+// The picture state on its own, without a window: the history of steps, the
+// modified mark, the memory budget and the margins that travel with each
+// picture.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,8 +30,8 @@ struct HistoryCase
     const char* steps;
     int picture; // the tag of the picture at the end, -1 for none
     bool modified;
-    bool canUndo;
-    bool canRedo;
+    int undos; // how many steps Undo can take back
+    int redos;
     int marginX;
     int marginY;
 };
@@ -39,7 +40,7 @@ class PictureStateHistory : public ::testing::TestWithParam<HistoryCase>
 {
 };
 
-TEST_P(PictureStateHistory, FollowsTheStateTable)
+TEST_P(PictureStateHistory, FollowsTheSteps)
 {
     const HistoryCase& c = GetParam();
     PictureState state;
@@ -52,19 +53,21 @@ TEST_P(PictureStateHistory, FollowsTheStateTable)
             state.Load(Tagged(1));
             nextTag = 2;
             break;
-        case 'C': state.Change(Tagged(nextTag++)); break;
-        case 'B': state.Change(Tagged(nextTag++), 10, 5); break;
+        case 'C': state.Change(Tagged(nextTag++), "Change"); break;
+        case 'B': state.Change(Tagged(nextTag++), 10, 5, "Border"); break;
         case 'U': state.Undo(); break;
         case 'R': state.Redo(); break;
-        case 'S': state.ClearUndo(); break;
+        case 'S': state.MarkSaved(); break;
         default: FAIL() << "unknown step " << *step;
         }
     }
     EXPECT_EQ(TagOf(state.GetPicture()), c.picture);
     EXPECT_EQ(state.HasPicture(), c.picture >= 0);
     EXPECT_EQ(state.IsModified(), c.modified);
-    EXPECT_EQ(state.CanUndo(), c.canUndo);
-    EXPECT_EQ(state.CanRedo(), c.canRedo);
+    EXPECT_EQ(state.UndoCount(), size_t(c.undos));
+    EXPECT_EQ(state.RedoCount(), size_t(c.redos));
+    EXPECT_EQ(state.CanUndo(), c.undos > 0);
+    EXPECT_EQ(state.CanRedo(), c.redos > 0);
     EXPECT_EQ(state.GetMarginX(), c.marginX);
     EXPECT_EQ(state.GetMarginY(), c.marginY);
 }
@@ -76,32 +79,123 @@ std::string StepsName(const ::testing::TestParamInfo<HistoryCase>& info)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Steps, PictureStateHistory, ::testing::Values(
-    //          steps     picture modified undo   redo   mx  my
-    HistoryCase{"",        -1,    false,   false, false, 0,  0},
-    HistoryCase{"U",       -1,    false,   false, false, 0,  0},   // nothing to undo
-    HistoryCase{"R",       -1,    false,   false, false, 0,  0},
-    HistoryCase{"L",        1,    false,   false, false, 0,  0},
-    HistoryCase{"LC",       2,    true,    true,  false, 0,  0},
-    HistoryCase{"LCU",      1,    false,   false, true,  0,  0},   // back to the file: not modified
-    HistoryCase{"LCUU",     1,    false,   false, true,  0,  0},   // one level only
-    HistoryCase{"LCUR",     2,    true,    true,  false, 0,  0},
-    HistoryCase{"LCURU",    1,    false,   false, true,  0,  0},
-    HistoryCase{"LCC",      3,    true,    true,  false, 0,  0},
-    HistoryCase{"LCCU",     2,    true,    false, true,  0,  0},   // the undo copy was itself changed
-    HistoryCase{"LCUC",     3,    true,    true,  false, 0,  0},   // a new change drops the redo copy
-    HistoryCase{"LCUCR",    3,    true,    true,  false, 0,  0},
-    HistoryCase{"LCS",      2,    false,   false, false, 0,  0},   // a save starts a new history
-    HistoryCase{"LCSC",     3,    true,    true,  false, 0,  0},
-    HistoryCase{"LCSCU",    2,    false,   false, true,  0,  0},
-    HistoryCase{"LCUS",     1,    false,   false, false, 0,  0},
-    HistoryCase{"LB",       2,    true,    true,  false, 10, 5},
-    HistoryCase{"LBC",      3,    true,    true,  false, 10, 5},   // a plain change keeps the margins
-    HistoryCase{"LBU",      1,    false,   false, true,  0,  0},   // margins travel with their picture
-    HistoryCase{"LBUR",     2,    true,    true,  false, 10, 5},
-    HistoryCase{"LBCU",     2,    true,    false, true,  10, 5},
-    HistoryCase{"LBL",      1,    false,   false, false, 0,  0}),  // a new picture has no border
+    //          steps          picture modified undo redo mx  my
+    HistoryCase{"",             -1,    false,   0,   0,   0,  0},
+    HistoryCase{"U",            -1,    false,   0,   0,   0,  0},   // nothing to undo
+    HistoryCase{"R",            -1,    false,   0,   0,   0,  0},
+    HistoryCase{"C",            -1,    false,   0,   0,   0,  0},   // nothing to change
+    HistoryCase{"L",             1,    false,   0,   0,   0,  0},
+    HistoryCase{"LC",            2,    true,    1,   0,   0,  0},
+    HistoryCase{"LCU",           1,    false,   0,   1,   0,  0},   // back to the file: not modified
+    HistoryCase{"LCUU",          1,    false,   0,   1,   0,  0},
+    HistoryCase{"LCUR",          2,    true,    1,   0,   0,  0},
+    HistoryCase{"LCURU",         1,    false,   0,   1,   0,  0},
+    HistoryCase{"LCC",           3,    true,    2,   0,   0,  0},
+    HistoryCase{"LCCU",          2,    true,    1,   1,   0,  0},
+    HistoryCase{"LCCUU",         1,    false,   0,   2,   0,  0},   // many steps back to the file
+    HistoryCase{"LCCCUUURRR",    4,    true,    3,   0,   0,  0},
+    HistoryCase{"LCCUUR",        2,    true,    1,   1,   0,  0},
+    HistoryCase{"LCUC",          3,    true,    1,   0,   0,  0},   // a new change drops the redo steps
+    HistoryCase{"LCCUUC",        4,    true,    1,   0,   0,  0},
+    HistoryCase{"LCUCR",         3,    true,    1,   0,   0,  0},
+    HistoryCase{"LCS",           2,    false,   1,   0,   0,  0},   // a save keeps the history
+    HistoryCase{"LCSU",          1,    true,    0,   1,   0,  0},   // the file holds the change now
+    HistoryCase{"LCSUR",         2,    false,   1,   0,   0,  0},   // back to what was saved
+    HistoryCase{"LCSC",          3,    true,    2,   0,   0,  0},
+    HistoryCase{"LCSCU",         2,    false,   1,   1,   0,  0},
+    HistoryCase{"LCUS",          1,    false,   0,   1,   0,  0},
+    HistoryCase{"LCUSR",         2,    true,    1,   0,   0,  0},
+    HistoryCase{"LB",            2,    true,    1,   0,   10, 5},
+    HistoryCase{"LBC",           3,    true,    2,   0,   10, 5},   // a plain change keeps the margins
+    HistoryCase{"LBU",           1,    false,   0,   1,   0,  0},   // margins travel with their picture
+    HistoryCase{"LBUR",          2,    true,    1,   0,   10, 5},
+    HistoryCase{"LBCU",          2,    true,    1,   1,   10, 5},
+    HistoryCase{"LBCUU",         1,    false,   0,   2,   0,  0},
+    HistoryCase{"LBCUUR",        2,    true,    1,   1,   10, 5},
+    HistoryCase{"LBL",           1,    false,   0,   0,   0,  0}),  // a new picture has no border or history
     StepsName);
 // clang-format on
+
+TEST(PictureState, NamesTheStepsUndoAndRedoWouldTake)
+{
+    PictureState state;
+    state.Load(Tagged(1));
+    EXPECT_EQ(state.UndoName(), "");
+    EXPECT_EQ(state.RedoName(), "");
+    state.Change(Tagged(2), "Flip horizontal");
+    state.Change(Tagged(3), 30, 15, "Resize");
+    EXPECT_EQ(state.UndoName(), "Resize");
+    state.Undo();
+    EXPECT_EQ(state.UndoName(), "Flip horizontal");
+    EXPECT_EQ(state.RedoName(), "Resize");
+    state.Undo();
+    EXPECT_EQ(state.UndoName(), "");
+    EXPECT_EQ(state.RedoName(), "Flip horizontal");
+    state.Redo();
+    EXPECT_EQ(state.RedoName(), "Resize");
+}
+
+TEST(PictureState, HoldsManySteps)
+{
+    PictureState state;
+    state.Load(Tagged(0));
+    for (int tag = 1; tag <= 150; ++tag)
+        state.Change(Tagged(tag), "Change");
+    EXPECT_EQ(state.GetDroppedSteps(), 0);
+    for (int tag = 149; tag >= 0; --tag)
+    {
+        ASSERT_TRUE(state.Undo());
+        ASSERT_EQ(TagOf(state.GetPicture()), tag);
+    }
+    EXPECT_FALSE(state.IsModified());
+    for (int tag = 1; tag <= 150; ++tag)
+    {
+        ASSERT_TRUE(state.Redo());
+        ASSERT_EQ(TagOf(state.GetPicture()), tag);
+    }
+}
+
+// Pictures of 10 x 10 pixels, 300 bytes each, under a budget of 1000 bytes:
+// three steps fit.
+TEST(PictureState, DropsTheOldestStepsBeyondTheBudget)
+{
+    const auto picture = [](int tag) {
+        wxImage image(10, 10);
+        image.SetRGB(0, 0, static_cast<unsigned char>(tag), 0, 0);
+        return image;
+    };
+    PictureState state;
+    EXPECT_GT(state.GetHistoryBudget(), size_t(0));
+    state.SetHistoryBudget(1000);
+    state.Load(picture(0));
+    for (int tag = 1; tag <= 3; ++tag)
+    {
+        state.Change(picture(tag), "Change");
+        EXPECT_EQ(state.GetDroppedSteps(), 0);
+    }
+    state.Change(picture(4), "Change");
+    EXPECT_EQ(state.GetDroppedSteps(), 1);
+    EXPECT_EQ(state.UndoCount(), 3u);
+    // The newest three steps are there; the opened picture is gone.
+    for (int tag = 3; tag >= 1; --tag)
+    {
+        ASSERT_TRUE(state.Undo());
+        EXPECT_EQ(TagOf(state.GetPicture()), tag);
+        EXPECT_EQ(state.GetDroppedSteps(), 0);
+    }
+    EXPECT_FALSE(state.Undo());
+    // Nothing reaches the opened picture any more: modified all the way.
+    EXPECT_TRUE(state.IsModified());
+
+    // A lowered budget keeps at least the newest step, however large.
+    state.SetHistoryBudget(10);
+    EXPECT_EQ(state.UndoCount() + state.RedoCount(), 1u);
+    state.Change(picture(7), "Change");
+    EXPECT_EQ(state.UndoCount(), 1u);
+    EXPECT_EQ(state.RedoCount(), 0u);
+    ASSERT_TRUE(state.Undo());
+    EXPECT_EQ(TagOf(state.GetPicture()), 1);
+}
 
 TEST(PictureState, UndoAndRedoBringBackThePixelsExactly)
 {
@@ -112,7 +206,7 @@ TEST(PictureState, UndoAndRedoBringBackThePixelsExactly)
 
     PictureState state;
     state.Load(loaded);
-    state.Change(loaded.Mirror(true));
+    state.Change(loaded.Mirror(true), "Flip horizontal");
     const wxImage changed = state.GetPicture().Copy();
     ASSERT_TRUE(state.Undo());
     ASSERT_EQ(state.GetPicture().GetSize(), wxSize(3, 2));

@@ -208,7 +208,7 @@ TEST_F(SelectionTest, FollowsZoomAndScrolling)
 
     Command(ID_MENU_ZOOM_IN);
     EXPECT_EQ(view->GetSelection(), selected);
-    view->Scroll(2, 1); // 20 and 10 window pixels
+    view->Scroll(20, 10); // window pixels
     Settle();
     const wxPoint cornerAt200 = view->PictureToWindow(selected.GetBottomRight() + wxPoint(1, 1));
     EXPECT_NE(cornerAt100, cornerAt200);
@@ -344,9 +344,11 @@ TEST_F(SelectionTest, CropIsOneExactUndoableStep)
     Command(ID_MENU_REDO);
     EXPECT_TRUE(SamePixels(frame->GetPicture(), CropPicture(resized, area)));
     EXPECT_EQ(frame->GetMarginX(), 0);
+    // The crop is one step: one more Undo takes back the Resize.
     Command(ID_MENU_UNDO);
     Command(ID_MENU_UNDO);
-    EXPECT_TRUE(SamePixels(frame->GetPicture(), resized)) << "one step only";
+    EXPECT_TRUE(SamePixels(frame->GetPicture(), loaded));
+    EXPECT_FALSE(frame->IsModified());
 }
 
 TEST_F(SelectionTest, CropKeepsTheGamePaletteOfAReducedPicture)

@@ -474,6 +474,29 @@ TEST_F(InputTest, CtrlWheelZooms)
     EXPECT_EQ(frame->GetZoom(), 50);
 }
 
+// Through the X server as a mouse does it: the picture pixel under the
+// pointer stays under it, and the readout names it.
+TEST_F(InputTest, CtrlWheelKeepsThePixelUnderThePointer)
+{
+    Open(2000, 1000);
+    frame->GetView()->Scroll(300, 200);
+    Focus();
+    wxPoint before;
+    CtrlWheel(true, 200);
+    ASSERT_TRUE(frame->GetView()->GetPointerPixel(before));
+    const wxString readout = Status(0);
+    EXPECT_TRUE(readout.StartsWith(wxString::Format("%d, %d: ", before.x, before.y))) << readout;
+    for (int zoom : {400, 800})
+    {
+        CtrlWheel(true, zoom);
+        ASSERT_EQ(frame->GetZoom(), zoom);
+        wxPoint after;
+        ASSERT_TRUE(frame->GetView()->GetPointerPixel(after));
+        EXPECT_EQ(after, before) << zoom;
+        EXPECT_EQ(Status(0), readout);
+    }
+}
+
 TEST_F(InputTest, AltFOpensTheFileMenu)
 {
     Focus();
