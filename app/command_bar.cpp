@@ -133,6 +133,8 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         {wxID_SAVEAS, "Save as...\tCtrl+A", nullptr, "picture_save.xpm"},
         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
         {ID_MENU_GAME_FOLDER, "Game folder...", "Choose the Warbrace folder whose palette is used", nullptr},
+        {ID_MENU_EXPORT_PALETTE, "Export palette...",
+         "Save the game palette for a painting program (GIMP, Photoshop, JASC, PNG swatches, hex list)", nullptr},
         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
         {wxID_EXIT, "Exit\tCtrl+X", nullptr, "door_out.xpm"},
     });
@@ -160,9 +162,18 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
                               _("Show the edges of the pixels from 400 percent up"));
     viewMenu->AppendCheckItem(ID_MENU_NOT_IN_PALETTE, _("Show pixels not in palette"),
                               _("Mark the pixels whose color is not in the game palette, without changing the image"));
-    // The palette panel's toggle joins these.
+    viewMenu->AppendCheckItem(ID_MENU_PALETTE_PANEL, _("Palette"),
+                              _("Show the game palette beside the image: its entries, the drawing color, the "
+                                "reserved entries"));
     menuBar->Append(viewMenu, _("&View"));
     wxMenu* toolsMenu = new wxMenu;
+    // What a press on the image does; the letters choose them without Ctrl.
+    toolsMenu->AppendRadioItem(ID_MENU_TOOL_SELECT, _("Select") + "\tS", _("Drag a rectangle on the image"));
+    toolsMenu->AppendRadioItem(ID_MENU_TOOL_PENCIL, _("Pencil") + "\tP",
+                               _("Paint pixels with the drawing color; Shift+click draws a line from the last point"));
+    toolsMenu->AppendRadioItem(ID_MENU_TOOL_PICKER, _("Picker") + "\tI",
+                               _("Make the palette entry under the pointer the drawing color"));
+    toolsMenu->AppendSeparator();
     for (size_t i = 0; i < kPictureCommandCount; ++i)
     {
         const PictureCommandInfo& info = kPictureCommands[i];
@@ -171,6 +182,11 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
             label += wxString("\t") + info.accelerator;
         Append(toolsMenu, MenuId(info.command), label, wxGetTranslation(info.help), ImageFile(info.image, false));
     }
+    toolsMenu->AppendSeparator();
+    Append(toolsMenu, ID_MENU_CHECK_UNIT, _("Check unit"),
+           _("Tell everything that keeps the image from being a unit picture the game reads"), wxString());
+    Append(toolsMenu, ID_MENU_RESERVED_ENTRIES, _("Reserved entries..."),
+           _("Enter the palette entries that Reduce colors must not use, as a list such as 0, 240-255"), wxString());
     menuBar->Append(toolsMenu, _("&Tools"));
     menuBar->Append(MakeMenu({
                         {ID_MENU_HELP, "Help", "Display program help", "help.xpm"},
@@ -216,6 +232,21 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         group = info.toolGroup;
         addTool(ToolId(info.command), info.tooltip, ImageFile(info.image, false), ImageFile(info.image, true), false);
     }
+    toolBar->AddSeparator();
+    const struct
+    {
+        int id;
+        const char* tooltip;
+        const char* image;
+    } tools[] = {
+        {ID_TOOL_SELECT, "Select (S)", "select.xpm"},
+        {ID_TOOL_PENCIL, "Pencil (P): paint with the drawing color", "pencil.xpm"},
+        {ID_TOOL_PICKER, "Picker (I): take the drawing color from the image", "picker.xpm"},
+    };
+    for (const auto& t : tools)
+        toolBar->AddTool(t.id, wxEmptyString, GetBitmapResource(t.image),
+                         t.id == ID_TOOL_PENCIL ? GetBitmapResource("pencil_disabled.xpm") : wxNullBitmap,
+                         wxITEM_RADIO, wxGetTranslation(t.tooltip), wxEmptyString);
     toolBar->AddSeparator();
     addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString(), true);
     toolBar->Realize();
