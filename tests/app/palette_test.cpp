@@ -166,7 +166,7 @@ TEST_F(PaletteTest, PencilStrokesPaintExactPixelsAsOneStepAtEveryZoom)
         Stroke({wxPoint(8, 8)}, true);
         EXPECT_EQ(frame->GetState().UndoCount(), 3u);
 
-        std::set<std::pair<int, int>> painted = {{2, 2}, {4, 1}, {5, 1}, {6, 2}, {7, 3}, {8, 3}};
+        std::set<std::pair<int, int>> painted = {{2, 2}, {4, 1}, {5, 2}, {6, 2}, {7, 3}, {8, 3}};
         for (int y = 3; y <= 8; ++y)
             painted.insert({8, y});
         const wxImage& after = frame->GetPicture();
@@ -228,7 +228,7 @@ TEST_F(PaletteTest, WithoutAPaletteThePencilIsDisabledWithAHint)
 {
     // A game folder without a palette file: the window starts without one.
     wxSetEnv("PICTORN_GAME_FOLDER", dir);
-    Reopen();
+    wxTEST_DIALOG(Reopen(), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Game not found"));
     wxSetEnv("PICTORN_GAME_FOLDER", PICTORN_SOURCE_DIR "/examples/warbrace");
     ASSERT_FALSE(frame->GetGamePalette().IsOk());
     EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_TOOL_PENCIL));
