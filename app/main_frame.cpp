@@ -218,7 +218,10 @@ bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, c
     SetDropTarget(new FileDropTarget(this));
     // Told once the window is up, so that the message has it behind it.
     if (!game.Palette().IsOk())
+    {
+        TellNoPencil();
         CallAfter(&Pictorn::ShowGameNotFound);
+    }
     return true;
 }
 
@@ -760,6 +763,11 @@ void Pictorn::TellNoPalette()
     SetStatusText("No game palette: choose the game folder with File > Game folder...", 0);
 }
 
+void Pictorn::TellNoPencil()
+{
+    SetStatusText("The pencil paints with the game palette: choose the game folder with File > Game folder...", 0);
+}
+
 void Pictorn::OnChooseGameFolder(wxCommandEvent&)
 {
     // A folder that is not there would leave the chooser in its list of
@@ -966,8 +974,7 @@ bool Pictorn::ChooseTool(PictureView::Tool tool)
     bool chosen = true;
     if (tool == PictureView::Tool::Pencil && !game.Palette().IsOk())
     {
-        SetStatusText("The pencil paints with the game palette: choose the game folder with File > Game folder...",
-                      0);
+        TellNoPencil();
         tool = view->GetTool();
         chosen = false;
     }

@@ -145,6 +145,8 @@ private:
     void TellOutOfMemory(const char* what);
     // Says how to get a game palette.
     void TellNoPalette();
+    // Says why the pencil is dimmed.
+    void TellNoPencil();
     // Widens the size and zoom fields to their texts; the rest is field 0's.
     void FitStatusFields();
     void ShowGameNotFound();

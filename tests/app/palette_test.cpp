@@ -231,6 +231,8 @@ TEST_F(PaletteTest, WithoutAPaletteThePencilIsDisabledWithAHint)
     wxTEST_DIALOG(Reopen(), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Game not found"));
     wxSetEnv("PICTORN_GAME_FOLDER", PICTORN_SOURCE_DIR "/examples/warbrace");
     ASSERT_FALSE(frame->GetGamePalette().IsOk());
+    EXPECT_TRUE(Status(0).StartsWith("The pencil paints with the game palette")) << Status(0);
+    frame->SetStatusText(wxString(), 0);
     EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_TOOL_PENCIL));
     EXPECT_FALSE(frame->GetToolBar()->GetToolEnabled(ID_TOOL_PENCIL));
     EXPECT_FALSE(frame->ChooseTool(PictureView::Tool::Pencil));
