@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/config.h>
+#include <wx/filefn.h>
 #include <wx/fileconf.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -322,6 +323,19 @@ TEST_F(PaletteTest, ReservingByMenuRangeAndListIsRememberedPerGameFolder)
     // reduction keeps off them.
     Reopen();
     EXPECT_EQ(FormatEntryList(frame->GetGamePalette().reserved), "1-3");
+    // Another game folder (a path with a space and a dot) has a set of its
+    // own, and the first keeps its set.
+    const wxString other = PathOf("other game.v2");
+    ASSERT_TRUE(wxMkdir(other));
+    ASSERT_TRUE(wxCopyFile(PICTORN_SOURCE_DIR "/examples/warbrace/warbrace.pal", other + "/warbrace.pal"));
+    ASSERT_TRUE(frame->UseGameFolder(other));
+    EXPECT_TRUE(frame->GetGamePalette().reserved.none());
+    EXPECT_TRUE(frame->ReserveEntries("7", error));
+    ASSERT_TRUE(frame->UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
+    EXPECT_EQ(FormatEntryList(frame->GetGamePalette().reserved), "1-3");
+    ASSERT_TRUE(frame->UseGameFolder(other));
+    EXPECT_EQ(FormatEntryList(frame->GetGamePalette().reserved), "7");
+    ASSERT_TRUE(frame->UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
     OpenImage(pictorn_test::MakePicture(16, 16));
     Command(ID_MENU_REDUCE_COLORS);
     const GamePalette& palette = frame->GetGamePalette();
