@@ -245,8 +245,8 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     };
     for (const auto& t : tools)
         toolBar->AddTool(t.id, wxEmptyString, GetBitmapResource(t.image),
-                         t.id == ID_TOOL_PENCIL ? GetBitmapResource("pencil_disabled.xpm") : wxNullBitmap,
-                         wxITEM_RADIO, wxGetTranslation(t.tooltip), wxEmptyString);
+                         t.id == ID_TOOL_PENCIL ? GetBitmapResource("pencil_disabled.xpm") : wxNullBitmap, wxITEM_RADIO,
+                         wxGetTranslation(t.tooltip), wxEmptyString);
     toolBar->AddSeparator();
     addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString(), true);
     toolBar->Realize();

@@ -964,9 +964,9 @@ void Pictorn::SetDrawingEntry(int index)
     if (index < 0 || index >= palette.Count())
         index = -1;
     palettePanel->SetDrawingEntry(index);
-    view->SetDrawingColour(index < 0 ? wxNullColour
-                                     : wxColour(palette.colors.red[index], palette.colors.green[index],
-                                                palette.colors.blue[index]));
+    view->SetDrawingColour(
+        index < 0 ? wxNullColour
+                  : wxColour(palette.colors.red[index], palette.colors.green[index], palette.colors.blue[index]));
 }
 
 bool Pictorn::ChooseTool(PictureView::Tool tool)
@@ -989,10 +989,11 @@ bool Pictorn::ChooseTool(PictureView::Tool tool)
 
 void Pictorn::OnChooseTool(wxCommandEvent& event)
 {
-    const int which = event.GetId() >= ID_TOOL_SELECT ? event.GetId() - ID_TOOL_SELECT
-                                                      : event.GetId() - ID_MENU_TOOL_SELECT;
-    ChooseTool(which == 1 ? PictureView::Tool::Pencil
-                          : which == 2 ? PictureView::Tool::Picker : PictureView::Tool::Select);
+    const int which =
+        event.GetId() >= ID_TOOL_SELECT ? event.GetId() - ID_TOOL_SELECT : event.GetId() - ID_MENU_TOOL_SELECT;
+    ChooseTool(which == 1   ? PictureView::Tool::Pencil
+               : which == 2 ? PictureView::Tool::Picker
+                            : PictureView::Tool::Select);
 }
 
 void Pictorn::OnStroke(wxCommandEvent&)
@@ -1011,13 +1012,12 @@ void Pictorn::OnPick(wxCommandEvent& event)
         TellNoPalette();
         return;
     }
-    const int index =
-        game.Palette().ExactIndex(picture.GetRed(pixel.x, pixel.y), picture.GetGreen(pixel.x, pixel.y),
-                                  picture.GetBlue(pixel.x, pixel.y));
+    const int index = game.Palette().ExactIndex(picture.GetRed(pixel.x, pixel.y), picture.GetGreen(pixel.x, pixel.y),
+                                                picture.GetBlue(pixel.x, pixel.y));
     if (index < 0)
     {
-        SetStatusText(wxString::Format("%d, %d is not in the palette: the drawing color is unchanged", pixel.x, pixel.y),
-                      0);
+        SetStatusText(
+            wxString::Format("%d, %d is not in the palette: the drawing color is unchanged", pixel.x, pixel.y), 0);
         return;
     }
     SetDrawingEntry(index);
@@ -1125,8 +1125,8 @@ void Pictorn::OnExportPalette(wxCommandEvent&)
     }
     wxString wildcard;
     for (const PaletteFormatInfo& info : PaletteFormats())
-        wildcard += wxString::Format("%s%s (*.%s)|*.%s", wildcard.empty() ? "" : "|", info.description,
-                                     info.extension, info.extension);
+        wildcard += wxString::Format("%s%s (*.%s)|*.%s", wildcard.empty() ? "" : "|", info.description, info.extension,
+                                     info.extension);
     wxFileDialog dialog(this, "Export palette", pictureFolder, "warbrace." + wxString(PaletteFormats()[0].extension),
                         wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)

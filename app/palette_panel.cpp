@@ -24,8 +24,9 @@ wxColour Contrast(unsigned char r, unsigned char g, unsigned char b)
 
 } // namespace
 
-PalettePanel::PalettePanel(wxWindow* parent) : wxPanel(parent, ID_PALETTE_PANEL, wxDefaultPosition, wxDefaultSize,
-                                                       wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE, "palettePanel")
+PalettePanel::PalettePanel(wxWindow* parent)
+    : wxPanel(parent, ID_PALETTE_PANEL, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE,
+              "palettePanel")
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     const int side = 2 * kMargin + kColumns * kSwatch;
@@ -230,8 +231,10 @@ void PalettePanel::OnContextMenu(wxContextMenuEvent& event)
     }
     // Handled by the main window, which also has it in its Tools menu.
     menu.Append(ID_MENU_RESERVED_ENTRIES, "Reserved entries...");
-    menu.Bind(wxEVT_MENU, [this, index](wxCommandEvent&) { ReserveAt(index, true); }, ID_PALETTE_RESERVE);
-    menu.Bind(wxEVT_MENU, [this, index](wxCommandEvent&) { ReserveAt(index, false); }, ID_PALETTE_RELEASE);
+    menu.Bind(
+        wxEVT_MENU, [this, index](wxCommandEvent&) { ReserveAt(index, true); }, ID_PALETTE_RESERVE);
+    menu.Bind(
+        wxEVT_MENU, [this, index](wxCommandEvent&) { ReserveAt(index, false); }, ID_PALETTE_RELEASE);
     PopupMenu(&menu, at);
 }
 
@@ -294,8 +297,8 @@ void PalettePanel::OnPaint(wxPaintEvent&)
     dc.SetPen(*wxBLACK_PEN);
     if (drawing >= 0)
     {
-        dc.SetBrush(wxBrush(wxColour(palette.colors.red[drawing], palette.colors.green[drawing],
-                                     palette.colors.blue[drawing])));
+        dc.SetBrush(wxBrush(
+            wxColour(palette.colors.red[drawing], palette.colors.green[drawing], palette.colors.blue[drawing])));
         dc.DrawRectangle(big);
     }
     dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));

@@ -810,8 +810,10 @@ void PictureView::DrawUses(wxDC& dc, const wxPoint& origin, const wxRect& visibl
     const auto edgeAt = [&](int pixel) { return static_cast<int>(static_cast<long long>(pixel) * zoom / 100); };
     const int x0 = static_cast<int>(static_cast<long long>(visible.x) * 100 / zoom);
     const int y0 = static_cast<int>(static_cast<long long>(visible.y) * 100 / zoom);
-    const int x1 = std::min(shown.GetWidth() - 1, static_cast<int>(static_cast<long long>(visible.GetRight()) * 100 / zoom));
-    const int y1 = std::min(shown.GetHeight() - 1, static_cast<int>(static_cast<long long>(visible.GetBottom()) * 100 / zoom));
+    const int x1 =
+        std::min(shown.GetWidth() - 1, static_cast<int>(static_cast<long long>(visible.GetRight()) * 100 / zoom));
+    const int y1 =
+        std::min(shown.GetHeight() - 1, static_cast<int>(static_cast<long long>(visible.GetBottom()) * 100 / zoom));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)

@@ -61,9 +61,7 @@ bool RunPreferences(Settings& s)
 {
     ReduceSettings reduce;
     reduce.matching = s.colorMatching == 0 ? kMatchRgb : kMatchLuv;
-    reduce.dither = s.ditherMethod == 0   ? kDitherNone
-                    : s.ditherMethod == 1 ? kDitherFloydSteinberg
-                                          : kDitherStucki;
+    reduce.dither = s.ditherMethod == 0 ? kDitherNone : s.ditherMethod == 1 ? kDitherFloydSteinberg : kDitherStucki;
     reduce.keepExact = s.keepExact != 0;
     reduce.ditherAmount = s.ditherAmount;
     const bool accepted = RunPreferencesDialog(mainWindow, s.jpegQuality, reduce);
@@ -186,8 +184,10 @@ TEST(PreferencesDialog, IsCreatedWithItsControlsAndDefaults)
         {ID_DITHER_NONE, "None", "No error diffusion dithering will be used"},
         {ID_DITHER_FLOYD_STEINBERG, "Floyd-Steinberg", "Use Floyd-Steinberg error diffusion for color dithering"},
         {ID_DITHER_STUCKI, "Stucki", "Use Stucki error diffusion for color dithering"},
-        {ID_DITHER_AMOUNT, nullptr, "How much of each pixel's color error the diffusion passes on (0 = none, 100 = all)"},
-        {ID_KEEP_EXACT, "Keep exact colors", "Pixels that already have a free palette color keep it, and pass no error on"},
+        {ID_DITHER_AMOUNT, nullptr,
+         "How much of each pixel's color error the diffusion passes on (0 = none, 100 = all)"},
+        {ID_KEEP_EXACT, "Keep exact colors",
+         "Pixels that already have a free palette color keep it, and pass no error on"},
         {wxID_OK, "&OK", nullptr},
         {wxID_CANCEL, "&Cancel", nullptr},
     };
