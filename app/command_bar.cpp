@@ -143,6 +143,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         {wxID_SAVEAS, "Save as...\tCtrl+A", nullptr, "picture_save.xpm"},
         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
         {ID_MENU_GAME_FOLDER, "Game folder...", "Choose the Warbrace folder", nullptr},
+        {ID_MENU_EXPORT_PALETTE, "Export palette...", "Save the palette for painting", nullptr},
         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
         {wxID_EXIT, "Exit\tCtrl+X", nullptr, "door_out.xpm"},
     });
@@ -169,9 +170,16 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
                               _("Pixel edges from 400% up"));
     viewMenu->AppendCheckItem(ID_MENU_NOT_IN_PALETTE, _("Show pixels not in palette"),
                               _("Mark pixels not in the palette"));
-    // The palette panel's toggle joins these.
+    viewMenu->AppendCheckItem(ID_MENU_PALETTE_PANEL, _("Palette"), _("Show the game palette"));
     menuBar->Append(viewMenu, _("&View"));
     wxMenu* toolsMenu = new wxMenu;
+    // What a press on the image does; the letters choose them without Ctrl.
+    toolsMenu->AppendRadioItem(ID_MENU_TOOL_SELECT, _("Select") + "\tS", _("Drag a rectangle on the image"));
+    toolsMenu->AppendRadioItem(ID_MENU_TOOL_PENCIL, _("Pencil") + "\tP",
+                               _("Paint with the drawing color"));
+    toolsMenu->AppendRadioItem(ID_MENU_TOOL_PICKER, _("Picker") + "\tI",
+                               _("Pick the drawing color"));
+    toolsMenu->AppendSeparator();
     for (size_t i = 0; i < kPictureCommandCount; ++i)
     {
         const PictureCommandInfo& info = kPictureCommands[i];
@@ -182,6 +190,10 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     }
     Append(toolsMenu, ID_MENU_COMPARE_REDUCTIONS, _("Compare reductions..."),
            _("Compare the six reductions"), wxString());
+    toolsMenu->AppendSeparator();
+    Append(toolsMenu, ID_MENU_CHECK_UNIT, _("Check unit"), _("Check as the game reads it"), wxString());
+    Append(toolsMenu, ID_MENU_RESERVED_ENTRIES, _("Reserved entries..."), _("Entries Reduce must not use"),
+           wxString());
     menuBar->Append(toolsMenu, _("&Tools"));
     menuBar->Append(MakeMenu({
                         {ID_MENU_HELP, "Help", "Display program help", "help.xpm"},
@@ -227,6 +239,21 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         group = info.toolGroup;
         addTool(ToolId(info.command), info.tooltip, ImageFile(info.image, false), ImageFile(info.image, true), false);
     }
+    toolBar->AddSeparator();
+    const struct
+    {
+        int id;
+        const char* tooltip;
+        const char* image;
+    } tools[] = {
+        {ID_TOOL_SELECT, "Select (S)", "select.xpm"},
+        {ID_TOOL_PENCIL, "Pencil (P): paint with the drawing color", "pencil.xpm"},
+        {ID_TOOL_PICKER, "Picker (I): take the drawing color from the image", "picker.xpm"},
+    };
+    for (const auto& t : tools)
+        toolBar->AddTool(t.id, wxEmptyString, GetBitmapResource(t.image),
+                         t.id == ID_TOOL_PENCIL ? GetBitmapResource("pencil_disabled.xpm") : wxNullBitmap, wxITEM_RADIO,
+                         wxGetTranslation(t.tooltip), wxEmptyString);
     toolBar->AddSeparator();
     addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString(), true);
     toolBar->Realize();

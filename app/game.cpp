@@ -15,6 +15,37 @@ namespace {
 // Where the choice lives in the toolkit's config.
 const char* const kGameFolderKey = "GameFolder";
 
+// The reserved entries of each game folder, under a key made of the folder's
+// path with every character that a config key cannot hold escaped (%2F).
+const char* const kReservedGroup = "/ReservedEntries/";
+
+wxString ReservedKey(const wxString& folder)
+{
+    wxString key = kReservedGroup;
+    for (const wxUniChar c : folder)
+    {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.')
+            key += c;
+        else
+            key += wxString::Format("%%%02X", static_cast<unsigned>(c.GetValue()));
+    }
+    return key;
+}
+
+// A remembered list that no longer reads (edited by hand) reserves nothing.
+void ReadReserved(const wxString& folder, GamePalette& palette)
+{
+    palette.reserved.reset();
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!config || folder.empty())
+        return;
+    PaletteEntrySet set;
+    wxString error;
+    if (ParseEntryList(config->Read(ReservedKey(folder), wxString()), set, error))
+        palette.reserved = set;
+}
+
 bool HasPaletteFileIn(const wxString& folder)
 {
     const wxString file = GameFolderEntry(folder, "warbrace.pal");
@@ -48,6 +79,7 @@ void Game::Locate()
             folder = sample;
     }
     ReadPalette(folder, palette);
+    ReadReserved(folder, palette);
 }
 
 bool Game::Use(const wxString& chosen)
@@ -57,12 +89,26 @@ bool Game::Use(const wxString& chosen)
         return false;
     folder = chosen;
     palette = chosenPalette;
+    ReadReserved(folder, palette);
     if (wxConfigBase* config = wxConfigBase::Get())
     {
         config->Write(kGameFolderKey, chosen);
         config->Flush();
     }
     return true;
+}
+
+void Game::SetReserved(const PaletteEntrySet& reserved)
+{
+    palette.reserved = reserved;
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!config || folder.empty())
+        return;
+    if (reserved.none())
+        config->DeleteEntry(ReservedKey(folder));
+    else
+        config->Write(ReservedKey(folder), FormatEntryList(reserved));
+    config->Flush();
 }
 
 wxString Game::PictureFolder() const

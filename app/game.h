@@ -18,6 +18,9 @@ public:
     // nothing, when it does not.
     bool Use(const wxString& folder);
 
+    // The entries the artist reserved, remembered for this game folder.
+    void SetReserved(const PaletteEntrySet& reserved);
+
     const wxString& Folder() const { return folder; }
     const GamePalette& Palette() const { return palette; }
     // Where the game keeps its pictures; empty without a folder.

@@ -15,6 +15,8 @@
 #include <wx/mstream.h>
 #include <wx/msgdlg.h>
 #include <wx/numdlg.h>
+#include <wx/sizer.h>
+#include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include "app/compare_dialog.h"
@@ -24,6 +26,9 @@
 #include "icons/pictorn_icon.h"
 #include "lbm/handlers.h"
 #include "lbm/image_files.h"
+#include "lbm/lbm_handler.h"
+#include "ops/palette_export.h"
+#include "ops/unit_check.h"
 #include "ops/reduce.h"
 #include "prefs/preferences.h"
 #include "prefs/settings.h"
@@ -84,6 +89,9 @@ const char* const kWindowMaximized = "/Window/Maximized";
 const char* const kJpegQualityKey = "/Preferences/JpegQuality";
 const char* const kColorMatchingKey = "/Preferences/ColorMatching";
 const char* const kDitherMethodKey = "/Preferences/DitherMethod";
+const char* const kKeepExactKey = "/Preferences/KeepExactColors";
+const char* const kDitherAmountKey = "/Preferences/DiffusionAmount";
+const char* const kPalettePanelKey = "/View/Palette";
 const char* const kPixelGridKey = "/View/PixelGrid";
 const char* const kNotInPaletteKey = "/View/NotInPalette";
 
@@ -191,6 +199,13 @@ wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
     EVT_MENU(ID_MENU_ACTUAL_SIZE, Pictorn::OnActualSize)
     EVT_MENU(ID_MENU_PIXEL_GRID, Pictorn::OnPixelGrid)
     EVT_MENU(ID_MENU_NOT_IN_PALETTE, Pictorn::OnNotInPalette)
+    EVT_MENU(ID_MENU_PALETTE_PANEL, Pictorn::OnPalettePanel)
+    EVT_MENU_RANGE(ID_MENU_TOOL_SELECT, ID_TOOL_PICKER, Pictorn::OnChooseTool)
+    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_STROKE, Pictorn::OnStroke)
+    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_PICK, Pictorn::OnPick)
+    EVT_MENU(ID_MENU_CHECK_UNIT, Pictorn::OnCheckUnit)
+    EVT_MENU(ID_MENU_EXPORT_PALETTE, Pictorn::OnExportPalette)
+    EVT_MENU(ID_MENU_RESERVED_ENTRIES, Pictorn::OnReservedEntries)
     EVT_MENU(wxID_ABOUT, Pictorn::OnAbout)
     EVT_MENU(ID_MENU_SELECT_ALL, Pictorn::OnSelectAll)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_SELECTION, Pictorn::OnSelectionChanged)
@@ -219,10 +234,9 @@ Pictorn::~Pictorn() = default;
 void Pictorn::Init()
 {
     view = nullptr;
+    palettePanel = nullptr;
     statusBar = nullptr;
     jpegQuality = kDefaultJpegQuality;
-    colorMatching = kDefaultColorMatching;
-    ditherMethod = kDefaultDitherMethod;
     game.Locate();
     pictureFolder = game.PictureFolder();
     const wxString opened = RememberedFolder(kOpenFolderKey);
@@ -241,7 +255,10 @@ bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, c
     SetDropTarget(new FileDropTarget(this));
     // Told once the window is up, so that the message has it behind it.
     if (!game.Palette().IsOk())
+    {
+        TellNoPencil();
         CallAfter(&Pictorn::ShowGameNotFound);
+    }
     return true;
 }
 
@@ -267,6 +284,21 @@ void Pictorn::CreateControls()
     view = new PictureView(this);
     view->SetHint("Open a picture with File > Open (Ctrl+O)");
     view->Bind(wxEVT_MOUSEWHEEL, &Pictorn::OnViewWheel, this);
+
+    palettePanel = new PalettePanel(this);
+    palettePanel->onPick = [this](int index) { SetDrawingEntry(index); };
+    palettePanel->onShowUses = [this](int index) {
+        const GamePalette& palette = game.Palette();
+        view->ShowUses(wxColour(palette.colors.red[index], palette.colors.green[index], palette.colors.blue[index]));
+        ShowStatus(palettePanel->Describe(index));
+    };
+    palettePanel->onHover = [this](int index) { ShowStatus(palettePanel->Describe(index)); };
+    palettePanel->onReserve = [this](const PaletteEntrySet& reserved) { SetReserved(reserved); };
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(view, 1, wxEXPAND);
+    sizer->Add(palettePanel, 0, wxEXPAND);
+    SetSizer(sizer);
+    ShowPaletteInPanel();
 
     // Long paths lose their middle, not their end ("... not found"); the
     // bar's tooltip holds the message whole (see ShowStatus).
@@ -344,6 +376,7 @@ void Pictorn::RefreshDisplay()
     if (!picture.IsOk())
         return;
     view->ShowPicture(picture);
+    palettePanel->SetPicture(picture);
     SetStatusText(wxString::Format("Size: %d x %d", picture.GetWidth(), picture.GetHeight()), 1);
     commandBar.EnableTool(ID_TOOL_RESIZE, !IsStandardSize(picture));
     // A picture cut down to a small one zooms further.
@@ -446,6 +479,7 @@ void Pictorn::OnPointerMoved(wxCommandEvent&)
     const wxImage& picture = state.GetPicture();
     if (!view->GetPointerPixel(pixel) || !picture.IsOk() || !wxRect(picture.GetSize()).Contains(pixel))
     {
+        palettePanel->SetPointerEntry(-1);
         ShowStatus(wxString());
         return;
     }
@@ -457,9 +491,13 @@ void Pictorn::OnPointerMoved(wxCommandEvent&)
     if (game.Palette().IsOk())
     {
         const int index = game.Palette().ExactIndex(r, g, b);
-        text += index >= 0 ? wxString::Format(" #%d", index) : wxString(" none");
-        whole += index >= 0 ? wxString::Format(", entry %d of the game palette", index)
-                            : wxString(", not in the game palette");
+        palettePanel->SetPointerEntry(index);
+        const bool reserved = game.Palette().IsReserved(index);
+        text += index < 0 ? wxString(" none") : wxString::Format(reserved ? " #%d res." : " #%d", index);
+        whole += index < 0 ? wxString(", not in the game palette")
+                           : wxString::Format(reserved ? ", entry %d of the game palette, reserved"
+                                                       : ", entry %d of the game palette",
+                                              index);
     }
     ShowStatus(text, whole);
 }
@@ -611,8 +649,10 @@ void Pictorn::LoadPicture(const wxString& path, int frame)
     }
     state.Load(loaded);
     view->OpenPicture(loaded);
+    palettePanel->SetPicture(loaded);
 
     NameThePicture(path, load.type);
+    fileOnDisk = path;
     SetStatusText(wxString::Format("Size: %d x %d", loaded.GetWidth(), loaded.GetHeight()), 1);
     ShowZoom();
     ShowHistory();
@@ -700,8 +740,14 @@ bool Pictorn::SaveToFile(const wxString& path, const SaveFormat& format)
 
     bool saved = false;
     wxString why;
-    if (!WithinMemory("save the picture",
-                      [&] { return saved = SafeSaveImage(state.GetPicture(), path, format.type, &why), true; }))
+    if (!WithinMemory("save the picture", [&] {
+            // A colour that stands at a free and a reserved entry is stored
+            // at the free one.
+            wxImage picture = state.GetPicture();
+            if (format.type == wxBITMAP_TYPE_IFF)
+                SetReservedEntries(picture, game.Palette().reserved);
+            return saved = SafeSaveImage(picture, path, format.type, &why), true;
+        }))
         return false;
     if (!saved)
     {
@@ -716,6 +762,7 @@ bool Pictorn::SaveToFile(const wxString& path, const SaveFormat& format)
     state.MarkSaved();
     ShowHistory();
     NameThePicture(path, format.type);
+    fileOnDisk = path;
     Remember(kSaveFolderKey, wxFileName(path).GetPath(wxPATH_GET_VOLUME));
     ShowStatus("Saved as " + path);
     return true;
@@ -766,10 +813,13 @@ void Pictorn::LoadSettings()
         jpegQuality = kDefaultJpegQuality;
     ColorMatching matching;
     if (ParseSetting(config->Read(kColorMatchingKey, wxString()), matching))
-        colorMatching = matching;
+        reduce.matching = matching;
     DitherMethod dither;
     if (ParseSetting(config->Read(kDitherMethodKey, wxString()), dither))
-        ditherMethod = dither;
+        reduce.dither = dither;
+    reduce.keepExact = config->ReadBool(kKeepExactKey, false);
+    const long amount = config->ReadLong(kDitherAmountKey, kDefaultDitherAmount);
+    reduce.ditherAmount = amount >= 0 && amount <= 100 ? static_cast<int>(amount) : kDefaultDitherAmount;
 
     const bool grid = config->ReadBool(kPixelGridKey, false);
     GetMenuBar()->Check(ID_MENU_PIXEL_GRID, grid);
@@ -777,6 +827,10 @@ void Pictorn::LoadSettings()
     const bool mark = config->ReadBool(kNotInPaletteKey, false);
     GetMenuBar()->Check(ID_MENU_NOT_IN_PALETTE, mark);
     view->ShowNotInPalette(mark ? &game.Palette() : nullptr);
+    // Shown at first when there is a palette to show.
+    const bool panel = config->ReadBool(kPalettePanelKey, game.Palette().IsOk());
+    GetMenuBar()->Check(ID_MENU_PALETTE_PANEL, panel);
+    ShowPalettePanel(panel);
 }
 
 void Pictorn::SaveSettings()
@@ -785,8 +839,11 @@ void Pictorn::SaveSettings()
     if (!config)
         return;
     config->Write(kJpegQualityKey, jpegQuality);
-    config->Write(kColorMatchingKey, wxString(SettingName(colorMatching)));
-    config->Write(kDitherMethodKey, wxString(SettingName(ditherMethod)));
+    config->Write(kColorMatchingKey, wxString(SettingName(reduce.matching)));
+    config->Write(kDitherMethodKey, wxString(SettingName(reduce.dither)));
+    config->Write(kKeepExactKey, reduce.keepExact);
+    config->Write(kDitherAmountKey, reduce.ditherAmount);
+    config->Write(kPalettePanelKey, GetMenuBar()->IsChecked(ID_MENU_PALETTE_PANEL));
     config->Write(kPixelGridKey, GetMenuBar()->IsChecked(ID_MENU_PIXEL_GRID));
     config->Write(kNotInPaletteKey, GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE));
     config->Flush();
@@ -826,6 +883,11 @@ void Pictorn::TellNoPalette()
                "No game palette: choose the game folder with File > Game folder...");
 }
 
+void Pictorn::TellNoPencil()
+{
+    ShowStatus("Pencil: see File > Game folder", "The pencil paints with the game palette: choose the game folder with File > Game folder...");
+}
+
 void Pictorn::OnChooseGameFolder(wxCommandEvent&)
 {
     // A folder that is not there would leave the chooser in its list of
@@ -848,6 +910,7 @@ bool Pictorn::UseGameFolder(const wxString& folder)
     pictureFolder = game.PictureFolder();
     if (GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE))
         view->ShowNotInPalette(&game.Palette());
+    ShowPaletteInPanel();
     ShowStatus("Game palette loaded from " + folder);
     return true;
 }
@@ -866,8 +929,7 @@ CommandContext Pictorn::CurrentContext() const
 {
     CommandContext context;
     context.palette = &game.Palette();
-    context.matching = colorMatching;
-    context.dither = ditherMethod;
+    context.reduce = reduce;
     context.area = view->GetSelection();
     return context;
 }
@@ -891,6 +953,8 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
         TellOutOfMemory(info.task);
     else if (result.outcome == CommandOutcome::NoPalette)
         TellNoPalette();
+    else if (result.outcome == CommandOutcome::NoFreeEntry)
+        ShowStatus("Every entry is reserved", "Every palette entry is reserved: Reduce colors has none to use");
     if (result.outcome != CommandOutcome::Changed ||
         !ApplyStep(wxGetTranslation(info.label), result.picture, result.marginX, result.marginY))
         return false;
@@ -899,13 +963,18 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
         view->ClearSelection();
     if (command == PictureCommand::HighlightInvalid)
     {
-        if (result.invalid == 0)
+        const InvalidPixels& invalid = result.invalid;
+        if (invalid.Total() == 0)
             ShowStatus("All pixels are in the game palette");
+        else if (invalid.onReserved > 0)
+            ShowStatus(wxString::Format("Not in palette: %d, reserved: %d", invalid.notInPalette, invalid.onReserved),
+                       wxString::Format("%d pixels not in the palette, %d on reserved entries", invalid.notInPalette,
+                                        invalid.onReserved));
         else
-            ShowStatus(wxString::Format("Not in palette: %d", result.invalid),
-                       wxString::Format(result.invalid == 1 ? "%d pixel is not in the game palette"
-                                                            : "%d pixels are not in the game palette",
-                                        result.invalid));
+            ShowStatus(wxString::Format("Not in palette: %d", invalid.notInPalette),
+                       wxString::Format(invalid.notInPalette == 1 ? "%d pixel is not in the game palette"
+                                                                  : "%d pixels are not in the game palette",
+                                        invalid.notInPalette));
     }
     else if (command == PictureCommand::Reduce)
     {
@@ -935,8 +1004,8 @@ bool Pictorn::ApplyStep(const wxString& name, const wxImage& changed, int newMar
 
 bool Pictorn::UseReduction(const ReductionSetting& setting)
 {
-    colorMatching = setting.matching;
-    ditherMethod = setting.dither;
+    reduce.matching = setting.matching;
+    reduce.dither = setting.dither;
     return RunPictureCommand(PictureCommand::Reduce);
 }
 
@@ -950,7 +1019,7 @@ void Pictorn::OnCompareReductions(wxCommandEvent&)
         return;
     }
     CompareDialog dialog(this, state.GetPicture(), state.GetMarginX(), state.GetMarginY(), CurrentContext(),
-                         ReductionSetting{colorMatching, ditherMethod});
+                         ReductionSetting{reduce.matching, reduce.dither});
     if (dialog.ShowModal() == wxID_OK)
         UseReduction(dialog.GetChosen());
 }
@@ -960,7 +1029,7 @@ void Pictorn::OnCompareReductions(wxCommandEvent&)
 
 void Pictorn::OnPreferences(wxCommandEvent&)
 {
-    if (RunPreferencesDialog(this, jpegQuality, colorMatching, ditherMethod))
+    if (RunPreferencesDialog(this, jpegQuality, reduce))
         SaveSettings();
 }
 
@@ -1012,4 +1081,244 @@ wxAboutDialogInfo Pictorn::GetAboutInfo(const wxString& gameFolder)
     info.SetCopyright("Copyright (C) 2026 the Pictorn developers");
     info.SetIcon(ProgramIcon());
     return info;
+}
+
+// ---------------------------------------------------------------------------
+// Palette panel, drawing colour, tools and reserved entries
+
+void Pictorn::ShowPaletteInPanel()
+{
+    const GamePalette& palette = game.Palette();
+    palettePanel->SetPalette(palette);
+    const int drawing = palettePanel->GetDrawingEntry();
+    if (palette.IsOk() && drawing < 0)
+    {
+        // The first entry the pencil may use, so that it paints at once.
+        int first = 0;
+        while (first < palette.Count() - 1 && palette.IsReserved(first))
+            ++first;
+        SetDrawingEntry(first);
+    }
+    else
+        SetDrawingEntry(drawing);
+    // The pencil paints palette entries only.
+    GetMenuBar()->Enable(ID_MENU_TOOL_PENCIL, palette.IsOk());
+    commandBar.EnableTool(ID_TOOL_PENCIL, palette.IsOk());
+    commandBar.GetToolBar()->SetToolShortHelp(
+        ID_TOOL_PENCIL, palette.IsOk() ? wxString("Pencil (P): paint with the drawing color")
+                                       : wxString("Pencil: needs the game palette (File > Game folder...)"));
+    if (!palette.IsOk() && view->GetTool() == PictureView::Tool::Pencil)
+        ChooseTool(PictureView::Tool::Select);
+}
+
+void Pictorn::ShowPalettePanel(bool show)
+{
+    palettePanel->Show(show);
+    Layout();
+}
+
+void Pictorn::OnPalettePanel(wxCommandEvent&)
+{
+    ShowPalettePanel(GetMenuBar()->IsChecked(ID_MENU_PALETTE_PANEL));
+    SaveSettings();
+}
+
+void Pictorn::SetDrawingEntry(int index)
+{
+    const GamePalette& palette = game.Palette();
+    if (index < 0 || index >= palette.Count())
+        index = -1;
+    palettePanel->SetDrawingEntry(index);
+    view->SetDrawingColour(
+        index < 0 ? wxNullColour
+                  : wxColour(palette.colors.red[index], palette.colors.green[index], palette.colors.blue[index]));
+}
+
+bool Pictorn::ChooseTool(PictureView::Tool tool)
+{
+    bool chosen = true;
+    if (tool == PictureView::Tool::Pencil && !game.Palette().IsOk())
+    {
+        TellNoPencil();
+        tool = view->GetTool();
+        chosen = false;
+    }
+    view->SetTool(tool);
+    const int menu = tool == PictureView::Tool::Pencil   ? ID_MENU_TOOL_PENCIL
+                     : tool == PictureView::Tool::Picker ? ID_MENU_TOOL_PICKER
+                                                         : ID_MENU_TOOL_SELECT;
+    GetMenuBar()->Check(menu, true);
+    commandBar.GetToolBar()->ToggleTool(menu - ID_MENU_TOOL_SELECT + ID_TOOL_SELECT, true);
+    return chosen;
+}
+
+void Pictorn::OnChooseTool(wxCommandEvent& event)
+{
+    const int which =
+        event.GetId() >= ID_TOOL_SELECT ? event.GetId() - ID_TOOL_SELECT : event.GetId() - ID_MENU_TOOL_SELECT;
+    ChooseTool(which == 1   ? PictureView::Tool::Pencil
+               : which == 2 ? PictureView::Tool::Picker
+                            : PictureView::Tool::Select);
+}
+
+void Pictorn::OnStroke(wxCommandEvent&)
+{
+    ApplyStep(_("Pencil"), view->StrokePicture(), state.GetMarginX(), state.GetMarginY());
+}
+
+void Pictorn::OnPick(wxCommandEvent& event)
+{
+    const wxImage& picture = state.GetPicture();
+    const wxPoint pixel(event.GetInt(), static_cast<int>(event.GetExtraLong()));
+    if (!picture.IsOk() || !wxRect(picture.GetSize()).Contains(pixel))
+        return;
+    if (!game.Palette().IsOk())
+    {
+        TellNoPalette();
+        return;
+    }
+    const int index = game.Palette().ExactIndex(picture.GetRed(pixel.x, pixel.y), picture.GetGreen(pixel.x, pixel.y),
+                                                picture.GetBlue(pixel.x, pixel.y));
+    if (index < 0)
+    {
+        SetStatusText(
+            wxString::Format("%d, %d is not in the palette: the drawing color is unchanged", pixel.x, pixel.y), 0);
+        return;
+    }
+    SetDrawingEntry(index);
+    ShowStatus(wxString::Format("Drawing color: entry %d", index));
+}
+
+void Pictorn::SetReserved(const PaletteEntrySet& reserved)
+{
+    game.SetReserved(reserved);
+    ShowPaletteInPanel();
+    if (GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE))
+        view->ShowNotInPalette(&game.Palette());
+    SetStatusText(reserved.none() ? wxString("No palette entries are reserved")
+                                  : "Reserved entries: " + FormatEntryList(reserved),
+                  0);
+}
+
+bool Pictorn::ReserveEntries(const wxString& list, wxString& error)
+{
+    PaletteEntrySet reserved;
+    if (!ParseEntryList(list, reserved, error))
+        return false;
+    SetReserved(reserved);
+    return true;
+}
+
+void Pictorn::OnReservedEntries(wxCommandEvent&)
+{
+    if (!game.Palette().IsOk())
+    {
+        TellNoPalette();
+        return;
+    }
+    wxString list = FormatEntryList(game.Palette().reserved);
+    for (;;)
+    {
+        wxTextEntryDialog dialog(this,
+                                 "The palette entries that Reduce colors must not use,\n"
+                                 "as indices and ranges such as 0, 240-255:",
+                                 "Reserved entries", list);
+        if (dialog.ShowModal() != wxID_OK)
+            return;
+        list = dialog.GetValue();
+        wxString error;
+        if (ReserveEntries(list, error))
+            return;
+        // Asked again with the text as typed, to be mended.
+        wxMessageBox(error, "Reserved entries", wxOK | wxICON_ERROR, this);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Unit check and palette export
+
+wxString Pictorn::CheckUnit() const
+{
+    const GamePalette& palette = game.Palette();
+    if (!palette.IsOk())
+        return "No game palette: choose the game folder with File > Game folder...";
+    if (!state.HasPicture())
+        return "There is no picture to check: open one with File > Open";
+    UnitFile file;
+    wxString name;
+    if (!fileOnDisk.empty() && !state.IsModified() && wxFileExists(fileOnDisk))
+    {
+        // The file itself, as the game will read it.
+        name = wxFileName(fileOnDisk).GetFullName();
+        wxString error;
+        if (!ReadUnitFile(fileOnDisk, file, error))
+            return name + ":\n" + error;
+    }
+    else
+    {
+        // Not saved as it stands: only what the picture itself decides,
+        // its size and its pixels; the file that Save writes gets the
+        // palette as its colour map.
+        name = "The picture as it stands (not saved)";
+        file.picture = state.GetPicture();
+        file.hasColorMap = true;
+        for (int i = 0; i < palette.Count(); ++i)
+            file.colorMap.insert(file.colorMap.end(),
+                                 {palette.colors.red[i], palette.colors.green[i], palette.colors.blue[i]});
+    }
+    const std::vector<wxString> findings = UnitFindings(file, palette);
+    if (findings.empty())
+        return name + ": ok";
+    wxString text = name + ":";
+    for (const wxString& finding : findings)
+        text += "\n" + finding;
+    return text;
+}
+
+void Pictorn::OnCheckUnit(wxCommandEvent&)
+{
+    const wxString text = CheckUnit();
+    wxMessageBox(text, "Pictorn", wxOK | (text.EndsWith(": ok") ? wxICON_INFORMATION : wxICON_WARNING), this);
+}
+
+void Pictorn::OnExportPalette(wxCommandEvent&)
+{
+    if (!game.Palette().IsOk())
+    {
+        TellNoPalette();
+        return;
+    }
+    wxString wildcard;
+    for (const PaletteFormatInfo& info : PaletteFormats())
+        wildcard += wxString::Format("%s%s (*.%s)|*.%s", wildcard.empty() ? "" : "|", info.description, info.extension,
+                                     info.extension);
+    wxFileDialog dialog(this, "Export palette", pictureFolder, "warbrace." + wxString(PaletteFormats()[0].extension),
+                        wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    ExportChosenPalette(dialog.GetPath(), dialog.GetFilterIndex());
+}
+
+void Pictorn::ExportChosenPalette(const wxString& chosenPath, int filterIndex)
+{
+    const std::vector<PaletteFormatInfo>& formats = PaletteFormats();
+    wxString path = chosenPath;
+    // A typed extension of one of the formats chooses it; else the filter
+    // does, and its extension is added.
+    PaletteFormat format;
+    if (!PaletteFormatForName(path, format))
+    {
+        const PaletteFormatInfo& info = formats[filterIndex >= 0 && filterIndex < static_cast<int>(formats.size())
+                                                    ? static_cast<size_t>(filterIndex)
+                                                    : 0];
+        format = info.format;
+        path += "." + wxString(info.extension);
+    }
+    wxString error;
+    if (!ExportPalette(game.Palette(), format, path, error))
+    {
+        wxMessageBox(error, "Pictorn Error", wxOK | wxICON_ERROR, this);
+        return;
+    }
+    ShowStatus("Palette exported to " + path);
 }

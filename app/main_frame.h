@@ -16,6 +16,7 @@
 #include "app/file_kinds.h"
 #include "app/game.h"
 #include "app/ids.h"
+#include "app/palette_panel.h"
 #include "app/picture_state.h"
 #include "app/picture_view.h"
 #include "ops/picture_commands.h"
@@ -57,6 +58,13 @@ public:
     void OnActualSize(wxCommandEvent& event);
     void OnPixelGrid(wxCommandEvent& event);
     void OnNotInPalette(wxCommandEvent& event);
+    void OnPalettePanel(wxCommandEvent& event);
+    void OnChooseTool(wxCommandEvent& event);
+    void OnStroke(wxCommandEvent& event);
+    void OnPick(wxCommandEvent& event);
+    void OnCheckUnit(wxCommandEvent& event);
+    void OnExportPalette(wxCommandEvent& event);
+    void OnReservedEntries(wxCommandEvent& event);
     void OnPictureCommand(wxCommandEvent& event);
     void OnCompareReductions(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
@@ -81,6 +89,22 @@ public:
     // The game folder chosen after the folder dialog: its palette is loaded
     // at once, and the choice is remembered when it holds one.
     bool UseGameFolder(const wxString& folder);
+
+    // The tool a press on the picture uses. The pencil needs the palette:
+    // without one the tool stays and the status bar says why. Returns
+    // whether the tool is now in use.
+    bool ChooseTool(PictureView::Tool tool);
+    // The entry the pencil paints with; -1 for none.
+    void SetDrawingEntry(int index);
+    int GetDrawingEntry() const { return palettePanel->GetDrawingEntry(); }
+    // The reserved entries from a list such as "0, 240-255", remembered for
+    // the game folder; on a fault returns false with error saying why.
+    bool ReserveEntries(const wxString& list, wxString& error);
+    void SetReserved(const PaletteEntrySet& reserved);
+    // What Check unit tells: the findings, one a line, or "ok".
+    wxString CheckUnit() const;
+    // Export palette after its dialog: the chosen path and filter.
+    void ExportChosenPalette(const wxString& chosenPath, int filterIndex);
 
     // Runs a picture command on the picture through the change path.
     // Returns whether the picture changed.
@@ -110,8 +134,10 @@ public:
     const wxString& GetPictureFolder() const { return pictureFolder; }
     const wxString& GetBaseName() const { return baseName; }
     int GetJpegQuality() const { return jpegQuality; }
-    ColorMatching GetColorMatching() const { return colorMatching; }
-    DitherMethod GetDitherMethod() const { return ditherMethod; }
+    ColorMatching GetColorMatching() const { return reduce.matching; }
+    DitherMethod GetDitherMethod() const { return reduce.dither; }
+    const ReduceSettings& GetReduceSettings() const { return reduce; }
+    PalettePanel* GetPalettePanel() const { return palettePanel; }
     PictureView* GetView() const { return view; }
     wxFileHistory& GetFileHistory() const { return *fileHistory; }
 
@@ -138,6 +164,8 @@ private:
     void NameThePicture(const wxString& path, wxBitmapType type);
     // Says how to get a game palette.
     void TellNoPalette();
+    // Says why the pencil is dimmed.
+    void TellNoPencil();
     // Widens the size and zoom fields to their texts; the rest is field 0's.
     void FitStatusFields();
     void ShowGameNotFound();
@@ -159,7 +187,12 @@ private:
     // What the picture commands work with besides the picture.
     CommandContext CurrentContext() const;
 
+    // The panel follows the game palette, the picture and the pointer.
+    void ShowPaletteInPanel();
+    void ShowPalettePanel(bool show);
+
     PictureView* view;
+    PalettePanel* palettePanel;
     wxStatusBar* statusBar;
     CommandBar commandBar;
     // The picture with its history of steps, the saved version and margins.
@@ -170,10 +203,12 @@ private:
     // another was saved to last.
     wxString picturePath;
     wxBitmapType pictureType = wxBITMAP_TYPE_INVALID;
+    // The file whose contents the picture is while it is unmodified: the
+    // one opened or last saved.
+    wxString fileOnDisk;
     std::unique_ptr<wxFileHistory> fileHistory;
     Game game;
     wxString pictureFolder;
     int jpegQuality;
-    ColorMatching colorMatching;
-    DitherMethod ditherMethod;
+    ReduceSettings reduce;
 };

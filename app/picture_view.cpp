@@ -10,10 +10,13 @@
 #include <wx/settings.h>
 
 #include "app/ids.h"
+#include "icons/images.h"
 #include "ops/adjust.h"
 
 wxDEFINE_EVENT(EVT_PICTURE_SELECTION, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
+wxDEFINE_EVENT(EVT_PICTURE_STROKE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_PICTURE_PICK, wxCommandEvent);
 
 namespace {
 
@@ -66,6 +69,23 @@ void HalveRows(const wxImage& from, int firstRow, wxImage& half, int y0, int y1)
     }
 }
 
+// How long the pixels of a palette entry stay outlined.
+constexpr int kUsesMilliseconds = 1500;
+
+// A tool's cursor from its toolbar image, with the hot spot at the tip that
+// the image draws at its bottom-left.
+wxCursor ToolCursor(const char* image)
+{
+    wxImage picture = GetBitmapResource(image).ConvertToImage();
+    picture.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, 1);
+    picture.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 14);
+    return wxCursor(picture);
+}
+
+// Cursor kinds beyond the stock ones.
+constexpr int kPencilCursor = wxCURSOR_MAX + 1;
+constexpr int kPickerCursor = wxCURSOR_MAX + 2;
+
 // How much of the reduced copies one idle moment makes, in picture pixels
 // read: a few milliseconds, so that the window stays quick.
 constexpr int kIdleWork = 1 << 20;
@@ -94,6 +114,7 @@ PictureView::PictureView(wxWindow* parent)
 {
     // No scroll range until a picture is shown.
     SetScrollbars(1, 1, 0, 0);
+    usesTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Refresh(false); });
 }
 
 const int PictureView::kZoomSteps[] = {25, 50, 100, 200, 400, 800, 1600, 3200};
@@ -111,6 +132,7 @@ void PictureView::OpenPicture(const wxImage& picture)
     ClearSelection();
     shown = picture;
     reduced.clear();
+    lastPoint = wxPoint(-1, -1);
     Place(100, wxPoint(0, 0));
 }
 
@@ -121,7 +143,10 @@ void PictureView::ShowPicture(const wxImage& picture)
     // without one, and at its top-left corner.
     const bool sameSize = shown.IsOk() && picture.IsOk() && picture.GetSize() == shown.GetSize();
     if (!sameSize)
+    {
         ClearSelection();
+        lastPoint = wxPoint(-1, -1);
+    }
     shown = picture;
     reduced.clear();
     // Undoing a crop of a unit seen at 3200 percent brings back a large
@@ -372,6 +397,30 @@ void PictureView::OnLeftDown(wxMouseEvent& event)
     if (!IsShowing() || drag != Drag::None)
         return;
     const wxPoint position = event.GetPosition();
+    if (tool != Tool::Select)
+    {
+        const wxPoint pixel = PixelAt(position);
+        if (!wxRect(shown.GetSize()).Contains(pixel))
+            return;
+        if (tool == Tool::Picker || event.AltDown() || !drawingColour.IsOk())
+        {
+            wxCommandEvent pick(EVT_PICTURE_PICK, GetId());
+            pick.SetEventObject(this);
+            pick.SetInt(pixel.x);
+            pick.SetExtraLong(pixel.y);
+            ProcessWindowEvent(pick);
+            return;
+        }
+        // The stroke paints a copy of its own, which becomes one step when
+        // it ends.
+        shown = shown.Copy();
+        drag = Drag::Paint;
+        const bool fromLast = event.ShiftDown() && wxRect(shown.GetSize()).Contains(lastPoint);
+        PaintLine(fromLast ? lastPoint : pixel, pixel);
+        strokePoint = pixel;
+        CaptureMouse();
+        return;
+    }
     const int corner = CornerAt(position);
     if (corner >= 0)
     {
@@ -414,12 +463,42 @@ void PictureView::OnMotion(wxMouseEvent& event)
         SetSelection(moved);
         return;
     }
+    case Drag::Paint:
+    {
+        // Each step of the pointer joins the last pixel with a line, so a
+        // quick drag leaves no gaps.
+        const wxPoint pixel = PixelAt(position);
+        if (pixel != strokePoint)
+        {
+            PaintLine(strokePoint, pixel);
+            strokePoint = pixel;
+        }
+        SetPointer(wxRect(shown.GetSize()).Contains(pixel), pixel);
+        return;
+    }
     case Drag::None: break;
     }
 
     const wxPoint pixel = PixelAt(position);
     const bool over = IsShowing() && wxRect(shown.GetSize()).Contains(pixel);
     SetPointer(over, pixel);
+    ShowToolCursor(over, pixel, position);
+}
+
+void PictureView::ShowToolCursor(bool over, const wxPoint& pixel, const wxPoint& position)
+{
+    if (over && tool == Tool::Pencil)
+    {
+        static const wxCursor pencil = ToolCursor("pencil.xpm");
+        ShowCursor(pencil, kPencilCursor);
+        return;
+    }
+    if (over && tool == Tool::Picker)
+    {
+        static const wxCursor picker = ToolCursor("picker.xpm");
+        ShowCursor(picker, kPickerCursor);
+        return;
+    }
 
     const int corner = CornerAt(position);
     if (corner >= 0)
@@ -434,8 +513,76 @@ void PictureView::OnMotion(wxMouseEvent& event)
 
 void PictureView::OnLeftUp(wxMouseEvent&)
 {
-    if (drag != Drag::None)
+    if (drag == Drag::Paint)
+        EndStroke();
+    else if (drag != Drag::None)
         EndDrag();
+}
+
+void PictureView::SetTool(Tool newTool)
+{
+    if (drag == Drag::Paint)
+        EndStroke();
+    tool = newTool;
+    const wxPoint at = ScreenToClient(wxGetMousePosition());
+    const wxPoint pixel = PixelAt(at);
+    ShowToolCursor(IsShowing() && wxRect(GetClientSize()).Contains(at) && wxRect(shown.GetSize()).Contains(pixel),
+                   pixel, at);
+}
+
+void PictureView::PaintLine(const wxPoint& a, const wxPoint& b)
+{
+    // Bresenham's line: every step moves to one of the eight neighbours.
+    const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int error = dx + dy;
+    wxPoint p = a;
+    const wxRect inside(shown.GetSize());
+    unsigned char* data = shown.GetData();
+    for (;;)
+    {
+        if (inside.Contains(p))
+        {
+            unsigned char* at = data + (static_cast<size_t>(p.y) * shown.GetWidth() + p.x) * 3;
+            at[0] = drawingColour.Red();
+            at[1] = drawingColour.Green();
+            at[2] = drawingColour.Blue();
+        }
+        if (p == b)
+            break;
+        const int twice = 2 * error;
+        if (twice >= dy)
+        {
+            error += dy;
+            p.x += sx;
+        }
+        if (twice <= dx)
+        {
+            error += dx;
+            p.y += sy;
+        }
+    }
+    // The reduced copies below 100 percent are made again from the strokes.
+    reduced.clear();
+    const wxPoint topLeft = PictureToWindow(wxPoint(std::min(a.x, b.x), std::min(a.y, b.y)));
+    const wxPoint bottomRight = PictureToWindow(wxPoint(std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1));
+    RefreshRect(wxRect(topLeft, bottomRight).Inflate(1), false);
+}
+
+void PictureView::EndStroke()
+{
+    drag = Drag::None;
+    lastPoint = strokePoint;
+    if (HasCapture())
+        ReleaseMouse();
+    Notify(EVT_PICTURE_STROKE);
+}
+
+void PictureView::ShowUses(const wxColour& colour)
+{
+    usesColour = colour;
+    usesTimer.StartOnce(kUsesMilliseconds);
+    Refresh(false);
 }
 
 void PictureView::OnLeave(wxMouseEvent& event)
@@ -447,6 +594,12 @@ void PictureView::OnLeave(wxMouseEvent& event)
 
 void PictureView::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
+    if (drag == Drag::Paint)
+    {
+        // What the stroke painted so far is kept as its step.
+        EndStroke();
+        return;
+    }
     // The capture is already gone: end the drag with what it has made.
     drag = Drag::None;
     Notify(EVT_PICTURE_SELECTION);
@@ -494,6 +647,8 @@ void PictureView::OnKeyDown(wxKeyEvent& event)
         event.Skip();
         return;
     }
+    if (drag == Drag::Paint)
+        return;
     if (drag != Drag::None)
         EndDrag();
     ClearSelection();
@@ -514,6 +669,14 @@ void PictureView::ShowCursor(wxStockCursor cursor)
         return;
     cursorShown = cursor;
     SetCursor(wxCursor(cursor));
+}
+
+void PictureView::ShowCursor(const wxCursor& cursor, int kind)
+{
+    if (kind == cursorShown)
+        return;
+    cursorShown = kind;
+    SetCursor(cursor);
 }
 
 // ---------------------------------------------------------------------------
@@ -643,6 +806,36 @@ wxBitmap PictureView::Render(const wxRect& area, wxPoint* at) const
     return wxBitmap(part.Scale(w, h, wxIMAGE_QUALITY_NORMAL));
 }
 
+void PictureView::DrawUses(wxDC& dc, const wxPoint& origin, const wxRect& visible) const
+{
+    // The visible pixels of the colour, each outlined black around white.
+    const auto edgeAt = [&](int pixel) { return static_cast<int>(static_cast<long long>(pixel) * zoom / 100); };
+    const int x0 = static_cast<int>(static_cast<long long>(visible.x) * 100 / zoom);
+    const int y0 = static_cast<int>(static_cast<long long>(visible.y) * 100 / zoom);
+    const int x1 =
+        std::min(shown.GetWidth() - 1, static_cast<int>(static_cast<long long>(visible.GetRight()) * 100 / zoom));
+    const int y1 =
+        std::min(shown.GetHeight() - 1, static_cast<int>(static_cast<long long>(visible.GetBottom()) * 100 / zoom));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+        {
+            if (shown.GetRed(x, y) != usesColour.Red() || shown.GetGreen(x, y) != usesColour.Green() ||
+                shown.GetBlue(x, y) != usesColour.Blue())
+                continue;
+            const wxRect cell(wxPoint(origin.x + edgeAt(x), origin.y + edgeAt(y)),
+                              wxPoint(origin.x + std::max(edgeAt(x), edgeAt(x + 1) - 1),
+                                      origin.y + std::max(edgeAt(y), edgeAt(y + 1) - 1)));
+            dc.SetPen(*wxBLACK_PEN);
+            dc.DrawRectangle(wxRect(cell).Inflate(1));
+            if (cell.width >= 3)
+            {
+                dc.SetPen(*wxWHITE_PEN);
+                dc.DrawRectangle(cell);
+            }
+        }
+}
+
 void PictureView::Draw(wxDC& dc, const wxRect& needed) const
 {
     if (!IsShowing())
@@ -681,6 +874,8 @@ void PictureView::Draw(wxDC& dc, const wxRect& needed) const
             dc.DrawLine(origin.x + visible.x, origin.y + edgeAt(row), origin.x + visible.GetRight() + 1,
                         origin.y + edgeAt(row));
     }
+    if (usesTimer.IsRunning())
+        DrawUses(dc, origin, visible);
     if (!HasSelection())
         return;
 

@@ -9,6 +9,7 @@
 #include <wx/event.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
+#include <wx/timer.h>
 
 #include "ops/game_palette.h"
 
@@ -17,6 +18,11 @@
 // over or off the picture.
 wxDECLARE_EVENT(EVT_PICTURE_SELECTION, wxCommandEvent);
 wxDECLARE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
+// Sent when a pencil stroke ends (the stroked picture is StrokePicture()),
+// and when the picker (or Alt with the pencil) is clicked on a pixel: the
+// event's int is its x, its extra long its y.
+wxDECLARE_EVENT(EVT_PICTURE_STROKE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_PICTURE_PICK, wxCommandEvent);
 
 class PictureView : public wxScrolledWindow
 {
@@ -68,6 +74,23 @@ public:
     // the screen only; the picture stays as it is.
     void ShowNotInPalette(const GamePalette* palette);
 
+    // What a press on the picture does: select a rectangle, paint with the
+    // drawing colour, or pick the colour under the pointer.
+    enum class Tool
+    {
+        Select,
+        Pencil,
+        Picker,
+    };
+    void SetTool(Tool tool);
+    Tool GetTool() const { return tool; }
+    void SetDrawingColour(const wxColour& colour) { drawingColour = colour; }
+    // The picture as the last stroke left it, for the window to make a step of.
+    const wxImage& StrokePicture() const { return shown; }
+    // Outlines the pixels of this colour for a moment.
+    void ShowUses(const wxColour& colour);
+    bool IsShowingUses() const { return usesTimer.IsRunning(); }
+
     // A line shown in the middle of the view while it has no picture.
     void SetHint(const wxString& text) { hint = text; }
 
@@ -101,12 +124,14 @@ public:
     void OnPaintView(wxPaintEvent& event);
 
 private:
+    void DrawUses(wxDC& dc, const wxPoint& origin, const wxRect& visible) const;
     enum class Drag
     {
         None,
         Create, // a new rectangle from the anchor to the pointer
         Resize, // a corner follows the pointer, the opposite corner stays
         Move,
+        Paint, // a pencil stroke
     };
 
     // Shows the picture at the zoom with the given scroll position (in window
@@ -137,6 +162,13 @@ private:
     wxPoint PixelAt(const wxPoint& position) const;
     wxPoint CornerNearest(const wxPoint& position) const;
     void ShowCursor(wxStockCursor cursor);
+    void ShowCursor(const wxCursor& cursor, int kind);
+    // The pointer's look over the picture for the tool in use.
+    void ShowToolCursor(bool over, const wxPoint& pixel, const wxPoint& position);
+    // Paints the pixels of the line from a to b (both included) that lie in
+    // the picture, and shows them.
+    void PaintLine(const wxPoint& a, const wxPoint& b);
+    void EndStroke();
     // Which corner of the selection is near the window position: 0 to 3
     // (top-left, top-right, bottom-right, bottom-left), or -1.
     int CornerAt(const wxPoint& position) const;
@@ -178,7 +210,15 @@ private:
     // The picture pixel under the pointer, for the readout.
     bool pointerOver = false;
     wxPoint pointerPixel;
-    wxStockCursor cursorShown = wxCURSOR_NONE;
+    int cursorShown = wxCURSOR_NONE;
+    Tool tool = Tool::Select;
+    wxColour drawingColour;
+    // Where the last stroke ended, for Shift+click; (-1, -1): nowhere yet.
+    wxPoint lastPoint{-1, -1};
+    wxPoint strokePoint;
+    // The colour whose pixels are outlined until the timer ends it.
+    wxColour usesColour;
+    wxTimer usesTimer;
     wxString hint;
     bool grid = false;
     // What the wheel has turned that is not yet a whole notch.

@@ -92,7 +92,7 @@ void BM_Reduce(benchmark::State& state)
     SetReductionThreads(static_cast<unsigned>(state.range(3)));
     for (auto _ : state)
     {
-        wxImage out = ReduceColors(picture, p, matching, dither, 0, 0);
+        wxImage out = ReduceColors(picture, p, ReduceSettings{matching, dither}, 0, 0);
         benchmark::DoNotOptimize(out.GetData());
     }
     SetReductionThreads(0);
@@ -107,6 +107,35 @@ BENCHMARK(BM_Reduce)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// The photograph with the artist's choices that cost something: entries
+// reserved (the first and the last sixteen, as game palettes often have)
+// and exact colours kept; against BM_Reduce/picture:0 on one thread.
+void BM_ReduceReservedKeepExact(benchmark::State& state)
+{
+    GamePalette p = SamplePalette();
+    p.reserved.set(0);
+    for (int i = 240; i < 256; ++i)
+        p.reserved.set(i);
+    const wxImage& picture = Picture(0);
+    ReduceSettings settings{static_cast<ColorMatching>(state.range(0)), static_cast<DitherMethod>(state.range(1))};
+    settings.keepExact = true;
+    SetReductionThreads(1);
+    for (auto _ : state)
+    {
+        wxImage out = ReduceColors(picture, p, settings, 0, 0);
+        benchmark::DoNotOptimize(out.GetData());
+    }
+    SetReductionThreads(0);
+    const double pixels = static_cast<double>(picture.GetWidth()) * picture.GetHeight();
+    state.counters["per_pixel"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReduceReservedKeepExact)
+    ->ArgNames({"luv", "dither"})
+    ->ArgsProduct({{kMatchLuv, kMatchRgb}, {kDitherStucki, kDitherFloydSteinberg, kDitherNone}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // A unit picture's worth: 160 x 80, where setting up the search must not
 // cost more than it saves.
 void BM_ReduceUnit(benchmark::State& state)
@@ -116,7 +145,7 @@ void BM_ReduceUnit(benchmark::State& state)
     const auto matching = static_cast<ColorMatching>(state.range(0));
     for (auto _ : state)
     {
-        wxImage out = ReduceColors(unit, p, matching, kDitherStucki, 0, 0);
+        wxImage out = ReduceColors(unit, p, ReduceSettings{matching, kDitherStucki}, 0, 0);
         benchmark::DoNotOptimize(out.GetData());
     }
     state.SetItemsProcessed(state.iterations() * 160 * 80);

@@ -212,7 +212,8 @@ int RunBatch(const Options& options)
             progress.Update(i + 1);
             continue;
         }
-        if (!result.messages.empty() || !result.reason.empty() || result.invalid > 0)
+        const bool invalid = result.invalid + result.onReserved > 0;
+        if (!result.messages.empty() || !result.reason.empty() || invalid)
             progress.Wipe();
         PrintLog(result, inputs[i]);
         if (!result.reason.empty())
@@ -231,10 +232,10 @@ int RunBatch(const Options& options)
             }
             if (result.invalid >= 0)
                 ++checked;
-            if (result.invalid > 0)
+            if (invalid)
             {
                 ++offPalette;
-                printf("%s: %d pixels not in the game palette\n", Utf8(inputs[i]).c_str(), result.invalid);
+                printf("%s: %s\n", Utf8(inputs[i]).c_str(), Utf8(InvalidSummary(result)).c_str());
                 status = Worse(status, kExitInvalidPixels);
             }
         }

@@ -3,6 +3,8 @@
 //   pictorn-convert [options] INPUT [OUTPUT]
 //   pictorn-convert [options] --output-dir DIR INPUT...
 //   pictorn-convert [options] --check INPUT...
+//   pictorn-convert [options] --check-unit INPUT...
+//   pictorn-convert [options] --export-palette FILE
 //
 // Picture operations run in the order they are given; the output format
 // follows OUTPUT's extension (or --format in batch mode).
@@ -14,6 +16,7 @@
 
 #include "cli/batch.h"
 #include "cli/options.h"
+#include "cli/palette_tools.h"
 #include "cli/pipeline.h"
 #include "cli/report.h"
 #include "lbm/handlers.h"
@@ -37,5 +40,9 @@ int main(int argc, char** argv)
     const int status = ParseCommandLine(argc, argv, options);
     if (status >= 0)
         return status;
+    if (options.checkUnit)
+        return RunCheckUnit(options);
+    if (!options.exportPalette.empty())
+        return RunExportPalette(options);
     return options.batch ? RunBatch(options) : RunSingle(options);
 }

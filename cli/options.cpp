@@ -9,6 +9,7 @@
 #include <wx/filename.h>
 
 #include "cli/report.h"
+#include "ops/palette_export.h"
 #include "prefs/settings.h"
 
 namespace {
@@ -71,6 +72,15 @@ void Describe(wxCmdLineParser& parser)
     parser.AddLongOption("dither",
                          wxString::Format("error diffusion: %s (default %s)", SettingNames(kDefaultDitherMethod),
                                           SettingName(kDefaultDitherMethod)));
+    parser.AddLongOption("dither-amount",
+                         wxString::Format("how much of each pixel's error the diffusion passes on, 0 to 100 %% "
+                                          "(default %d)",
+                                          kDefaultDitherAmount),
+                         wxCMD_LINE_VAL_NUMBER);
+    parser.AddLongSwitch("keep-exact", "--reduce keeps every pixel whose colour is exactly a palette entry's, "
+                                       "and passes no error to it");
+    parser.AddLongOption("reserve", "palette entries that --reduce never uses and that --check and "
+                                    "--highlight-invalid count as invalid: a LIST such as \"0, 240-255\"");
     parser.AddLongOption("game-folder", "the folder holding warbrace.pal (default: the game's folder)");
     parser.AddLongOption("frame", "open frame N of an animation, counted from 1 (default: the first)",
                          wxCMD_LINE_VAL_NUMBER);
@@ -89,6 +99,13 @@ void Describe(wxCmdLineParser& parser)
     parser.AddLongSwitch("check",
                          "count the pixels not in the game palette after all operations; exit 3 if there are any; "
                          "with several INPUTs and no --output-dir, check each of them");
+    parser.AddLongSwitch("check-unit",
+                         "check each INPUT as a unit picture the game reads: an IFF ILBM file of 160 by 80 whose "
+                         "color map is the game palette and whose pixels are all on free palette entries; one "
+                         "line per finding, \"ok\" otherwise; exit 3 if any file has a finding");
+    parser.AddLongOption("export-palette",
+                         "write the game palette to FILE for a painting program: .gpl, .act, .pal, .png "
+                         "(swatches) or .hex");
     parser.AddLongOption("output-dir", "batch mode: every INPUT, changed alike, is written to DIR under its own name");
     parser.AddLongOption(
         "format", "batch mode: write lbm, bmp, png, jpg or tif, as DIR/NAME.EXT (default: the input's own format)");
@@ -96,14 +113,18 @@ void Describe(wxCmdLineParser& parser)
                                       "(refused otherwise)");
     parser.AddLongOption("jobs", "batch mode: pictures worked on at once (default and most: one per core)",
                          wxCMD_LINE_VAL_NUMBER);
-    parser.AddParam("FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_MULTIPLE);
+    parser.AddParam("FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_MULTIPLE | wxCMD_LINE_PARAM_OPTIONAL);
     parser.SetLogo("pictorn-convert: open a picture, change it and save it; operations run in the order given.\n"
                    "  pictorn-convert [OPTIONS] INPUT OUTPUT           one picture\n"
                    "  pictorn-convert [OPTIONS] --output-dir DIR INPUT...  many pictures, in parallel\n"
                    "  pictorn-convert [OPTIONS] --check INPUT...        check many pictures\n"
                    "  pictorn-convert [OPTIONS] --compare INPUT PREFIX  the six reductions side by side\n"
+                   "  pictorn-convert [OPTIONS] --check-unit INPUT...   check unit pictures as the game reads them\n"
+                   "  pictorn-convert [OPTIONS] --export-palette FILE   write the game palette for a painting "
+                   "program\n"
                    "Exit status: 0 success, 1 loading or saving failed, 2 usage error, 3 --check found pixels "
-                   "outside the game palette, 4 a picture loaded with errors (damaged file).");
+                   "outside the game palette (or --check-unit a finding), 4 a picture loaded with errors (damaged "
+                   "file).");
 }
 
 // The picture commands in the order the parser met them (a switch given
@@ -196,17 +217,32 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         return kExitUsage;
     }
     wxString value;
-    if (parser.Found("match", &value) && !ParseSetting(value, options.colorMatching))
+    if (parser.Found("match", &value) && !ParseSetting(value, options.reduce.matching))
     {
-        Fail("--match takes " + SettingNames(options.colorMatching));
+        Fail("--match takes " + SettingNames(options.reduce.matching));
         return kExitUsage;
     }
-    if (parser.Found("dither", &value) && !ParseSetting(value, options.ditherMethod))
+    if (parser.Found("dither", &value) && !ParseSetting(value, options.reduce.dither))
     {
-        Fail("--dither takes " + SettingNames(options.ditherMethod));
+        Fail("--dither takes " + SettingNames(options.reduce.dither));
+        return kExitUsage;
+    }
+    long amount = kDefaultDitherAmount;
+    if (parser.Found("dither-amount", &amount) && (amount < 0 || amount > 100))
+    {
+        Fail("--dither-amount takes a number from 0 to 100");
+        return kExitUsage;
+    }
+    options.reduce.ditherAmount = static_cast<int>(amount);
+    options.reduce.keepExact = parser.Found("keep-exact");
+    wxString why;
+    if (parser.Found("reserve", &value) && !ParseEntryList(value, options.reserved, why))
+    {
+        Fail("--reserve takes a list of palette entries such as \"0, 240-255\": " + why);
         return kExitUsage;
     }
     options.check = parser.Found("check");
+    options.checkUnit = parser.Found("check-unit");
     options.folderGiven = parser.Found("game-folder", &options.gameFolder);
     if (!ReadOperations(parser, options.operations))
         return kExitUsage;
@@ -220,6 +256,31 @@ int ParseCommandLine(int argc, char** argv, Options& options)
 
     for (size_t i = 0; i < parser.GetParamCount(); ++i)
         options.inputs.push_back(parser.GetParam(i));
+
+    // The two palette tools take no picture operations.
+    const bool exporting = parser.Found("export-palette", &options.exportPalette);
+    if (exporting || options.checkUnit)
+    {
+        const wxString tool = exporting ? "--export-palette" : "--check-unit";
+        if (exporting && options.checkUnit)
+            Fail("--export-palette and --check-unit are separate runs");
+        else if (!options.operations.empty() || options.check || parser.Found("output-dir"))
+            Fail(tool + " takes no picture operations, --check or --output-dir");
+        else if (exporting && !options.inputs.empty())
+            Fail("--export-palette FILE takes no INPUT");
+        else if (options.checkUnit && options.inputs.empty())
+            Fail("--check-unit needs at least one INPUT");
+        else if (PaletteFormat format; exporting && !PaletteFormatForName(options.exportPalette, format))
+            Fail("--export-palette FILE must end in .gpl, .act, .pal, .png or .hex");
+        else
+            return -1;
+        return kExitUsage;
+    }
+    if (options.inputs.empty())
+    {
+        Fail("an INPUT picture is needed; see --help");
+        return kExitUsage;
+    }
 
     const bool batchConvert = parser.Found("output-dir", &options.outputDir);
     if (parser.Found("format", &value))

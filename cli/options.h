@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include "ops/game_palette.h"
 #include "ops/picture_commands.h"
 #include "ops/reduce_settings.h"
 
@@ -32,11 +33,13 @@ struct Operation
 struct Options
 {
     long quality;
-    ColorMatching colorMatching = kDefaultColorMatching;
-    DitherMethod ditherMethod = kDefaultDitherMethod;
+    ReduceSettings reduce;
+    PaletteEntrySet reserved; // --reserve
     bool check = false;
-    bool stats = false; // --stats: the figures of each --reduce
-    long frame = 0; // --frame, counted from 1; 0: the picture's default
+    bool stats = false;     // --stats: the figures of each --reduce
+    bool checkUnit = false; // --check-unit: the inputs as unit pictures
+    wxString exportPalette; // --export-palette FILE
+    long frame = 0;         // --frame, counted from 1; 0: the picture's default
     std::vector<Operation> operations;
     bool folderGiven = false;
     wxString gameFolder;

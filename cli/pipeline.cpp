@@ -12,6 +12,7 @@
 #include "cli/report.h"
 #include "lbm/handlers.h"
 #include "lbm/image_files.h"
+#include "lbm/lbm_handler.h"
 #include "ops/adjust.h"
 #include "ops/game_folder.h"
 
@@ -85,8 +86,7 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             const PictureCommandInfo& info = CommandInfo(op.command);
             step = info.step;
             CommandContext context;
-            context.matching = options.colorMatching;
-            context.dither = options.ditherMethod;
+            context.reduce = options.reduce;
             context.area = op.area;
             if (info.needsPalette && !(context.palette = needPalette()))
                 return fail(kExitFailed, wxString());
@@ -110,6 +110,10 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
                 return fail(kExitUsage, wxString::Format("%s: --%s %d,%d,%d,%d lies outside the %d x %d picture", input,
                                                          info.key, op.area.x, op.area.y, op.area.width, op.area.height,
                                                          size.GetWidth(), size.GetHeight()));
+            case CommandOutcome::NoFreeEntry:
+                return fail(kExitUsage, wxString::Format("%s: --%s has no palette entry to use: --reserve "
+                                                         "reserves every one",
+                                                         input, info.key));
             case CommandOutcome::NoPicture:
             case CommandOutcome::NoPalette:
             case CommandOutcome::OutOfMemory: throw std::bad_alloc();
@@ -122,13 +126,16 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             const GamePalette* palette = needPalette();
             if (!palette)
                 return fail(kExitFailed, wxString());
-            result.invalid = CountInvalid(picture, *palette);
+            const InvalidPixels invalid = CountInvalid(picture, *palette);
+            result.invalid = invalid.notInPalette;
+            result.onReserved = invalid.onReserved;
         }
 
         if (!options.comparePrefix.empty())
         {
             step = "comparing the reductions";
             CommandContext context;
+            context.reduce = options.reduce;
             if (!(context.palette = needPalette()))
                 return fail(kExitFailed, wxString());
             // The six side by side; each is written as soon as it is ready.
@@ -166,6 +173,7 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
         if (!target.path.empty())
         {
             step = "saving";
+            SetReservedEntries(picture, options.reserved);
             if (target.type == wxBITMAP_TYPE_JPEG)
                 picture.SetOption(wxIMAGE_OPTION_QUALITY, static_cast<int>(options.quality));
             wxString why;
@@ -193,6 +201,7 @@ bool LoadPalette(const Options& options, GamePalette& palette)
         Fail(wxString::Format("no game palette: cannot read warbrace.pal in \"%s\"", folder));
         return false;
     }
+    palette.reserved = options.reserved;
     return true;
 }
 
@@ -202,6 +211,14 @@ Result ConvertOne(const Options& options, const wxString& input, const Target& t
     Result result = ConvertSteps(options, input, target, needPalette, warnings);
     result.messages = std::move(warnings);
     return result;
+}
+
+wxString InvalidSummary(const Result& result)
+{
+    wxString text = wxString::Format("%d pixels not in the game palette", result.invalid);
+    if (result.onReserved > 0)
+        text += wxString::Format(", %d on reserved entries", result.onReserved);
+    return text;
 }
 
 void PrintLog(const Result& result, const wxString& file)
@@ -244,7 +261,7 @@ int RunSingle(const Options& options)
                    c.figures.meanError, c.figures.largestError, c.figures.entriesUsed, Utf8(c.path).c_str());
     }
     if (result.invalid >= 0)
-        printf("%d pixels not in the game palette\n", result.invalid);
+        printf("%s\n", Utf8(InvalidSummary(result)).c_str());
     fflush(stdout);
-    return Worse(result.status, result.invalid > 0 ? kExitInvalidPixels : kExitOk);
+    return Worse(result.status, result.invalid + result.onReserved > 0 ? kExitInvalidPixels : kExitOk);
 }

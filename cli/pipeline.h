@@ -33,6 +33,7 @@ struct Result
     wxString reason;                // why it failed, or a note on a damaged input
     std::vector<wxString> messages; // what the reader and writer logged
     int invalid = -1;               // pixels off the palette, when checked
+    int onReserved = 0;             // and pixels on reserved entries only
     bool measured = false;          // --stats: the figures of the last reduction
     ReductionFigures figures;
     struct Compared
@@ -56,6 +57,10 @@ bool LoadPalette(const Options& options, GamePalette& palette);
 // runs out of memory ends as a failure that names the step: the picture is
 // then not saved.
 Result ConvertOne(const Options& options, const wxString& input, const Target& target, const NeedPalette& needPalette);
+
+// "N pixels not in the game palette", and ", M on reserved entries" when
+// there are such.
+wxString InvalidSummary(const Result& result);
 
 // What the readers and writers said about a picture; in a batch each line
 // names its file.

@@ -22,12 +22,16 @@
 #include "icons/monitor_error_disabled.xpm"
 #include "icons/page_copy.xpm"
 #include "icons/page_copy_disabled.xpm"
+#include "icons/pencil.xpm"
+#include "icons/pencil_disabled.xpm"
+#include "icons/picker.xpm"
 #include "icons/picture_save.xpm"
 #include "icons/picture_save_disabled.xpm"
 #include "icons/rotate_clockwise.xpm"
 #include "icons/rotate_clockwise_disabled.xpm"
 #include "icons/rotate_counter_clockwise.xpm"
 #include "icons/rotate_counter_clockwise_disabled.xpm"
+#include "icons/select.xpm"
 #include "icons/shape_flip_horizontal.xpm"
 #include "icons/shape_flip_horizontal_disabled.xpm"
 #include "icons/shape_flip_vertical.xpm"
@@ -66,12 +70,16 @@ wxBitmap GetBitmapResource(const wxString& name)
         {"monitor_error_disabled.xpm", monitor_error_disabled_xpm},
         {"page_copy.xpm", page_copy_xpm},
         {"page_copy_disabled.xpm", page_copy_disabled_xpm},
+        {"pencil.xpm", pencil_xpm},
+        {"pencil_disabled.xpm", pencil_disabled_xpm},
+        {"picker.xpm", picker_xpm},
         {"picture_save.xpm", picture_save_xpm},
         {"picture_save_disabled.xpm", picture_save_disabled_xpm},
         {"rotate_clockwise.xpm", rotate_clockwise_xpm},
         {"rotate_clockwise_disabled.xpm", rotate_clockwise_disabled_xpm},
         {"rotate_counter_clockwise.xpm", rotate_counter_clockwise_xpm},
         {"rotate_counter_clockwise_disabled.xpm", rotate_counter_clockwise_disabled_xpm},
+        {"select.xpm", select_xpm},
         {"shape_flip_horizontal.xpm", shape_flip_horizontal_xpm},
         {"shape_flip_horizontal_disabled.xpm", shape_flip_horizontal_disabled_xpm},
         {"shape_flip_vertical.xpm", shape_flip_vertical_xpm},

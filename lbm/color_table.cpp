@@ -127,15 +127,29 @@ int nearest_color_index(const RgbColor* table, int n, RgbColor c)
     return best;
 }
 
-ColorLookup::ColorLookup(const ColorTable& colors, Messages& messages) : table(colors)
+ColorLookup::ColorLookup(const ColorTable& colors, Messages& messages, const std::vector<bool>* reserved)
+    : table(colors)
 {
-    // A colour listed twice keeps its lowest index.
+    auto isReserved = [reserved](size_t i) { return reserved && i < reserved->size() && (*reserved)[i]; };
+    // A colour listed twice keeps its lowest index, a free one first.
+    for (const bool pass : {false, true})
+        for (size_t i = 0; i < table.size(); ++i)
+        {
+            if (isReserved(i) != pass || hash.lookup(table[i]) >= 0)
+                continue;
+            if (hash.add(table[i], static_cast<int32_t>(i)) != 0)
+                messages.emplace_back("out of memory adding to hash table");
+        }
     for (size_t i = 0; i < table.size(); ++i)
+        if (!isReserved(i))
+        {
+            nearestTable.push_back(table[i]);
+            nearestIndex.push_back(static_cast<int32_t>(i));
+        }
+    if (nearestTable.empty())
     {
-        if (hash.lookup(table[i]) >= 0)
-            continue;
-        if (hash.add(table[i], static_cast<int32_t>(i)) != 0)
-            messages.emplace_back("out of memory adding to hash table");
+        nearestTable = table;
+        nearestIndex.clear();
     }
 }
 
@@ -145,7 +159,9 @@ int ColorLookup::index_of_slow(uint32_t key)
     int32_t index = hash.lookup(c);
     if (index < 0)
     {
-        index = nearest_color_index(table.data(), static_cast<int>(table.size()), c);
+        index = nearest_color_index(nearestTable.data(), static_cast<int>(nearestTable.size()), c);
+        if (index >= 0 && !nearestIndex.empty())
+            index = nearestIndex[static_cast<size_t>(index)];
         // Cache the search so it runs once per distinct colour; without
         // memory for that, just go on searching.
         if (caching && hash.add(c, index) != 0)

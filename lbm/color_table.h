@@ -137,13 +137,16 @@ private:
 };
 
 // The exact-match lookup for one save, filled from the colour table, with
-// the nearest-colour results cached as they are found.
+// the nearest-colour results cached as they are found. A colour gets its
+// lowest free index: entries flagged in reserved (entries that the game
+// changes as it runs, say) only when no free entry has the colour, and never
+// as the nearest colour while there is a free entry.
 class ColorLookup
 {
 public:
     // Throws std::bad_alloc when the hash cannot be created. A colour that
     // cannot be added is reported and left to the nearest-colour search.
-    ColorLookup(const ColorTable& table, Messages& messages);
+    ColorLookup(const ColorTable& table, Messages& messages, const std::vector<bool>* reserved = nullptr);
 
     int index_of(RgbColor c) { return index_of_key(RecentColors::key_of(c)); }
     int index_of_key(uint32_t key)
@@ -153,6 +156,10 @@ public:
     }
 
     const ColorTable& table;
+    // The entries a nearest colour may be: the free ones, or all of them
+    // when none is free.
+    ColorTable nearestTable;
+    std::vector<int32_t> nearestIndex;
     ColorHash hash;
     RecentColors recent;
     // The first failed add turns caching off for the rest of the save.

@@ -114,7 +114,8 @@ void write_be32(std::vector<uint8_t>& out, uint32_t value)
     out.push_back(static_cast<uint8_t>(value));
 }
 
-bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vector<uint8_t>& file, Messages& messages)
+bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vector<uint8_t>& file, Messages& messages,
+                 const std::vector<bool>* reserved)
 {
     file.clear();
     if (!picture.rgb || picture.width <= 0 || picture.height <= 0)
@@ -155,7 +156,7 @@ bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vect
             if (palette && palette->size() <= static_cast<size_t>(kMaxColors))
             {
                 table = *palette;
-                lookup = std::make_unique<ColorLookup>(table, messages);
+                lookup = std::make_unique<ColorLookup>(table, messages, reserved);
             }
             else if (!palette)
                 builder = std::make_unique<ColorTableBuilder>(kMaxColors);

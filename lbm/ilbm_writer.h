@@ -37,7 +37,10 @@ void write_be32(std::vector<uint8_t>& out, uint32_t value);
 // Builds the file: FORM ILBM with BMHD, CMAP and BODY (8 planes, ByteRun1).
 // The colour table is the palette when one is given (an empty one counts as
 // none), otherwise the picture's own colours (see build_color_table). On failure file is left empty,
-// the reasons are in messages, and the result is false.
-bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vector<uint8_t>& file, Messages& messages);
+// the reasons are in messages, and the result is false. reserved, when given,
+// flags palette entries that a pixel gets only when no free entry has its
+// colour (see ColorLookup).
+bool encode_ilbm(const RgbPicture& picture, const ColorTable* palette, std::vector<uint8_t>& file, Messages& messages,
+                 const std::vector<bool>* reserved = nullptr);
 
 } // namespace lbm_writer

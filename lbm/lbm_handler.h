@@ -3,11 +3,19 @@
 // picture of a LIST or CAT, and writes ILBM.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include <wx/image.h>
+
+// The image option that names the palette entries a saved picture's pixels
+// avoid where a free entry has the same colour: their indices, separated by
+// commas ("0,240,241").
+constexpr const char* kReservedEntriesOption = "PictornReservedEntries";
+// Sets that option to the flagged entries (empty when none is).
+void SetReservedEntries(wxImage& image, const std::bitset<256>& reserved);
 
 class LBMHandler : public wxImageHandler
 {

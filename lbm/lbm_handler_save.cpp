@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include <wx/arrstr.h>
 #include <wx/log.h>
 #include <wx/palette.h>
 #include <wx/stream.h>
@@ -30,6 +31,15 @@ bool write_all(wxOutputStream& stream, const std::vector<uint8_t>& bytes)
 
 } // namespace
 
+void SetReservedEntries(wxImage& image, const std::bitset<256>& reserved)
+{
+    wxString list;
+    for (size_t i = 0; i < reserved.size(); ++i)
+        if (reserved[i])
+            list += wxString::Format(list.empty() ? "%zu" : ",%zu", i);
+    image.SetOption(kReservedEntriesOption, list);
+}
+
 bool LBMHandler::SaveFile(wxImage* image, wxOutputStream& stream, bool)
 {
     if (!image || !image->IsOk())
@@ -55,8 +65,19 @@ bool LBMHandler::SaveFile(wxImage* image, wxOutputStream& stream, bool)
             usePalette = true;
         }
 #endif
+        std::vector<bool> reserved;
+        for (const wxString& item : wxSplit(image->GetOption(kReservedEntriesOption), ',', '\0'))
+        {
+            unsigned long index = 0;
+            if (item.ToULong(&index) && index < palette.size())
+            {
+                reserved.resize(palette.size());
+                reserved[index] = true;
+            }
+        }
         const lbm_writer::RgbPicture picture{image->GetData(), image->GetWidth(), image->GetHeight()};
-        encoded = lbm_writer::encode_ilbm(picture, usePalette ? &palette : nullptr, file, messages);
+        encoded = lbm_writer::encode_ilbm(picture, usePalette ? &palette : nullptr, file, messages,
+                                          reserved.empty() ? nullptr : &reserved);
     }
     catch (const std::bad_alloc&)
     {

@@ -205,7 +205,8 @@ namespace {
 class ColourSet
 {
 public:
-    explicit ColourSet(const GamePalette& palette)
+    // The colours of the entries whose reserved flag is `reserved`.
+    ColourSet(const GamePalette& palette, bool reserved)
     {
         const size_t n = static_cast<size_t>(std::max(palette.Count(), 0));
         while ((size_t{1} << bits) < 4 * n)
@@ -213,6 +214,8 @@ public:
         slots.assign(size_t{1} << bits, 0);
         for (int i = 0; i < palette.Count(); ++i)
         {
+            if (palette.IsReserved(i) != reserved)
+                continue;
             const unsigned char r = palette.colors.red[i], g = palette.colors.green[i], b = palette.colors.blue[i];
             const uint32_t key = (uint32_t{r} << 16 | uint32_t{g} << 8 | b) | kPresent;
             size_t at = Slot(key);
@@ -240,30 +243,30 @@ private:
     std::vector<uint32_t> slots;
 };
 
-// Runs visit(pixel) for every pixel whose colour is not exactly a palette
-// colour. The palette's own lookup gives an entry of exactly the colour when
-// there is one (its distance is 0 only then), so a pixel is invalid exactly
-// when its colour is not among the entries.
+// Runs visit(pixel) for every pixel whose colour is not exactly the colour
+// of a free palette entry.
 template <typename Visit>
-int ForEachInvalid(const wxImage& picture, const GamePalette& palette, Visit visit)
+InvalidPixels ForEachInvalid(const wxImage& picture, const GamePalette& palette, Visit visit)
 {
+    InvalidPixels invalid;
     if (!picture.IsOk() || !palette.IsOk())
-        return 0;
-    const ColourSet colours(palette);
+        return invalid;
+    const ColourSet free(palette, false);
+    const bool anyReserved = palette.reserved.any();
+    const ColourSet reserved(palette, true);
     const unsigned char* data = picture.GetData();
     const size_t count = static_cast<size_t>(picture.GetWidth()) * static_cast<size_t>(picture.GetHeight());
-    int invalid = 0;
     uint32_t lastValid = 0xFFFFFFFF; // runs of one colour are common
     for (size_t k = 0; k < count; ++k)
     {
         const uint32_t key = uint32_t{data[k * 3]} << 16 | uint32_t{data[k * 3 + 1]} << 8 | data[k * 3 + 2];
         if (key == lastValid)
             continue;
-        if (colours.Contains(key))
+        if (free.Contains(key))
             lastValid = key;
         else
         {
-            ++invalid;
+            ++(anyReserved && reserved.Contains(key) ? invalid.onReserved : invalid.notInPalette);
             visit(k);
         }
     }
@@ -272,10 +275,10 @@ int ForEachInvalid(const wxImage& picture, const GamePalette& palette, Visit vis
 
 } // namespace
 
-int HighlightInvalid(wxImage& picture, const GamePalette& palette)
+InvalidPixels HighlightInvalid(wxImage& picture, const GamePalette& palette)
 {
     if (!picture.IsOk() || !palette.IsOk())
-        return 0;
+        return InvalidPixels();
     picture.UnShare();
     unsigned char* data = picture.GetData();
     return ForEachInvalid(picture, palette, [data](size_t k) {
@@ -285,7 +288,7 @@ int HighlightInvalid(wxImage& picture, const GamePalette& palette)
     });
 }
 
-int CountInvalid(const wxImage& picture, const GamePalette& palette)
+InvalidPixels CountInvalid(const wxImage& picture, const GamePalette& palette)
 {
     return ForEachInvalid(picture, palette, [](size_t) {});
 }

@@ -31,7 +31,16 @@ ResizeResult ResizeToStandard(const wxImage& picture);
 // the picture unchanged, when the working buffer cannot be allocated.
 bool IncreaseContrast(wxImage& picture);
 
-// Marks every pixel whose colour is not a palette colour; returns how many.
-int HighlightInvalid(wxImage& picture, const GamePalette& palette);
-// Counts those pixels without changing anything.
-int CountInvalid(const wxImage& picture, const GamePalette& palette);
+// The pixels that a unit picture may not have: those whose colour is not in
+// the palette, and those whose colour stands only at reserved entries.
+struct InvalidPixels
+{
+    int notInPalette = 0;
+    int onReserved = 0;
+    int Total() const { return notInPalette + onReserved; }
+};
+
+// Marks every invalid pixel; returns how many of each kind there are.
+InvalidPixels HighlightInvalid(wxImage& picture, const GamePalette& palette);
+// Counts them without changing anything.
+InvalidPixels CountInvalid(const wxImage& picture, const GamePalette& palette);

@@ -132,12 +132,112 @@ wxPalette GamePalette::ToPalette() const
     return palette;
 }
 
+int GamePalette::FreeCount() const
+{
+    int free = 0;
+    for (int i = 0; i < colors.count; ++i)
+        free += reserved[i] ? 0 : 1;
+    return free;
+}
+
 int GamePalette::ExactIndex(unsigned char r, unsigned char g, unsigned char b) const
 {
+    int firstReserved = -1;
     for (int i = 0; i < colors.count; ++i)
         if (colors.red[i] == r && colors.green[i] == g && colors.blue[i] == b)
-            return i;
-    return -1;
+        {
+            if (!reserved[i])
+                return i;
+            if (firstReserved < 0)
+                firstReserved = i;
+        }
+    return firstReserved;
+}
+
+bool ParseEntryList(const wxString& text, PaletteEntrySet& set, wxString& error)
+{
+    PaletteEntrySet parsed;
+    const size_t n = text.length();
+    size_t i = 0;
+    auto separator = [&](size_t at) { return IsBlank(text[at]) || text[at] == ','; };
+    auto skipBlanks = [&] {
+        while (i < n && IsBlank(text[i]))
+            ++i;
+    };
+    // A decimal index; digits past the fourth only make it larger than 255.
+    auto number = [&](long& value) {
+        const size_t start = i;
+        value = 0;
+        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+            if (i - start < 4)
+                value = value * 10 + static_cast<long>(text[i].GetValue() - '0');
+        return i > start;
+    };
+    while (true)
+    {
+        while (i < n && separator(i))
+            ++i;
+        if (i >= n)
+            break;
+        const size_t start = i;
+        long first = 0, last = 0;
+        bool ok = number(first);
+        last = first;
+        if (ok)
+        {
+            const size_t end = i;
+            skipBlanks();
+            if (i < n && text[i] == '-')
+            {
+                ++i;
+                skipBlanks();
+                ok = number(last);
+            }
+            else
+                i = end;
+        }
+        if (!ok || (i < n && !separator(i)))
+        {
+            size_t end = i;
+            while (end < n && text[end] != ',')
+                ++end;
+            error =
+                wxString::Format("\"%s\" is not an entry or a range of entries", text.Mid(start, end - start).Trim());
+            return false;
+        }
+        if (first > 255 || last > 255)
+        {
+            error = wxString::Format("\"%s\" is outside 0-255", text.Mid(start, i - start));
+            return false;
+        }
+        if (last < first)
+        {
+            error = wxString::Format("the range \"%s\" runs backwards", text.Mid(start, i - start));
+            return false;
+        }
+        for (long e = first; e <= last; ++e)
+            parsed.set(static_cast<size_t>(e));
+    }
+    set = parsed;
+    return true;
+}
+
+wxString FormatEntryList(const PaletteEntrySet& set)
+{
+    wxString list;
+    for (size_t e = 0; e < set.size(); ++e)
+    {
+        if (!set[e])
+            continue;
+        size_t last = e;
+        while (last + 1 < set.size() && set[last + 1])
+            ++last;
+        if (!list.empty())
+            list += ", ";
+        list += last == e ? wxString::Format("%zu", e) : wxString::Format("%zu-%zu", e, last);
+        e = last;
+    }
+    return list;
 }
 
 bool LoadGamePalette(const wxString& gameFolder, GamePalette& palette)

@@ -1,6 +1,7 @@
 // The game palette, read from "warbrace.pal" in the game folder.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 
 #include <wx/arrstr.h>
@@ -33,14 +34,28 @@ wxArrayString SplitPaletteText(const char* bytes, size_t size);
 // false when the third line holds no count or a count outside 1..256.
 bool ParseGamePalette(const wxArrayString& lines, GamePaletteEntries& entries);
 
+// A set of palette entries by index, such as the reserved ones.
+using PaletteEntrySet = std::bitset<kMaxPaletteEntries>;
+
+// Reads a list of entries such as "0, 240-255": indices and ranges from 0 to
+// 255, separated by commas or spaces; an empty text is the empty set. On a
+// fault returns false with error saying what is wrong, set unchanged.
+bool ParseEntryList(const wxString& text, PaletteEntrySet& set, wxString& error);
+// The set as such a list, with runs as ranges: "0, 240-255"; "" when empty.
+wxString FormatEntryList(const PaletteEntrySet& set);
+
 // The game palette as the program works with it: the file's colours with
-// their L*u*v* values. A plain value whose copies share nothing, so that
+// their L*u*v* values, and the entries the artist reserved (those that the
+// game changes as it runs, or that mean transparency): the reduction never
+// picks them, and a pixel whose colour stands only at reserved entries is
+// not a valid unit pixel. A plain value whose copies share nothing, so that
 // every thread can hold its own (the toolkit's palette counts references
 // without atomics).
 struct GamePalette
 {
     GamePaletteEntries colors;
     LuvColor luv[kMaxPaletteEntries] = {};
+    PaletteEntrySet reserved;
 
     GamePalette() = default;
     // The entries with their L*u*v* values worked out.
@@ -50,7 +65,11 @@ struct GamePalette
     bool IsOk() const { return colors.count > 0; }
     // A toolkit palette of the entries, to attach to a picture.
     wxPalette ToPalette() const;
-    // The first entry of exactly this colour, or -1.
+    bool IsReserved(int index) const { return index >= 0 && index < kMaxPaletteEntries && reserved[index]; }
+    // How many of the entries are not reserved.
+    int FreeCount() const;
+    // The first free entry of exactly this colour, else the first reserved
+    // one (the entry the LBM writer stores for it), or -1.
     int ExactIndex(unsigned char r, unsigned char g, unsigned char b) const;
 };
 

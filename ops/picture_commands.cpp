@@ -108,7 +108,7 @@ wxImage Compute(PictureCommand command, wxImage& picture, int marginX, int margi
             result.outcome = CommandOutcome::Unchanged;
             return picture;
         }
-        return ReduceColors(picture, *context.palette, context.matching, context.dither, marginX, marginY);
+        return ReduceColors(picture, *context.palette, context.reduce, marginX, marginY);
     case PictureCommand::Grayscale: return GrayscalePicture(picture);
     case PictureCommand::HighlightInvalid:
         // Likewise.
@@ -140,6 +140,11 @@ CommandResult ApplyPictureCommand(PictureCommand command, wxImage picture, int m
     if (info.needsPalette && (!context.palette || !context.palette->IsOk()))
     {
         result.outcome = CommandOutcome::NoPalette;
+        return result;
+    }
+    if (command == PictureCommand::Reduce && context.palette->FreeCount() == 0)
+    {
+        result.outcome = CommandOutcome::NoFreeEntry;
         return result;
     }
     if (info.needsArea)

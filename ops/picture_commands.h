@@ -9,6 +9,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include "ops/adjust.h"
 #include "ops/game_palette.h"
 #include "ops/reduce_settings.h"
 
@@ -66,8 +67,7 @@ const PictureCommandInfo* FindCommandByKey(const wxString& key);
 struct CommandContext
 {
     const GamePalette* palette = nullptr; // null when there is no game palette
-    ColorMatching matching = kDefaultColorMatching;
-    DitherMethod dither = kDefaultDitherMethod;
+    ReduceSettings reduce;
     wxRect area; // the rectangle of a command that needs one
 };
 
@@ -77,6 +77,7 @@ enum class CommandOutcome
     Unchanged, // nothing to do: the picture stays as it is, and no step is made
     NoPicture,
     NoPalette,
+    NoFreeEntry, // Reduce: every entry of the palette is reserved
     NoArea,      // an empty rectangle, or none
     AreaOutside, // the rectangle does not lie inside the picture
     OutOfMemory,
@@ -88,7 +89,7 @@ struct CommandResult
     wxImage picture;
     int marginX = 0;
     int marginY = 0;
-    int invalid = 0; // HighlightInvalid: how many pixels it marked
+    InvalidPixels invalid; // HighlightInvalid: the pixels it marked
 };
 
 // Applies the command to a picture whose border margins are marginX and

@@ -211,14 +211,29 @@ void DiffuseStucki(wxImage& work, int y, int x, int er, int eg, int eb)
     DiffuseAt<kStuckiKernel>(work.GetData(), work.GetWidth(), work.GetHeight(), y, x, er, eg, eb);
 }
 
-wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, ColorMatching colorMatching,
-                     DitherMethod ditherMethod, int marginX, int marginY)
+wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const ReduceSettings& settings, int marginX,
+                     int marginY)
 {
     if (!palette.IsOk() || !picture.IsOk())
         return wxImage();
-    const bool matchLuv = colorMatching == kMatchLuv;
-    const LuvColor* const paletteLuv = palette.luv;
-    const int paletteLuvCount = palette.Count();
+    const bool matchLuv = settings.matching == kMatchLuv;
+    const int amount = std::max(0, std::min(settings.ditherAmount, 100));
+    const DitherMethod ditherMethod = amount == 0 ? kDitherNone : settings.dither;
+
+    // Only the free entries take part: the reduction is that to a palette
+    // without the reserved ones.
+    std::vector<unsigned char> entries;
+    std::vector<LuvColor> entriesLuv;
+    for (int i = 0; i < palette.Count(); ++i)
+        if (!palette.IsReserved(i))
+        {
+            entries.insert(entries.end(), {palette.colors.red[i], palette.colors.green[i], palette.colors.blue[i]});
+            entriesLuv.push_back(palette.luv[i]);
+        }
+    const int entryCount = static_cast<int>(entriesLuv.size());
+    if (entryCount == 0)
+        return wxImage();
+    const LuvColor* const paletteLuv = entriesLuv.data();
 
     const int pictureWidth = picture.GetWidth();
     const int pictureHeight = picture.GetHeight();
@@ -236,7 +251,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, ColorMa
     unsigned char* const pixels = static_cast<unsigned char*>(NewLargeBuffer(rowBytes * h));
     if (!pixels)
         return wxImage();
-    const unsigned char* source = picture.GetData();
+    const unsigned char* const source = picture.GetData();
     for (int y = 0; y < h; ++y)
         std::memcpy(pixels + rowBytes * y, source + (static_cast<size_t>(y + marginY) * pictureWidth + marginX) * 3,
                     rowBytes);
@@ -247,15 +262,21 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, ColorMa
         return wxImage();
     }
 
-    // The entry colours side by side, as the grid reads them.
-    const int entryCount = palette.Count();
-    std::vector<unsigned char> entries(static_cast<size_t>(entryCount) * 3);
-    for (int i = 0; i < entryCount; ++i)
+    // Keeping exact colours: one bit for each 24-bit colour, set for the
+    // free entries' colours (2 MB, of which only the entries' pages are
+    // touched).
+    std::vector<uint64_t> exactColours;
+    if (settings.keepExact)
     {
-        entries[static_cast<size_t>(i) * 3] = palette.colors.red[i];
-        entries[static_cast<size_t>(i) * 3 + 1] = palette.colors.green[i];
-        entries[static_cast<size_t>(i) * 3 + 2] = palette.colors.blue[i];
+        exactColours.assign(size_t{1} << 18, 0);
+        for (size_t i = 0; i < entriesLuv.size(); ++i)
+        {
+            const uint32_t key =
+                uint32_t{entries[i * 3]} << 16 | uint32_t{entries[i * 3 + 1]} << 8 | entries[i * 3 + 2];
+            exactColours[key >> 6] |= uint64_t{1} << (key & 63);
+        }
     }
+    const uint64_t* const exact = exactColours.empty() ? nullptr : exactColours.data();
 
     // Palettes have at most 256 entries; a larger one would not fit the
     // grid's lists, and has its entries searched one by one.
@@ -265,7 +286,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, ColorMa
     std::unique_ptr<PaletteGrid> grid;
     if (useGrid)
         grid.reset(new PaletteGrid(entries.data(), matchLuv ? paletteLuv : nullptr, gridCount, large));
-    LuvNearest nearest(paletteLuv, matchLuv && !useGrid ? paletteLuvCount : 0);
+    LuvNearest nearest(paletteLuv, matchLuv && !useGrid ? entryCount : 0);
     ColorIndexMemo memo(!useGrid && large);
     unsigned char* const in = pixels;
     unsigned char* const out = pixels;
@@ -285,6 +306,19 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, ColorMa
     // byte written, which might have changed it.
     auto step = [=, &memo, &nearest](int y, int x) PICTORN_ALWAYS_INLINE {
         const size_t at = (static_cast<size_t>(y) * w + x) * 3;
+        if (exact)
+        {
+            // The pixel's own colour, before any error reached it.
+            const unsigned char* o = source + (static_cast<size_t>(y + marginY) * pictureWidth + marginX + x) * 3;
+            const uint32_t key = uint32_t{o[0]} << 16 | uint32_t{o[1]} << 8 | o[2];
+            if (exact[key >> 6] >> (key & 63) & 1)
+            {
+                out[at] = o[0];
+                out[at + 1] = o[1];
+                out[at + 2] = o[2];
+                return;
+            }
+        }
         const unsigned char r = in[at], g = in[at + 1], b = in[at + 2];
         if (prepare && x + 2 * kAhead < w)
         {
@@ -314,7 +348,13 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, ColorMa
         out[at + 2] = pb;
         // An error of 0 spreads nothing; it is not tested for, since
         // whether a pixel has one cannot be foreseen.
-        const int er = r - pr, eg = g - pg, eb = b - pb;
+        int er = r - pr, eg = g - pg, eb = b - pb;
+        if (amount < 100)
+        {
+            er = er * amount / 100;
+            eg = eg * amount / 100;
+            eb = eb * amount / 100;
+        }
         if (ditherMethod == kDitherFloydSteinberg)
             Diffuse<kFloydSteinbergKernel>(in, w, h, y, x, er, eg, eb);
         else if (ditherMethod == kDitherStucki)

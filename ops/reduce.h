@@ -15,12 +15,13 @@ int FindNearestLuv(unsigned char red, unsigned char green, unsigned char blue, c
 void DiffuseFloydSteinberg(wxImage& work, int y, int x, int er, int eg, int eb);
 void DiffuseStucki(wxImage& work, int y, int x, int er, int eg, int eb);
 
-// The picture reduced to the palette, with the palette attached. The inner
-// rectangle inside marginX, marginY is reduced; a 160 x 80 picture gets its
-// border back in white or black. Returns an invalid image when there is
-// nothing to reduce: no picture, no palette, or an empty inner rectangle.
-wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, ColorMatching colorMatching,
-                     DitherMethod ditherMethod, int marginX, int marginY);
+// The picture reduced to the palette's free entries, with the palette
+// attached. The inner rectangle inside marginX, marginY is reduced; a 160 x
+// 80 picture gets its border back in white or black. Returns an invalid
+// image when there is nothing to reduce: no picture, no palette, no free
+// entry, or an empty inner rectangle.
+wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const ReduceSettings& settings, int marginX,
+                     int marginY);
 
 // The threads one reduction of a large picture works on: by default (0) one
 // for each core. A program that reduces several pictures at once sets 1.

@@ -19,6 +19,21 @@ enum DitherMethod
 
 constexpr ColorMatching kDefaultColorMatching = kMatchLuv;
 constexpr DitherMethod kDefaultDitherMethod = kDitherStucki;
+// How much of a pixel's error the diffusion passes on, in percent.
+constexpr int kDefaultDitherAmount = 100;
+
+// Everything the artist chooses about a reduction.
+struct ReduceSettings
+{
+    ColorMatching matching = kDefaultColorMatching;
+    DitherMethod dither = kDefaultDitherMethod;
+    // 0-100: each component of a pixel's error is scaled to
+    // error * amount / 100 (truncated toward zero) before it is shared out.
+    int ditherAmount = kDefaultDitherAmount;
+    // A pixel whose colour is exactly a free palette entry keeps it and
+    // passes no error on; error that reaches it is dropped.
+    bool keepExact = false;
+};
 
 // "rgb", "luv"; "none", "floyd-steinberg", "stucki".
 const char* SettingName(ColorMatching matching);

@@ -170,8 +170,8 @@ wxString DescribeFigures(const ReductionFigures& figures)
 ComparedReduction ReduceAndMeasure(const wxImage& picture, int marginX, int marginY, CommandContext context,
                                    const ReductionSetting& setting)
 {
-    context.matching = setting.matching;
-    context.dither = setting.dither;
+    context.reduce.matching = setting.matching;
+    context.reduce.dither = setting.dither;
     ComparedReduction compared;
     compared.result = ApplyPictureCommand(PictureCommand::Reduce, picture, marginX, marginY, context);
     if (compared.result.outcome == CommandOutcome::Changed)

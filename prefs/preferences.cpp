@@ -1,6 +1,7 @@
 #include "prefs/preferences.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -15,6 +16,8 @@ wxBEGIN_EVENT_TABLE(Preferences, wxDialog)
     EVT_RADIOBUTTON(ID_DITHER_NONE, Preferences::OnDitherNoneSelected)
     EVT_RADIOBUTTON(ID_DITHER_FLOYD_STEINBERG, Preferences::OnDitherFloydSteinbergSelected)
     EVT_RADIOBUTTON(ID_DITHER_STUCKI, Preferences::OnDitherStuckiSelected)
+    EVT_CHECKBOX(ID_KEEP_EXACT, Preferences::OnKeepExactClicked)
+    EVT_SPINCTRL(ID_DITHER_AMOUNT, Preferences::OnDitherAmountUpdated)
     EVT_BUTTON(wxID_OK, Preferences::OnOkClick)
     EVT_BUTTON(wxID_CANCEL, Preferences::OnCancelClick)
 wxEND_EVENT_TABLE()
@@ -114,6 +117,24 @@ void Preferences::CreateControls()
     stuckiButton = addChoice(ditherChoices, ID_DITHER_STUCKI, _("Stucki"), 0, true,
                              _("Use Stucki error diffusion for color dithering"));
 
+    // How much of the error the diffusion passes on.
+    auto* amountRow = new wxBoxSizer(wxHORIZONTAL);
+    dialogSizer->Add(amountRow, 0, wxALIGN_LEFT | wxALL, 5);
+    amountRow->Add(new wxStaticText(this, wxID_STATIC, _("Diffusion amount")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    amountSpin = new wxSpinCtrl(this, ID_DITHER_AMOUNT, "100", wxDefaultPosition, spinSize, wxSP_ARROW_KEYS, 0, 100,
+                                kDefaultDitherAmount);
+    const wxString amountTip = _("How much of each pixel's color error the diffusion passes on (0 = none, 100 = all)");
+    amountSpin->SetToolTip(amountTip);
+    amountSpin->SetHelpText(amountTip);
+    amountRow->Add(amountSpin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    amountRow->Add(new wxStaticText(this, wxID_STATIC, "%"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+    keepExactBox = new wxCheckBox(this, ID_KEEP_EXACT, _("Keep exact colors"));
+    const wxString keepTip = _("Pixels that already have a free palette color keep it, and pass no error on");
+    keepExactBox->SetToolTip(keepTip);
+    keepExactBox->SetHelpText(keepTip);
+    dialogSizer->Add(keepExactBox, 0, wxALIGN_LEFT | wxALL, 10);
+
     // OK and Cancel in the platform's order.
     auto* buttons = new wxStdDialogButtonSizer;
     dialogSizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
@@ -150,6 +171,32 @@ void Preferences::SetDitherMethod(DitherMethod method)
         floydSteinbergButton->SetValue(method == kDitherFloydSteinberg);
         stuckiButton->SetValue(method != kDitherNone && method != kDitherFloydSteinberg);
     }
+}
+
+void Preferences::SetKeepExact(bool keep)
+{
+    keepExact = keep;
+    if (keepExactBox)
+        keepExactBox->SetValue(keep);
+}
+
+void Preferences::SetDitherAmount(int percent)
+{
+    if (percent < 0 || percent > 100)
+        percent = kDefaultDitherAmount;
+    amount = percent;
+    if (amountSpin)
+        amountSpin->SetValue(percent);
+}
+
+void Preferences::OnKeepExactClicked(wxCommandEvent&)
+{
+    keepExact = keepExactBox->GetValue();
+}
+
+void Preferences::OnDitherAmountUpdated(wxSpinEvent&)
+{
+    amount = amountSpin->GetValue();
 }
 
 void Preferences::OnJpegQualityUpdated(wxSpinEvent&)
@@ -193,17 +240,21 @@ void Preferences::OnCancelClick(wxCommandEvent& event)
     event.Skip();
 }
 
-bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, ColorMatching& colorMatching, DitherMethod& ditherMethod)
+bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, ReduceSettings& reduce)
 {
     Preferences dialog(parent, ID_PREFERENCES_DIALOG, _("Preferences"), wxDefaultPosition, wxSize(400, 300),
                        kPreferencesStyle);
     dialog.SetJpegQuality(jpegQuality);
-    dialog.SetColorMatching(colorMatching);
-    dialog.SetDitherMethod(ditherMethod);
+    dialog.SetColorMatching(reduce.matching);
+    dialog.SetDitherMethod(reduce.dither);
+    dialog.SetKeepExact(reduce.keepExact);
+    dialog.SetDitherAmount(reduce.ditherAmount);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     jpegQuality = dialog.GetJpegQuality();
-    colorMatching = dialog.GetColorMatching();
-    ditherMethod = dialog.GetDitherMethod();
+    reduce.matching = dialog.GetColorMatching();
+    reduce.dither = dialog.GetDitherMethod();
+    reduce.keepExact = dialog.GetKeepExact();
+    reduce.ditherAmount = dialog.GetDitherAmount();
     return true;
 }

@@ -1,4 +1,4 @@
-// The Preferences dialog: edits working copies of the three settings; the
+// The Preferences dialog: edits working copies of the settings; the
 // main window copies them back only when the dialog ends with OK.
 #pragma once
 
@@ -7,6 +7,7 @@
 
 #include "prefs/settings.h"
 
+class wxCheckBox;
 class wxRadioButton;
 class wxSpinCtrl;
 class wxSpinEvent;
@@ -23,6 +24,8 @@ enum
     ID_MATCH_RGB = 10034,
     ID_MATCH_CIELUV = 10035,
     ID_DITHER_STUCKI = 10036,
+    ID_KEEP_EXACT = 10037,
+    ID_DITHER_AMOUNT = 10038,
 };
 
 constexpr long kPreferencesStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL;
@@ -50,10 +53,14 @@ public:
     void SetJpegQuality(int quality);
     void SetColorMatching(ColorMatching mode);
     void SetDitherMethod(DitherMethod method);
+    void SetKeepExact(bool keep);
+    void SetDitherAmount(int percent);
 
     int GetJpegQuality() const { return quality; }
     ColorMatching GetColorMatching() const { return matching; }
     DitherMethod GetDitherMethod() const { return dither; }
+    bool GetKeepExact() const { return keepExact; }
+    int GetDitherAmount() const { return amount; }
 
     void OnJpegQualityUpdated(wxSpinEvent& event);
     void OnMatchRgbSelected(wxCommandEvent& event);
@@ -61,6 +68,8 @@ public:
     void OnDitherNoneSelected(wxCommandEvent& event);
     void OnDitherFloydSteinbergSelected(wxCommandEvent& event);
     void OnDitherStuckiSelected(wxCommandEvent& event);
+    void OnKeepExactClicked(wxCommandEvent& event);
+    void OnDitherAmountUpdated(wxSpinEvent& event);
     void OnOkClick(wxCommandEvent& event);
     void OnCancelClick(wxCommandEvent& event);
 
@@ -71,14 +80,18 @@ private:
     wxRadioButton* noneButton = nullptr;
     wxRadioButton* floydSteinbergButton = nullptr;
     wxRadioButton* stuckiButton = nullptr;
+    wxCheckBox* keepExactBox = nullptr;
+    wxSpinCtrl* amountSpin = nullptr;
 
     // Match what the controls show at creation until the setters run.
     int quality = kDefaultJpegQuality;
     ColorMatching matching = kDefaultColorMatching;
     DitherMethod dither = kDefaultDitherMethod;
+    bool keepExact = false;
+    int amount = kDefaultDitherAmount;
 };
 
 // The Preferences command: shows the dialog modally with the given settings
 // and writes the edited values back only when the user pressed OK. Returns
 // whether it did.
-bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, ColorMatching& colorMatching, DitherMethod& ditherMethod);
+bool RunPreferencesDialog(wxWindow* parent, int& jpegQuality, ReduceSettings& reduce);

@@ -12,6 +12,31 @@
 #include "app/command_bar.h"
 #include "main_frame_fixture.h"
 #include "ops/picture_commands.h"
+#include "prefs/preferences.h"
+
+// After the dialog's declaration, so that the specialisation below sees it.
+#include <wx/testing.h>
+
+// Answers the Preferences dialog with the reduction settings and OK.
+template <>
+class wxExpectModal<Preferences> : public wxExpectModalBase<Preferences>
+{
+public:
+    explicit wxExpectModal(const ReduceSettings& reduce) : reduce(reduce) {}
+
+protected:
+    int OnInvoked(Preferences* dialog) const override
+    {
+        dialog->SetColorMatching(reduce.matching);
+        dialog->SetDitherMethod(reduce.dither);
+        dialog->SetKeepExact(reduce.keepExact);
+        dialog->SetDitherAmount(reduce.ditherAmount);
+        return wxID_OK;
+    }
+
+private:
+    ReduceSettings reduce;
+};
 
 #ifndef PICTORN_CONVERT
 #error PICTORN_CONVERT must name the converter
@@ -69,7 +94,12 @@ protected:
             wxRemoveFile(output);
         std::string line = Quote(PICTORN_CONVERT) + " --game-folder " + Quote(PICTORN_SOURCE_DIR "/examples/warbrace") +
                            " --match " + SettingName(frame->GetColorMatching()) + " --dither " +
-                           SettingName(frame->GetDitherMethod());
+                           SettingName(frame->GetDitherMethod()) + " --dither-amount " +
+                           std::to_string(frame->GetReduceSettings().ditherAmount) +
+                           (frame->GetReduceSettings().keepExact ? " --keep-exact" : "");
+        const wxString reserved = FormatEntryList(frame->GetGamePalette().reserved);
+        if (!reserved.empty())
+            line += " --reserve " + Quote(reserved);
         for (PictureCommand command : commands)
         {
             const PictureCommandInfo& info = CommandInfo(command);
@@ -111,6 +141,44 @@ TEST_F(CommandsTest, WindowAndConverterGiveTheSamePixels)
                 << converted.GetHeight();
         }
     }
+}
+
+// Keep exact colors, the diffusion amount and the reserved entries of the
+// window reach its reduction as the converter's options reach the converter's.
+TEST_F(CommandsTest, ReduceUsesThePreferencesAndTheReservedEntries)
+{
+    const wxString input = PathOf("uneven.png");
+    wxImage picture = Uneven(160, 80);
+    // A band of exact palette colours, which keep exact leaves alone.
+    const GamePalette& palette = frame->GetGamePalette();
+    for (int x = 0; x < 160; ++x)
+        for (int y = 30; y < 40; ++y)
+        {
+            const int i = (x / 4) % palette.Count();
+            picture.SetRGB(x, y, palette.colors.red[i], palette.colors.green[i], palette.colors.blue[i]);
+        }
+    ASSERT_TRUE(picture.SaveFile(input, wxBITMAP_TYPE_PNG));
+    const wxImage plain = InWindow(input, {PictureCommand::Reduce}, wxRect());
+
+    ReduceSettings settings;
+    settings.dither = kDitherFloydSteinberg;
+    settings.keepExact = true;
+    settings.ditherAmount = 40;
+    wxTEST_DIALOG(Command(ID_MENU_PREFERENCES), wxExpectModal<Preferences>(settings));
+    EXPECT_EQ(frame->GetReduceSettings().keepExact, true);
+    EXPECT_EQ(frame->GetReduceSettings().ditherAmount, 40);
+    wxString error;
+    ASSERT_TRUE(frame->ReserveEntries("0-15, 240-255", error)) << error;
+
+    const wxImage window = InWindow(input, {PictureCommand::Reduce}, wxRect());
+    EXPECT_FALSE(SamePixels(window, plain)) << "the settings must change the reduction";
+    EXPECT_TRUE(SamePixels(window, InConverter(input, {PictureCommand::Reduce}, wxRect())));
+
+    // Remembered for the next window.
+    Reopen();
+    EXPECT_EQ(frame->GetReduceSettings().keepExact, true);
+    EXPECT_EQ(frame->GetReduceSettings().ditherAmount, 40);
+    EXPECT_EQ(frame->GetDitherMethod(), kDitherFloydSteinberg);
 }
 
 TEST_F(CommandsTest, TableIsWholeAndReachesMenuToolbarAndHelp)

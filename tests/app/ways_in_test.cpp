@@ -168,7 +168,7 @@ TEST_F(MainFrameTest, StatusBarSaysWhatHappened)
 {
     // Highlight invalid counts what it marked.
     Open(40, 20);
-    const int invalid = CountInvalid(frame->GetPicture(), frame->GetGamePalette());
+    const int invalid = CountInvalid(frame->GetPicture(), frame->GetGamePalette()).Total();
     ASSERT_GT(invalid, 1);
     Command(ID_MENU_HIGHLIGHT_INVALID);
     EXPECT_EQ(Status(0), wxString::Format("Not in palette: %d", invalid));

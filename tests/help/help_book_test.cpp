@@ -217,7 +217,9 @@ TEST_F(HelpBook, SettingsPageNamesTheDefaults)
                                                                                : "None";
     for (const char* label : {matching, dither})
         EXPECT_NE(html.find(std::string("<b>") + label + "</b> (default)"), std::string::npos) << label;
-    EXPECT_NE(html.find("Default: <b>" + std::to_string(kDefaultJpegQuality) + "</b>"), std::string::npos);
+    for (const int number : {kDefaultJpegQuality, kDefaultDitherAmount})
+        EXPECT_NE(html.find("Default: <b>" + std::to_string(number) + "</b>"), std::string::npos) << number;
+    EXPECT_NE(html.find(ReduceSettings().keepExact ? "on by default" : "off by default"), std::string::npos);
     size_t marks = 0;
     for (size_t at = html.find("(default)"); at != std::string::npos; at = html.find("(default)", at + 1))
         ++marks;

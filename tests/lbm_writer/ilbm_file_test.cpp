@@ -4,6 +4,7 @@
 #include <wx/mstream.h>
 
 #include "ilbm_test_util.h"
+#include "lbm/lbm_handler.h"
 #include "test_support.h"
 
 using namespace writer_test;
@@ -257,5 +258,34 @@ TEST(IlbmFile, StreamFailures)
         LimitedStream full(SIZE_MAX, capacity);
         EXPECT_FALSE(handler->SaveFile(&copy, full)) << capacity;
         EXPECT_EQ(log.errors, std::vector<std::string>{"write error"}) << capacity;
+    }
+}
+
+// With entries reserved, a colour that a free entry also has gets the free
+// index; a colour only at a reserved entry keeps it; a colour in no entry
+// gets the nearest free one, even when a reserved one is nearer.
+TEST(IlbmFile, ReservedEntriesGiveWayToFreeOnes)
+{
+    const Rgb kGrey{128, 128, 128}, kNearGrey{120, 128, 128};
+    // 0 red, 1 grey (reserved), 2 blue, 3 grey, 4 green (reserved)
+    const std::vector<Rgb> colors = {kRed, kGrey, kBlue, kGrey, kGreen};
+    const std::vector<Rgb> pixels = {kGrey, kGreen, kRed, Rgb{0, 250, 0}, kNearGrey, kBlue};
+    wxImage picture = MakePicture(6, 1, [&](int x, int) { return pixels[size_t(x)]; });
+    picture.SetPalette(MakePalette(colors));
+    struct Case
+    {
+        const char* reserved;
+        std::vector<int> indices;
+    };
+    for (const Case& c : {Case{"", {1, 4, 0, 4, 1, 2}}, Case{"1,4", {3, 4, 0, 3, 3, 2}}})
+    {
+        picture.SetOption(kReservedEntriesOption, c.reserved);
+        Bytes file;
+        ASSERT_TRUE(SaveToBytes(picture, file)) << c.reserved;
+        const ParsedFile parsed = ParseForm(file);
+        ASSERT_EQ(parsed.error, "");
+        std::vector<Bytes> planeRows;
+        ASSERT_TRUE(UnpackBody(parsed.chunks.at("BODY"), 6, 1, planeRows));
+        EXPECT_EQ(IndicesFromPlanes(planeRows, 6, 1), c.indices) << c.reserved;
     }
 }

@@ -223,21 +223,40 @@ TEST(HighlightInvalid, MarksExactlyThePixelsNotInThePalette)
     const GamePalette palette = MakeGamePalette({{0, 0, 0}, {255, 255, 255}, {12, 200, 99}});
     wxImage picture = Row({{0, 0, 0}, {12, 200, 99}, {255, 255, 255}, {12, 200, 98}, {0, 0, 0}});
 
-    EXPECT_EQ(CountInvalid(picture, palette), 1);
+    EXPECT_EQ(CountInvalid(picture, palette).Total(), 1);
     const wxImage before = picture; // shares the pixels
-    EXPECT_EQ(HighlightInvalid(picture, palette), 1);
+    EXPECT_EQ(HighlightInvalid(picture, palette).notInPalette, 1);
     const std::vector<Rgb> expected = {{0, 0, 0}, {12, 200, 99}, {255, 255, 255}, {255, 63, 255}, {0, 0, 0}};
     for (int x = 0; x < 5; ++x)
         EXPECT_EQ(At(picture, x, 0), expected[static_cast<size_t>(x)]) << x;
     EXPECT_EQ(At(before, 3, 0), (Rgb{12, 200, 98}));
 
     wxImage allValid = Row({{255, 255, 255}, {0, 0, 0}});
-    EXPECT_EQ(HighlightInvalid(allValid, palette), 0);
+    EXPECT_EQ(HighlightInvalid(allValid, palette).Total(), 0);
     EXPECT_EQ(At(allValid, 0, 0), (Rgb{255, 255, 255}));
 
     // The mark itself is not a palette colour, so it stays marked.
-    EXPECT_EQ(CountInvalid(picture, palette), 1);
-    EXPECT_EQ(HighlightInvalid(picture, GamePalette()), 0);
+    EXPECT_EQ(CountInvalid(picture, palette).Total(), 1);
+    EXPECT_EQ(HighlightInvalid(picture, GamePalette()).Total(), 0);
+}
+
+// A colour that stands only at reserved entries is invalid, counted apart; one
+// that a free entry also has is not.
+TEST(HighlightInvalid, ColoursOnlyAtReservedEntriesAreMarkedAndCountedApart)
+{
+    GamePalette palette = MakeGamePalette({{0, 0, 0}, {255, 0, 255}, {12, 200, 99}, {0, 0, 0}});
+    palette.reserved.set(1);
+    palette.reserved.set(3);
+    wxImage picture = Row({{0, 0, 0}, {255, 0, 255}, {12, 200, 99}, {1, 2, 3}, {255, 0, 255}});
+    const InvalidPixels counted = CountInvalid(picture, palette);
+    EXPECT_EQ(counted.notInPalette, 1);
+    EXPECT_EQ(counted.onReserved, 2);
+    const InvalidPixels marked = HighlightInvalid(picture, palette);
+    EXPECT_EQ(marked.notInPalette, 1);
+    EXPECT_EQ(marked.onReserved, 2);
+    const std::vector<Rgb> expected = {{0, 0, 0}, {255, 63, 255}, {12, 200, 99}, {255, 63, 255}, {255, 63, 255}};
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(At(picture, x, 0), expected[static_cast<size_t>(x)]) << x;
 }
 
 TEST(GamePalette, ExactIndexFindsOnlyAnEntryOfExactlyThatColour)
@@ -257,6 +276,14 @@ TEST(GamePalette, ExactIndexFindsOnlyAnEntryOfExactlyThatColour)
         EXPECT_EQ(palette.ExactIndex(c.colour.r, c.colour.g, c.colour.b), c.index)
             << c.colour.r << "," << c.colour.g << "," << c.colour.b;
     EXPECT_EQ(GamePalette().ExactIndex(0, 0, 0), -1);
+
+    // A reserved entry only when no free one has the colour.
+    GamePalette reserved = palette;
+    reserved.reserved.set(2);
+    reserved.reserved.set(4);
+    EXPECT_EQ(reserved.ExactIndex(12, 200, 99), 3);
+    EXPECT_EQ(reserved.ExactIndex(7, 7, 7), 4);
+    EXPECT_EQ(reserved.FreeCount(), 3);
 }
 
 // The conversion is done here on checked memory; it must give the toolkit's
@@ -322,7 +349,7 @@ TEST(HighlightInvalid, CountAgreesWithThePalettesOwnLookup)
                 palette.GetRGB(palette.GetPixel(c.r, c.g, c.b), &r, &g, &b);
                 expected += r != c.r || g != c.g || b != c.b;
             }
-        EXPECT_EQ(CountInvalid(picture, game), expected) << round;
+        EXPECT_EQ(CountInvalid(picture, game).Total(), expected) << round;
     }
 }
 

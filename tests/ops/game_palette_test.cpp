@@ -237,3 +237,60 @@ TEST(GamePalette, FileNameCaseDoesNotMatter)
 #endif
 
 } // namespace
+
+// Lists of entries as the artist types them, and what each means; the set
+// written back as a list reads as the same set.
+TEST(EntryList, ParsesIndicesAndRanges)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<int> entries; // empty with ok false: refused
+        bool ok;
+    };
+    const Case cases[] = {
+        {"", {}, true},
+        {"  ,, ", {}, true},
+        {"0", {0}, true},
+        {"0, 240-243", {0, 240, 241, 242, 243}, true},
+        {"5 3,3  1 - 2", {1, 2, 3, 5}, true},
+        {"255", {255}, true},
+        {"7-7", {7}, true},
+        {"256", {}, false},
+        {"0-300", {}, false},
+        {"9-3", {}, false},
+        {"-4", {}, false},
+        {"3-", {}, false},
+        {"a", {}, false},
+        {"1;2", {}, false},
+        {"12x", {}, false},
+        {"99999999999999999999", {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        PaletteEntrySet set;
+        set.set(100); // left alone on a refusal
+        wxString error;
+        ASSERT_EQ(ParseEntryList(c.text, set, error), c.ok) << c.text;
+        if (!c.ok)
+        {
+            EXPECT_FALSE(error.empty()) << c.text;
+            EXPECT_TRUE(set[100] && set.count() == 1) << c.text;
+            continue;
+        }
+        PaletteEntrySet expected;
+        for (int e : c.entries)
+            expected.set(static_cast<size_t>(e));
+        EXPECT_EQ(set, expected) << c.text;
+        PaletteEntrySet again;
+        ASSERT_TRUE(ParseEntryList(FormatEntryList(set), again, error)) << c.text;
+        EXPECT_EQ(again, set) << c.text;
+    }
+    PaletteEntrySet set;
+    set.set(0);
+    for (int i = 240; i < 256; ++i)
+        set.set(static_cast<size_t>(i));
+    set.set(17);
+    EXPECT_EQ(FormatEntryList(set), "0, 17, 240-255");
+    EXPECT_EQ(FormatEntryList(PaletteEntrySet()), "");
+}

@@ -38,8 +38,15 @@ struct TestPalette
     }
     wxImage Reduce(const wxImage& picture, int matching, int dither, int mx = 0, int my = 0) const
     {
-        return ReduceColors(picture, game, static_cast<ColorMatching>(matching), static_cast<DitherMethod>(dither), mx,
-                            my);
+        return Reduce(picture, Settings(matching, dither), mx, my);
+    }
+    wxImage Reduce(const wxImage& picture, const ReduceSettings& settings, int mx = 0, int my = 0) const
+    {
+        return ReduceColors(picture, game, settings, mx, my);
+    }
+    static ReduceSettings Settings(int matching, int dither)
+    {
+        return ReduceSettings{static_cast<ColorMatching>(matching), static_cast<DitherMethod>(dither)};
     }
     GamePalette game;
     wxPalette palette;
@@ -56,25 +63,38 @@ wxImage Filled(int w, int h, Rgb c)
 
 // The reduction as the algorithm reads, pixel by pixel through the toolkit,
 // with no shortcut: what the fast version must match exactly.
-wxImage ReferenceReduce(const wxImage& picture, const TestPalette& p, int matching, int dither, int mx, int my)
+// Keeping exact colours: a pixel whose own colour is a palette entry's gets
+// it back and passes nothing on. The amount scales each error component,
+// truncating toward zero.
+wxImage ReferenceReduce(const wxImage& picture, const TestPalette& p, const ReduceSettings& s, int mx, int my)
 {
     const int W = picture.GetWidth(), H = picture.GetHeight();
-    wxImage work = picture.GetSubImage(wxRect(mx, my, W - 2 * mx, H - 2 * my));
+    const wxImage original = picture.GetSubImage(wxRect(mx, my, W - 2 * mx, H - 2 * my));
+    wxImage work = original.Copy();
     const int w = work.GetWidth(), h = work.GetHeight();
     wxImage result(w, h, true);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
+            const unsigned char or_ = original.GetRed(x, y), og = original.GetGreen(x, y), ob = original.GetBlue(x, y);
+            if (s.keepExact && p.game.ExactIndex(or_, og, ob) >= 0)
+            {
+                result.SetRGB(x, y, or_, og, ob);
+                continue;
+            }
             const unsigned char r = work.GetRed(x, y), g = work.GetGreen(x, y), b = work.GetBlue(x, y);
-            const int i = matching == kMatchLuv ? FindNearestLuv(r, g, b, p.luv.data(), static_cast<int>(p.luv.size()))
-                                                : p.NearestRgb(r, g, b);
+            const int i = s.matching == kMatchLuv
+                              ? FindNearestLuv(r, g, b, p.luv.data(), static_cast<int>(p.luv.size()))
+                              : p.NearestRgb(r, g, b);
             unsigned char pr, pg, pb;
             p.palette.GetRGB(i, &pr, &pg, &pb);
             result.SetRGB(x, y, pr, pg, pb);
-            if (dither == kDitherFloydSteinberg)
-                DiffuseFloydSteinberg(work, y, x, r - pr, g - pg, b - pb);
-            else if (dither == kDitherStucki)
-                DiffuseStucki(work, y, x, r - pr, g - pg, b - pb);
+            const int er = (r - pr) * s.ditherAmount / 100, eg = (g - pg) * s.ditherAmount / 100,
+                      eb = (b - pb) * s.ditherAmount / 100;
+            if (s.dither == kDitherFloydSteinberg)
+                DiffuseFloydSteinberg(work, y, x, er, eg, eb);
+            else if (s.dither == kDitherStucki)
+                DiffuseStucki(work, y, x, er, eg, eb);
         }
     if (W == 160 && H == 80)
     {
@@ -86,6 +106,11 @@ wxImage ReferenceReduce(const wxImage& picture, const TestPalette& p, int matchi
         result.Resize(wxSize(160, 80), wxPoint(mx, my), v, v, v);
     }
     return result;
+}
+
+wxImage ReferenceReduce(const wxImage& picture, const TestPalette& p, int matching, int dither, int mx, int my)
+{
+    return ReferenceReduce(picture, p, TestPalette::Settings(matching, dither), mx, my);
 }
 
 bool SamePixels(const wxImage& a, const wxImage& b)
@@ -343,7 +368,7 @@ TEST(ReduceColors, NothingToReduce)
     EXPECT_FALSE(p.Reduce(picture, kMatchLuv, kDitherStucki, 0, 15).IsOk()); // no height left
     EXPECT_FALSE(p.Reduce(picture, kMatchLuv, kDitherStucki, -1, 0).IsOk());
     EXPECT_FALSE(p.Reduce(wxImage(), kMatchLuv, kDitherStucki).IsOk());
-    EXPECT_FALSE(ReduceColors(picture, GamePalette(), kMatchLuv, kDitherNone, 0, 0).IsOk());
+    EXPECT_FALSE(ReduceColors(picture, GamePalette(), ReduceSettings(), 0, 0).IsOk());
 
     const wxImage one = p.Reduce(Filled(1, 1, {90, 200, 7}), kMatchLuv, kDitherStucki);
     ASSERT_TRUE(one.IsOk());
@@ -518,6 +543,115 @@ TEST(ReduceColors, ThreadsGiveThePlainPassResult)
     }
     SetReductionThreads(0);
     EXPECT_GE(ReductionThreads(), 1u);
+}
+
+// A noisy gradient with flat patches of palette colours, as a picture that
+// has been touched up by hand has.
+wxImage TouchedUp(int w, int h, const std::vector<Rgb>& colors, std::mt19937& random)
+{
+    std::uniform_int_distribution<int> byte(0, 255);
+    wxImage picture(w, h, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const Rgb& entry = colors[static_cast<size_t>((x / 9 + y / 4) % static_cast<int>(colors.size()))];
+            if ((x / 5 + y / 3) % 3 == 0)
+                picture.SetRGB(x, y, entry.r, entry.g, entry.b);
+            else
+                picture.SetRGB(x, y, ClampToByte(x * 255 / w + byte(random) % 50 - 25),
+                               ClampToByte(y * 255 / h + byte(random) % 50 - 25), ClampToByte(byte(random) % 256));
+        }
+    return picture;
+}
+
+// Reserved entries: the reduction is the one to the palette without them,
+// for random palettes whose reserved entries have colours that free ones
+// share, and for the sample palette with its first and last sixteen
+// reserved.
+TEST(ReduceColors, ReservedEntriesAreNeverPicked)
+{
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 6; ++round)
+    {
+        std::vector<Rgb> colors = round == 5 ? SamplePaletteColors() : std::vector<Rgb>(8 + byte(random) % 40);
+        ASSERT_FALSE(colors.empty());
+        if (round < 5)
+            for (Rgb& c : colors)
+                c = {byte(random), byte(random), byte(random)};
+        TestPalette full(colors);
+        std::vector<Rgb> free;
+        for (size_t i = 0; i < colors.size(); ++i)
+        {
+            const bool reserve = round == 5 ? i < 16 || i >= colors.size() - 16 : byte(random) % 3 == 0;
+            if (reserve)
+                full.game.reserved.set(i);
+            else
+                free.push_back(colors[i]);
+        }
+        if (round < 5)
+            colors[1] = colors[0]; // one colour at a free and at a reserved index, in some rounds
+        const TestPalette without(free);
+        const wxImage picture = TouchedUp(round == 4 ? 300 : 60, round == 4 ? 240 : 40, colors, random);
+        for (int matching : {kMatchRgb, kMatchLuv})
+            for (int dither : {kDitherNone, kDitherFloydSteinberg, kDitherStucki})
+                ASSERT_TRUE(
+                    SamePixels(full.Reduce(picture, matching, dither), without.Reduce(picture, matching, dither)))
+                    << "round " << round << " matching " << matching << " dither " << dither;
+    }
+}
+
+TEST(ReduceColors, WithEveryEntryReservedThereIsNothingToReduce)
+{
+    TestPalette p({{0, 0, 0}, {255, 255, 255}});
+    p.game.reserved.set();
+    EXPECT_EQ(p.game.FreeCount(), 0);
+    EXPECT_FALSE(p.Reduce(Filled(4, 4, {9, 9, 9}), kMatchLuv, kDitherStucki).IsOk());
+}
+
+// Keep-exact and the diffusion amount against the reference in all six
+// modes, on a picture small enough for one thread and on one large enough
+// to be shared out; amount 100 with keep-exact off is today's reduction, and
+// amount 0 is no diffusion.
+TEST(ReduceColors, KeepExactAndAmountMatchTheReference)
+{
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<Rgb> colors(40);
+    for (Rgb& c : colors)
+        c = {byte(random), byte(random), byte(random)};
+    const TestPalette p(colors);
+    for (const wxSize size : {wxSize(70, 30), wxSize(320, 240)})
+    {
+        const wxImage picture = TouchedUp(size.x, size.y, colors, random);
+        for (int matching : {kMatchRgb, kMatchLuv})
+            for (int dither : {kDitherNone, kDitherFloydSteinberg, kDitherStucki})
+            {
+                const ReduceSettings plain = TestPalette::Settings(matching, dither);
+                for (const bool keep : {false, true})
+                    for (const int amount : {0, 37, 75, 100})
+                    {
+                        ReduceSettings s = plain;
+                        s.keepExact = keep;
+                        s.ditherAmount = amount;
+                        const wxImage fast = p.Reduce(picture, s);
+                        ASSERT_TRUE(SamePixels(fast, ReferenceReduce(picture, p, s, 0, 0)))
+                            << size.x << " matching " << matching << " dither " << dither << " keep " << keep
+                            << " amount " << amount;
+                        if (!keep && amount == 100)
+                            EXPECT_TRUE(SamePixels(fast, p.Reduce(picture, matching, dither)));
+                        if (!keep && amount == 0)
+                            EXPECT_TRUE(SamePixels(fast, p.Reduce(picture, matching, kDitherNone)));
+                        if (keep) // every palette-coloured pixel is untouched
+                            for (int k = 0; k < size.x * size.y; ++k)
+                            {
+                                const unsigned char* o = picture.GetData() + k * 3;
+                                if (p.game.ExactIndex(o[0], o[1], o[2]) >= 0)
+                                    ASSERT_TRUE(std::equal(o, o + 3, fast.GetData() + k * 3)) << k;
+                            }
+                    }
+            }
+    }
 }
 
 } // namespace

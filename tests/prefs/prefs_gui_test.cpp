@@ -10,6 +10,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/cshelp.h>
 #include <wx/frame.h>
 #include <wx/init.h>
@@ -51,18 +52,23 @@ struct Settings
     int jpegQuality;
     int colorMatching;
     int ditherMethod;
+    int keepExact = 0;
+    int ditherAmount = 100;
 };
 
 // The Preferences command on the settings, written as numbers for the tables.
 bool RunPreferences(Settings& s)
 {
-    ColorMatching matching = s.colorMatching == 0 ? kMatchRgb : kMatchLuv;
-    DitherMethod dither = s.ditherMethod == 0   ? kDitherNone
-                          : s.ditherMethod == 1 ? kDitherFloydSteinberg
-                                                : kDitherStucki;
-    const bool accepted = RunPreferencesDialog(mainWindow, s.jpegQuality, matching, dither);
-    s.colorMatching = matching;
-    s.ditherMethod = dither;
+    ReduceSettings reduce;
+    reduce.matching = s.colorMatching == 0 ? kMatchRgb : kMatchLuv;
+    reduce.dither = s.ditherMethod == 0 ? kDitherNone : s.ditherMethod == 1 ? kDitherFloydSteinberg : kDitherStucki;
+    reduce.keepExact = s.keepExact != 0;
+    reduce.ditherAmount = s.ditherAmount;
+    const bool accepted = RunPreferencesDialog(mainWindow, s.jpegQuality, reduce);
+    s.colorMatching = reduce.matching;
+    s.ditherMethod = reduce.dither;
+    s.keepExact = reduce.keepExact;
+    s.ditherAmount = reduce.ditherAmount;
     return accepted;
 }
 
@@ -115,6 +121,10 @@ Settings Shown(Preferences* dialog)
     EXPECT_EQ(on(ID_DITHER_NONE) + on(ID_DITHER_FLOYD_STEINBERG) + on(ID_DITHER_STUCKI), 1)
         << "exactly one diffusion button must be on";
     shown.ditherMethod = on(ID_DITHER_STUCKI) ? 3 : on(ID_DITHER_FLOYD_STEINBERG) ? 1 : 0;
+    if (wxCheckBox* box = Control<wxCheckBox>(dialog, ID_KEEP_EXACT))
+        shown.keepExact = box->GetValue();
+    if (wxSpinCtrl* spin = Control<wxSpinCtrl>(dialog, ID_DITHER_AMOUNT))
+        shown.ditherAmount = spin->GetValue();
     return shown;
 }
 
@@ -132,6 +142,8 @@ void ExpectSettings(const Settings& actual, const Settings& expected)
     EXPECT_EQ(actual.jpegQuality, expected.jpegQuality);
     EXPECT_EQ(actual.colorMatching, expected.colorMatching);
     EXPECT_EQ(actual.ditherMethod, expected.ditherMethod);
+    EXPECT_EQ(actual.keepExact, expected.keepExact);
+    EXPECT_EQ(actual.ditherAmount, expected.ditherAmount);
 }
 
 TEST(PreferencesDialog, IsCreatedWithItsControlsAndDefaults)
@@ -172,6 +184,10 @@ TEST(PreferencesDialog, IsCreatedWithItsControlsAndDefaults)
         {ID_DITHER_NONE, "None", "No error diffusion dithering will be used"},
         {ID_DITHER_FLOYD_STEINBERG, "Floyd-Steinberg", "Use Floyd-Steinberg error diffusion for color dithering"},
         {ID_DITHER_STUCKI, "Stucki", "Use Stucki error diffusion for color dithering"},
+        {ID_DITHER_AMOUNT, nullptr,
+         "How much of each pixel's color error the diffusion passes on (0 = none, 100 = all)"},
+        {ID_KEEP_EXACT, "Keep exact colors",
+         "Pixels that already have a free palette color keep it, and pass no error on"},
         {wxID_OK, "&OK", nullptr},
         {wxID_CANCEL, "&Cancel", nullptr},
     };
@@ -205,14 +221,19 @@ TEST(PreferencesDialog, IsCreatedWithItsControlsAndDefaults)
     for (wxWindow* child : dialog->GetChildren())
         if (auto* text = dynamic_cast<wxStaticText*>(child))
             headings.push_back(text->GetLabel());
-    EXPECT_EQ(headings, (std::vector<wxString>{"JPEG quality", "Color matching:", "Error diffusion:"}));
+    EXPECT_EQ(headings,
+              (std::vector<wxString>{"JPEG quality", "Color matching:", "Error diffusion:", "Diffusion amount", "%"}));
+    wxSpinCtrl* amount = Control<wxSpinCtrl>(dialog, ID_DITHER_AMOUNT);
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->GetMin(), 0);
+    EXPECT_EQ(amount->GetMax(), 100);
 
     dialog->Destroy();
 }
 
 TEST(PreferencesDialog, OpensWithTheSettingsAndOkWithoutChangesKeepsThem)
 {
-    const Settings cases[] = {{85, 1, 3}, {0, 0, 0}, {100, 0, 1}, {40, 1, 0}};
+    const Settings cases[] = {{85, 1, 3}, {0, 0, 0}, {100, 0, 1}, {40, 1, 0}, {85, 1, 3, 1, 0}, {85, 1, 1, 0, 37}};
     for (const Settings& start : cases)
     {
         SCOPED_TRACE(start.jpegQuality);
@@ -271,6 +292,38 @@ TEST(PreferencesDialog, EachChoiceStoresItsValueOnOk)
             return wxID_OK;
         }));
         ExpectSettings(s, c.expected);
+    }
+}
+
+TEST(PreferencesDialog, KeepExactAndDiffusionAmountAreStoredOnOkOnly)
+{
+    for (const int ending : {wxID_OK, wxID_CANCEL})
+    {
+        SCOPED_TRACE(ending);
+        Settings s{85, 1, 3};
+        RunWith(s, [&](Preferences* dialog) {
+            wxCheckBox* box = Control<wxCheckBox>(dialog, ID_KEEP_EXACT);
+            box->SetValue(true);
+            wxCommandEvent clicked(wxEVT_CHECKBOX, ID_KEEP_EXACT);
+            clicked.SetEventObject(box);
+            clicked.SetInt(1);
+            box->ProcessWindowEvent(clicked);
+            wxSpinCtrl* spin = Control<wxSpinCtrl>(dialog, ID_DITHER_AMOUNT);
+            spin->SetValue(55);
+            wxSpinEvent spun(wxEVT_SPINCTRL, ID_DITHER_AMOUNT);
+            spun.SetEventObject(spin);
+            spun.SetPosition(55);
+            spin->ProcessWindowEvent(spun);
+            return ending;
+        });
+        ExpectSettings(s, ending == wxID_OK ? Settings{85, 1, 3, 1, 55} : Settings{85, 1, 3});
+    }
+    // An amount outside 0-100 (a settings file edited by hand) opens as 100.
+    for (const int given : {-1, 101})
+    {
+        Settings s{85, 1, 3, 0, given};
+        EXPECT_TRUE(RunWith(s, [](Preferences*) { return wxID_OK; }));
+        EXPECT_EQ(s.ditherAmount, 100);
     }
 }
 
