@@ -43,7 +43,7 @@ BENCHMARK(BM_CompareSix)
 void BM_Figures(benchmark::State& state)
 {
     const wxImage& picture = Picture(state.range(0) == 1);
-    const wxImage reduced = ReduceColors(picture, bench::SamplePalette(), kMatchLuv, kDitherStucki, 0, 0);
+    const wxImage reduced = ReduceColors(picture, bench::SamplePalette(), ReduceSettings{kMatchLuv, kDitherStucki}, 0, 0);
     for (auto _ : state)
     {
         ReductionFigures figures;

@@ -72,8 +72,8 @@ wxImage Reduced(Pictorn* frame, const wxImage& picture, const ReductionSetting& 
 {
     CommandContext context;
     context.palette = &frame->GetGamePalette();
-    context.matching = setting.matching;
-    context.dither = setting.dither;
+    context.reduce.matching = setting.matching;
+    context.reduce.dither = setting.dither;
     return ApplyPictureCommand(PictureCommand::Reduce, picture, frame->GetMarginX(), frame->GetMarginY(), context)
         .picture;
 }
@@ -273,8 +273,8 @@ TEST_F(MainFrameTest, CompareKeepsAResultOfMoreColorsThanAByteHolds)
     ASSERT_TRUE(dialog.AllReady());
     for (size_t i = 0; i < kReductionSettingCount; ++i)
     {
-        context.matching = kReductionSettings[i].matching;
-        context.dither = kReductionSettings[i].dither;
+        context.reduce.matching = kReductionSettings[i].matching;
+        context.reduce.dither = kReductionSettings[i].dither;
         const wxImage expected = ApplyPictureCommand(PictureCommand::Reduce, picture, 30, 15, context).picture;
         ASSERT_EQ(expected.CountColours(), 257u);
         EXPECT_TRUE(SamePixels(dialog.GetResult(i), expected)) << i;

@@ -639,16 +639,24 @@ TEST(ReduceColors, KeepExactAndAmountMatchTheReference)
                             << size.x << " matching " << matching << " dither " << dither << " keep " << keep
                             << " amount " << amount;
                         if (!keep && amount == 100)
+                        {
                             EXPECT_TRUE(SamePixels(fast, p.Reduce(picture, matching, dither)));
+                        }
                         if (!keep && amount == 0)
+                        {
                             EXPECT_TRUE(SamePixels(fast, p.Reduce(picture, matching, kDitherNone)));
-                        if (keep) // every palette-coloured pixel is untouched
-                            for (int k = 0; k < size.x * size.y; ++k)
+                        }
+                        if (!keep)
+                            continue;
+                        // Every palette-coloured pixel is untouched.
+                        for (int k = 0; k < size.x * size.y; ++k)
+                        {
+                            const unsigned char* o = picture.GetData() + k * 3;
+                            if (p.game.ExactIndex(o[0], o[1], o[2]) >= 0)
                             {
-                                const unsigned char* o = picture.GetData() + k * 3;
-                                if (p.game.ExactIndex(o[0], o[1], o[2]) >= 0)
-                                    ASSERT_TRUE(std::equal(o, o + 3, fast.GetData() + k * 3)) << k;
+                                ASSERT_TRUE(std::equal(o, o + 3, fast.GetData() + k * 3)) << k;
                             }
+                        }
                     }
             }
     }

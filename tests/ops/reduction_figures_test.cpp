@@ -161,8 +161,8 @@ TEST(ReductionFigures, EverySettingReducesAsTheCommandAndMeasuresItsResult)
         ASSERT_EQ(compared.result.outcome, CommandOutcome::Changed);
 
         CommandContext own = context;
-        own.matching = setting.matching;
-        own.dither = setting.dither;
+        own.reduce.matching = setting.matching;
+        own.reduce.dither = setting.dither;
         const CommandResult expected = ApplyPictureCommand(PictureCommand::Reduce, picture, 20, 10, own);
         ASSERT_EQ(compared.result.picture.GetSize(), expected.picture.GetSize());
         EXPECT_TRUE(std::equal(compared.result.picture.GetData(),
