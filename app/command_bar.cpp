@@ -174,7 +174,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     menuBar->Append(viewMenu, _("&View"));
     wxMenu* toolsMenu = new wxMenu;
     // What a press on the image does; the letters choose them without Ctrl.
-    toolsMenu->AppendRadioItem(ID_MENU_TOOL_SELECT, _("Select") + "\tS", _("Drag a rectangle on the image"));
+    toolsMenu->AppendRadioItem(ID_MENU_TOOL_SELECT, _("Select") + "\tS", _("Select a rectangle"));
     toolsMenu->AppendRadioItem(ID_MENU_TOOL_PENCIL, _("Pencil") + "\tP",
                                _("Paint with the drawing color"));
     toolsMenu->AppendRadioItem(ID_MENU_TOOL_PICKER, _("Picker") + "\tI",

@@ -15,11 +15,24 @@
 #include <wx/statusbr.h>
 #include <wx/testing.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include "app/main_frame.h"
 #include "app/save_dialog.h"
 
 namespace pictorn_test {
+
+// Processes events until the condition holds, for at most two seconds.
+template <typename Condition>
+bool WaitFor(Condition condition)
+{
+    for (int i = 0; i < 100 && !condition(); ++i)
+    {
+        wxMilliSleep(20);
+        wxYield();
+    }
+    return condition();
+}
 
 inline std::string ReadAll(const wxString& path)
 {

@@ -46,6 +46,8 @@ private:
 
 namespace {
 
+using pictorn_test::WaitFor;
+
 void Settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -55,16 +57,6 @@ void Settle()
     }
 }
 
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    for (int i = 0; i < 100 && !condition(); ++i)
-    {
-        wxMilliSleep(20);
-        wxYield();
-    }
-    return condition();
-}
 
 // A picture of one palette colour, so that every pixel stands at an entry.
 wxImage PlainPicture(const GamePalette& palette, int index, int w, int h)

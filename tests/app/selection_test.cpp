@@ -19,23 +19,14 @@
 
 namespace {
 
+using pictorn_test::WaitFor;
+
 bool SamePixels(const wxImage& a, const wxImage& b)
 {
     return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
            memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
 }
 
-// Processes events until the condition holds, for at most two seconds.
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    for (int i = 0; i < 100 && !condition(); ++i)
-    {
-        wxMilliSleep(20);
-        wxYield();
-    }
-    return condition();
-}
 
 void Settle()
 {
