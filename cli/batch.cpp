@@ -55,19 +55,43 @@ private:
     std::chrono::steady_clock::time_point last{};
 };
 
+// What tells one file from another, whatever it is named: its device and
+// inode, where there are such; on Windows, its full path spelt alike.
+#ifdef __WINDOWS__
+using FileKey = wxString;
+bool KeyOf(const wxString& path, FileKey& key)
+{
+    wxFileName name(path);
+    if (!name.FileExists() || !name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_LONG))
+        return false;
+    key = name.GetFullPath().Lower();
+    return true;
+}
+#else
+using FileKey = std::pair<dev_t, ino_t>;
+bool KeyOf(const wxString& path, FileKey& key)
+{
+    struct stat st;
+    if (stat(path.fn_str(), &st) != 0)
+        return false;
+    key = {st.st_dev, st.st_ino};
+    return true;
+}
+#endif
+
 // An output that is one of the inputs (the same file, by whatever name)
 // would replace a picture the user may still need: each is said, and
 // nothing is done.
 bool ReplacesAnInput(const std::vector<wxString>& inputs, const std::vector<Target>& targets)
 {
-    std::set<std::pair<dev_t, ino_t>> inputFiles;
-    struct stat st;
+    std::set<FileKey> inputFiles;
+    FileKey key;
     for (const wxString& input : inputs)
-        if (stat(input.fn_str(), &st) == 0)
-            inputFiles.emplace(st.st_dev, st.st_ino);
+        if (KeyOf(input, key))
+            inputFiles.insert(key);
     bool found = false;
     for (size_t i = 0; i < targets.size(); ++i)
-        if (stat(targets[i].path.fn_str(), &st) == 0 && inputFiles.count({st.st_dev, st.st_ino}))
+        if (KeyOf(targets[i].path, key) && inputFiles.count(key))
         {
             Fail(wxString::Format("%s: the output %s is an input file and would be replaced by a converted picture; "
                                   "add --overwrite to replace it",
