@@ -326,7 +326,12 @@ wxString WriteTemporary(const wxImage& picture, const wxString& path, wxBitmapTy
         staged.tempPath = wxFileName::CreateTempFileName(target.GetPathWithSep() + ".pictorn-", &file);
     }
     if (staged.tempPath.empty() || !file.IsOpened())
-        return staged.Failure(Cause(wxSysErrorCode(), staged.folder));
+    {
+        // The system's code here is not an errno value; a missing folder,
+        // the commonest cause, is told in the same words as elsewhere.
+        const unsigned long code = wxSysErrorCode();
+        return staged.Failure(wxDirExists(staged.folder) ? wxSysErrorMsgStr(code) : Cause(ENOENT, staged.folder));
+    }
 #endif
     staged.guard = std::make_unique<TempFileGuard>(staged.tempPath);
 #ifndef __WXMSW__
