@@ -306,12 +306,13 @@ gui_session() {
         return
     fi
 
-    # Tools menu, Reduce colors: the third item from the end (counting from
-    # the end steps over no disabled item).
+    # Tools menu, Reduce colors: the sixth item from the end, before
+    # Grayscale, Highlight invalid, Compare reductions, Check unit and
+    # Reserved entries (counting from the end steps over no disabled item).
     local before
     before=$(pixels "$opened")
     xdotool windowfocus --sync "$opened" 2>/dev/null || true
-    keys alt+t Up Up Up Return
+    keys alt+t Up Up Up Up Up Up Return
     wait_repaint "$opened" "$before"
     shot "$view-4-reduced"
     import -window "$opened" "$shots/$view-window.png"
