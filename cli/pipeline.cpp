@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <new>
 
-#include <wx/filename.h>
 #include <wx/stream.h>
 #include <wx/wfstream.h>
 
@@ -13,6 +12,7 @@
 #include "lbm/handlers.h"
 #include "lbm/image_files.h"
 #include "lbm/lbm_handler.h"
+#include "ops/regular_file.h"
 #include "ops/adjust.h"
 #include "ops/game_folder.h"
 
@@ -33,14 +33,9 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
     };
     try
     {
-        if (!wxFileName::FileExists(input))
-        {
-            if (wxFileName::DirExists(input))
-                return fail(kExitFailed, wxString::Format("%s: is a folder", input));
-            return fail(kExitFailed, wxFileName::Exists(input, wxFILE_EXISTS_ANY)
-                                         ? wxString::Format("%s: is not a regular file", input)
-                                         : wxString::Format("%s not found", input));
-        }
+        const wxString problem = InputFileProblem(input);
+        if (!problem.empty())
+            return fail(kExitFailed, problem);
         wxFileInputStream file(input);
         if (!file.IsOk())
             return fail(kExitFailed, wxString::Format("%s: cannot open the file", input));

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #endif
 
+#include <wx/filename.h>
+
 std::FILE* OpenRegularFile(const wxString& path, OpenStatus& status, uint64_t& size)
 {
     size = 0;
@@ -84,4 +86,13 @@ bool ReadBoundedLine(std::FILE* file, std::string& line, size_t maxLength, bool&
             truncated = true;
     }
     return any;
+}
+
+wxString InputFileProblem(const wxString& path)
+{
+    if (wxFileName::FileExists(path))
+        return wxString();
+    if (wxFileName::DirExists(path))
+        return path + ": is a folder";
+    return wxFileName::Exists(path, wxFILE_EXISTS_ANY) ? path + ": is not a regular file" : path + " not found";
 }

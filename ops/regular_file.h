@@ -19,6 +19,11 @@ enum class OpenStatus
 // size is the file's size when it opened. The caller closes the file.
 std::FILE* OpenRegularFile(const wxString& path, OpenStatus& status, uint64_t& size);
 
+// Why an input picture named on a command line cannot be read as a file:
+// "PATH: is a folder", "PATH: is not a regular file" (a FIFO, a device) or
+// "PATH not found"; empty for a regular file (or a link to one).
+wxString InputFileProblem(const wxString& path);
+
 // Reads one line (up to '\n', which is not kept) into line, keeping at most
 // maxLength bytes of it; truncated tells whether it was longer. The rest of
 // a long line is read and dropped, so memory stays bounded. Returns false at

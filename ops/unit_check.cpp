@@ -8,6 +8,7 @@
 
 #include "lbm/handlers.h"
 #include "ops/adjust.h"
+#include "ops/regular_file.h"
 #include "ops/unit_size.h"
 
 namespace {
@@ -110,16 +111,9 @@ std::vector<wxString> UnitFindings(const UnitFile& file, const GamePalette& pale
 bool ReadUnitFile(const wxString& path, UnitFile& file, wxString& error)
 {
     file = UnitFile();
-    if (wxFileName::DirExists(path))
-    {
-        error = path + " is a folder";
+    error = InputFileProblem(path);
+    if (!error.empty())
         return false;
-    }
-    if (!wxFileName::FileExists(path))
-    {
-        error = path + " not found";
-        return false;
-    }
     wxFileInputStream stream(path);
     if (!stream.IsOk())
     {

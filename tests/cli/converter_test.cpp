@@ -942,6 +942,10 @@ TEST_F(ConvertTest, CheckUnitSaysWhatKeepsAFileFromBeingAUnit)
         EXPECT_EQ(o.status, c.status) << CommandLine(args) << o.err;
         EXPECT_EQ(o.out, c.out) << CommandLine(args);
     }
+    // What is not a file is said as for any other input.
+    const Outcome folder = RunWithPalette({"--check-unit", "game"});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "pictorn-convert: game: is a folder\n");
     EXPECT_EQ(RunWithPalette({"--check-unit", "--flip-horizontal", "good.lbm"}).status, 2);
     EXPECT_EQ(RunWithPalette({"--check-unit"}).status, 2);
 }
