@@ -255,28 +255,73 @@ uint32_t PaletteGrid::Build(uint32_t cell, int r, int g, int b)
         candidates = level.n;
         std::memcpy(around, level.list, level.n);
     }
-    const size_t n = Select(r, g, b, 4, around, candidates, scratch);
-    uint32_t record = 0;
-    if (n == 1)
-        record = uint32_t{scratch[0]} << 8 | kAnswered;
-    else if (answerCells)
-    {
-        const uint32_t slot = answeredCount++; // one for each cell at most: enough
-        Answer(r, g, b, scratch, static_cast<uint32_t>(n), answers.get() + (size_t{slot} << 6));
-        record = slot << 8 | kAnswered;
-    }
-    else
-    {
-        record = kSeveral; // every entry, at offset 0
-        if (n < static_cast<size_t>(count) && lists.size() + n + 1 <= kListsLimit)
-        {
-            record |= static_cast<uint32_t>(lists.size()) << 8;
-            lists.push_back(static_cast<unsigned char>(n - 1));
-            lists.insert(lists.end(), scratch, scratch + n);
-        }
-    }
+    const uint32_t record = Record(r, g, b, scratch, Select(r, g, b, 4, around, candidates, scratch));
     cells[cell].store(record, std::memory_order_release);
     return record;
+}
+
+uint32_t PaletteGrid::Record(int r, int g, int b, const unsigned char* list, uint32_t n)
+{
+    if (n == 1)
+        return uint32_t{list[0]} << 8 | kAnswered;
+    if (answerCells)
+    {
+        const uint32_t slot = answeredCount++; // one for each cell at most: enough
+        Answer(r, g, b, list, n, answers.get() + (size_t{slot} << 6));
+        return slot << 8 | kAnswered;
+    }
+    uint32_t record = kSeveral; // every entry, at offset 0
+    if (n < static_cast<uint32_t>(count) && lists.size() + n + 1 <= kListsLimit)
+    {
+        record |= static_cast<uint32_t>(lists.size()) << 8;
+        lists.push_back(static_cast<unsigned char>(n - 1));
+        lists.insert(lists.end(), list, list + n);
+    }
+    return record;
+}
+
+void PaletteGrid::Corner(uint32_t cell, int& r, int& g, int& b)
+{
+    // The cell's bits 3i + 2, 3i + 1 and 3i are bit i of r >> 2, g >> 2 and
+    // b >> 2.
+    r = g = b = 0;
+    for (int bit = 0; bit < 6; ++bit)
+    {
+        r |= static_cast<int>(cell >> (3 * bit + 2) & 1) << (bit + 2);
+        g |= static_cast<int>(cell >> (3 * bit + 1) & 1) << (bit + 2);
+        b |= static_cast<int>(cell >> (3 * bit) & 1) << (bit + 2);
+    }
+}
+
+void PaletteGrid::BuildBlock(uint32_t block, uint64_t needed)
+{
+    if (!answerCells || needed == 0)
+        return;
+    // The candidates chosen as Build chooses them, through the same two
+    // larger cells, but kept here rather than in the shared levels.
+    int r, g, b;
+    Corner(block << 6, r, g, b);
+    unsigned char inBlock[256], inEighth[256], scratch[256];
+    const uint32_t blockCount = Select(r, g, b, 16, lists.data() + 1, static_cast<uint32_t>(count), inBlock);
+    for (uint32_t eighth = 0; eighth < 8; ++eighth)
+    {
+        const uint32_t cellsNeeded = needed >> (8 * eighth) & 0xFF;
+        if (cellsNeeded == 0)
+            continue;
+        const uint32_t first = block << 6 | eighth << 3;
+        Corner(first, r, g, b);
+        const uint32_t eighthCount = Select(r, g, b, 8, inBlock, blockCount, inEighth);
+        for (uint32_t k = 0; k < 8; ++k)
+        {
+            uint32_t unbuilt = kUnbuilt;
+            if (!(cellsNeeded >> k & 1) ||
+                !cells[first + k].compare_exchange_strong(unbuilt, kBuilding, std::memory_order_acquire))
+                continue;
+            Corner(first + k, r, g, b);
+            const uint32_t n = Select(r, g, b, 4, inEighth, eighthCount, scratch);
+            cells[first + k].store(Record(r, g, b, scratch, n), std::memory_order_release);
+        }
+    }
 }
 
 // The margin for the quick comparison, relative to 1 + the two distances.

@@ -128,6 +128,16 @@ public:
             return FindElsewhere(r, g, b);
         return Answered(record, key);
     }
+    // The cell of a colour, 0 to 2^18 - 1: a 16 x 16 x 16 block of colours
+    // holds the 64 cells numbered from (cell >> 6) << 6, an 8 x 8 x 8 one
+    // the 8 from (cell >> 3) << 3.
+    static uint32_t Cell(unsigned char r, unsigned char g, unsigned char b) { return Key(r, g, b) & kCellBits; }
+    // Builds, in a grid that answers cells, the cells of the block of
+    // 16 x 16 x 16 colours numbered block (a cell >> 6) whose bits (cell & 63)
+    // are set in needed, and leaves those built already. It takes no lock:
+    // threads building separate blocks do not wait for one another, and a
+    // cell that Find meets meanwhile is built once, by one of them.
+    void BuildBlock(uint32_t block, uint64_t needed);
     // Ask the memory for what Find will read for a colour to be looked up
     // later: the record of its cell, and when that has come (the colour's
     // answer, if its cell is answered by then). On a grainy picture nearly
@@ -224,6 +234,10 @@ private:
     // each colour: out of the way of the quick path.
     PICTORN_NOINLINE int FindElsewhere(unsigned char r, unsigned char g, unsigned char b);
     uint32_t Build(uint32_t cell, int r, int g, int b);
+    // The record of the cell at (r, g, b) with the n candidates of list.
+    uint32_t Record(int r, int g, int b, const unsigned char* list, uint32_t n);
+    // The first colour of a cell, or of the block a cell number starts.
+    static void Corner(uint32_t cell, int& r, int& g, int& b);
     struct Candidates
     {
         const unsigned char* list;

@@ -137,10 +137,13 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step
     // from writing to one cache line at once, which would pass it to and fro.
     const int clear = std::max(5, ahead + 2) + 32;
     const int bands = (h + kBandRows - 1) / kBandRows;
-    // For each band, the pixels of its last row done.
-    std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[static_cast<size_t>(bands)]);
-    for (int band = 0; band < bands; ++band)
-        done[band].store(0, std::memory_order_relaxed);
+    // For each band, the pixels of its last row done, each in a cache line
+    // of its own: the next band's thread reads it while this one writes.
+    struct alignas(64) Progress
+    {
+        std::atomic<int> pixels{0};
+    };
+    const std::unique_ptr<Progress[]> progress(new Progress[static_cast<size_t>(bands)]);
     std::atomic<int> next{0};
     RunOnThreads(threads, stop, [&] {
         Step own = step;
@@ -158,7 +161,7 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step
                     // of the band above is off its core, on a busy machine)
                     // sleeping, so as not to take the core from it.
                     const int ready = std::min(w, x1 + std::max(lag, clear));
-                    for (int waits = 0; done[band - 1].load(std::memory_order_acquire) < ready; ++waits)
+                    for (int waits = 0; progress[band - 1].pixels.load(std::memory_order_acquire) < ready; ++waits)
                     {
                         if (stop)
                             return;
@@ -175,9 +178,56 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step
                         if (j < rows && at >= 0 && at < w)
                             own(y + j, at);
                     }
-                done[band].store(std::max(0, x1 - (rows - 1) * lag), std::memory_order_release);
+                progress[band].pixels.store(std::max(0, x1 - (rows - 1) * lag), std::memory_order_release);
             }
         }
+    });
+}
+
+// Copies the h rows of rowBytes from `from` (rows fromStride bytes apart)
+// to `to`, and builds the grid's cells of every colour in them, on up to
+// `threads` threads: first the rows, each thread noting the cells of its
+// rows' colours, then the 16 x 16 x 16 blocks of colours that hold them,
+// to whichever thread is free. A cell is then built once, by one thread
+// that waits for no other, rather than by the first pixel that meets it,
+// with the threads taking turns on the larger cells its candidates come
+// from. Without diffusion these are all the cells the pixels meet; with
+// it, the few others are still built as they are met.
+void CopyAndBuildCells(const unsigned char* from, size_t fromStride, unsigned char* to, size_t rowBytes, int h,
+                       PaletteGrid& grid, unsigned threads)
+{
+    constexpr uint32_t kBlocks = 1u << 12;
+    std::unique_ptr<std::atomic<uint64_t>[]> needed(new std::atomic<uint64_t>[kBlocks]);
+    for (uint32_t block = 0; block < kBlocks; ++block)
+        needed[block].store(0, std::memory_order_relaxed);
+    std::atomic<bool> stop{false};
+    const int rows = static_cast<int>(std::max<size_t>(1, 49152 / rowBytes));
+    std::atomic<int> next{0};
+    RunOnThreads(threads, stop, [&] {
+        // A byte for each cell, set without reading it first: a bit would
+        // make each pixel wait for the one before when both are in one word.
+        std::vector<unsigned char> met(kBlocks * 64, 0);
+        for (int y0 = next.fetch_add(rows); y0 < h && !stop; y0 = next.fetch_add(rows))
+            for (int y = y0; y < std::min(h, y0 + rows); ++y)
+            {
+                unsigned char* row = to + rowBytes * static_cast<size_t>(y);
+                std::memcpy(row, from + fromStride * static_cast<size_t>(y), rowBytes);
+                for (const unsigned char* p = row; p < row + rowBytes; p += 3)
+                    met[PaletteGrid::Cell(p[0], p[1], p[2])] = 1;
+            }
+        for (uint32_t block = 0; block < kBlocks; ++block)
+        {
+            uint64_t cells = 0;
+            for (uint32_t k = 0; k < 64; ++k)
+                cells |= uint64_t{met[block * 64 + k]} << k;
+            if (cells)
+                needed[block].fetch_or(cells, std::memory_order_relaxed);
+        }
+    });
+    std::atomic<uint32_t> nextBlock{0};
+    RunOnThreads(threads, stop, [&] {
+        for (uint32_t block = nextBlock++; block < kBlocks && !stop; block = nextBlock++)
+            grid.BuildBlock(block, needed[block].load(std::memory_order_relaxed));
     });
 }
 
@@ -251,16 +301,15 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     unsigned char* const pixels = static_cast<unsigned char*>(NewLargeBuffer(rowBytes * h));
     if (!pixels)
         return wxImage();
-    const unsigned char* const source = picture.GetData();
-    for (int y = 0; y < h; ++y)
-        std::memcpy(pixels + rowBytes * y, source + (static_cast<size_t>(y + marginY) * pictureWidth + marginX) * 3,
-                    rowBytes);
     wxImage result;
     if (!result.Create(w, h, pixels)) // the image frees the buffer
     {
         std::free(pixels);
         return wxImage();
     }
+    const unsigned char* const source = picture.GetData();
+    const unsigned char* const inner = source + (static_cast<size_t>(marginY) * pictureWidth + marginX) * 3;
+    const size_t sourceStride = static_cast<size_t>(pictureWidth) * 3;
 
     // Keeping exact colours: one bit for each 24-bit colour, set for the
     // free entries' colours (2 MB, of which only the entries' pages are
@@ -298,6 +347,12 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     // the pixel has then, which diffusion may still change).
     const bool prepare = finder && large;
     constexpr int kAhead = 8;
+    const unsigned threads = prepare ? ReductionThreads() : 1;
+    if (prepare)
+        CopyAndBuildCells(inner, sourceStride, pixels, rowBytes, h, *finder, threads);
+    else
+        for (int y = 0; y < h; ++y)
+            std::memcpy(pixels + rowBytes * y, inner + sourceStride * y, rowBytes);
 
     // One pixel: its palette colour replaces it, and its error goes on.
     // Inlined, as the plain loop was: a call per pixel costs much here. What
@@ -365,7 +420,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
                     : ditherMethod == kDitherFloydSteinberg ? RowLag(kFloydSteinbergKernel)
                                                             : 0;
     // Threads share the grid only when it answers cells; the memo is for one.
-    ForEachPixel(w, h, lag, 2 * kAhead, finder && large ? ReductionThreads() : 1, step);
+    ForEachPixel(w, h, lag, 2 * kAhead, threads, step);
 
     if (pictureWidth == kStandardWidth && pictureHeight == kStandardHeight)
     {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -417,10 +419,28 @@ TEST(PaletteGrid, AgreesWithThePlainScansEverywhere)
     {
         const TestPalette p(colors);
         const int n = static_cast<int>(colors.size());
-        for (bool answerCells : {false, true})
+        // Cells compared colour by colour, answered as they are met, and
+        // answered beforehand a block at a time (as for a large picture).
+        for (int way : {0, 1, 2})
         {
-            PaletteGrid luvGrid(p.rgb.data(), p.luv.data(), n, answerCells);
-            PaletteGrid rgbGrid(p.rgb.data(), nullptr, n, answerCells);
+            PaletteGrid luvGrid(p.rgb.data(), p.luv.data(), n, way > 0);
+            PaletteGrid rgbGrid(p.rgb.data(), nullptr, n, way > 0);
+            if (way == 2)
+            {
+                std::map<uint32_t, uint64_t> needed;
+                for (const Rgb& c : colours)
+                {
+                    const uint32_t cell = PaletteGrid::Cell(static_cast<unsigned char>(c.r),
+                                                            static_cast<unsigned char>(c.g),
+                                                            static_cast<unsigned char>(c.b));
+                    needed[cell >> 6] |= uint64_t{1} << (cell & 63);
+                }
+                for (const auto& [block, cells] : needed)
+                {
+                    luvGrid.BuildBlock(block, cells);
+                    rgbGrid.BuildBlock(block, cells);
+                }
+            }
             for (const Rgb& c : colours)
             {
                 ASSERT_EQ(luvGrid.Find(c.r, c.g, c.b), FindNearestLuv(c.r, c.g, c.b, p.luv.data(), n))
