@@ -430,9 +430,9 @@ TEST(PaletteGrid, AgreesWithThePlainScansEverywhere)
                 std::map<uint32_t, uint64_t> needed;
                 for (const Rgb& c : colours)
                 {
-                    const uint32_t cell = PaletteGrid::Cell(static_cast<unsigned char>(c.r),
-                                                            static_cast<unsigned char>(c.g),
-                                                            static_cast<unsigned char>(c.b));
+                    const uint32_t cell =
+                        PaletteGrid::Cell(static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                          static_cast<unsigned char>(c.b));
                     needed[cell >> 6] |= uint64_t{1} << (cell & 63);
                 }
                 for (const auto& [block, cells] : needed)
