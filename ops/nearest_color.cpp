@@ -391,10 +391,30 @@ void PaletteGrid::Answer(int r, int g, int b, const unsigned char* list, uint32_
             answer[colour] = static_cast<unsigned char>(NearestLuv(list, n, xyz[colour], quick[colour]));
         return;
     }
-    for (int colour = 0; colour < 64; ++colour)
-        answer[colour] = static_cast<unsigned char>(NearestRgb(list, n, static_cast<unsigned char>(r + (colour >> 4)),
-                                                               static_cast<unsigned char>(g + (colour >> 2 & 3)),
-                                                               static_cast<unsigned char>(b + (colour & 3))));
+    // A distance is a sum of one term for each component, and in a cell each
+    // component has four values: an entry's twelve terms are computed once,
+    // and added in RgbDistance's order, which gives its very sums. NearestRgb
+    // for each colour, with the loops the other way round.
+    double best[64];
+    std::fill(best, best + 64, 1000.0);
+    std::fill(answer, answer + 64, static_cast<unsigned char>(0));
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const unsigned char* e = rgb + size_t{list[k]} * 3;
+        double red[4], green[4], blue[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            red[i] = 0.299 * std::abs(r + i - e[0]);
+            green[i] = 0.587 * std::abs(g + i - e[1]);
+            blue[i] = 0.114 * std::abs(b + i - e[2]);
+        }
+        for (int colour = 0; colour < 64; ++colour)
+        {
+            const double d = red[colour >> 4] + green[colour >> 2 & 3] + blue[colour & 3];
+            answer[colour] = d < best[colour] ? list[k] : answer[colour];
+            best[colour] = std::min(best[colour], d);
+        }
+    }
 }
 
 int PaletteGrid::NearestRgb(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g,
