@@ -7,6 +7,8 @@
 #include <wx/imagpng.h>
 #include <wx/init.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -105,6 +107,50 @@ BENCHMARK(BM_Reduce)
     ->ArgsProduct({{0, 1, 2}, {kMatchLuv, kMatchRgb}, {kDitherStucki, kDitherFloydSteinberg, kDitherNone}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// Two threads against one, pair by pair: each iteration reduces the picture
+// on one thread and then on two, so that a change in the machine's speed
+// (other work on it, a neighbour in a shared cache) moves both halves of a
+// pair alike. The ratio is the median of the pairs'; the times per pixel
+// are the medians of each half.
+void BM_ReduceTwoThreadsAgainstOne(benchmark::State& state)
+{
+    const GamePalette& p = SamplePalette();
+    const wxImage& picture = Picture(static_cast<int>(state.range(0)));
+    const ReduceSettings settings{static_cast<ColorMatching>(state.range(1)),
+                                  static_cast<DitherMethod>(state.range(2))};
+    std::vector<double> one, two, ratio;
+    for (auto _ : state)
+    {
+        double seconds[2];
+        for (unsigned threads : {1u, 2u})
+        {
+            SetReductionThreads(threads);
+            const auto start = std::chrono::steady_clock::now();
+            wxImage out = ReduceColors(picture, p, settings, 0, 0);
+            benchmark::DoNotOptimize(out.GetData());
+            seconds[threads - 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        one.push_back(seconds[0]);
+        two.push_back(seconds[1]);
+        ratio.push_back(seconds[1] / seconds[0]);
+    }
+    SetReductionThreads(0);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double pixels = static_cast<double>(picture.GetWidth()) * picture.GetHeight();
+    state.counters["one_ns"] = median(one) * 1e9 / pixels;
+    state.counters["two_ns"] = median(two) * 1e9 / pixels;
+    state.counters["two_over_one"] = median(ratio);
+}
+BENCHMARK(BM_ReduceTwoThreadsAgainstOne)
+    ->ArgNames({"picture", "luv", "dither"})
+    ->ArgsProduct({{0, 1, 2}, {kMatchLuv, kMatchRgb}, {kDitherStucki, kDitherFloydSteinberg, kDitherNone}})
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // The photograph with the artist's choices that cost something: entries
