@@ -238,18 +238,6 @@ void BM_NearestFullScan(benchmark::State& state)
 }
 BENCHMARK(BM_NearestFullScan);
 
-void BM_NearestPruned(benchmark::State& state)
-{
-    const GamePalette& p = SamplePalette();
-    const std::vector<LuvColor> colours = SomeColours();
-    const LuvNearest nearest(p.luv, p.Count());
-    for (auto _ : state)
-        for (const LuvColor& c : colours)
-            benchmark::DoNotOptimize(nearest.Find(c));
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(colours.size()));
-}
-BENCHMARK(BM_NearestPruned);
-
 void BM_NearestGrid(benchmark::State& state)
 {
     const GamePalette& p = SamplePalette();

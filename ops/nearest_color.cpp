@@ -4,55 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <numeric>
 
 #include "ops/large_buffer.h"
-
-LuvNearest::LuvNearest(const LuvColor* paletteLuv, int paletteLuvCount) : luv(paletteLuv)
-{
-    const int n = std::max(paletteLuvCount, 0);
-    order.resize(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return luv[a].L < luv[b].L; });
-    sortedL.reserve(order.size());
-    for (int i : order)
-        sortedL.push_back(luv[i].L);
-}
-
-int LuvNearest::Find(const LuvColor& c) const
-{
-    double best = 1e30;
-    int index = -1;
-    const int n = static_cast<int>(order.size());
-    const int start = static_cast<int>(std::lower_bound(sortedL.begin(), sortedL.end(), c.L) - sortedL.begin());
-    auto consider = [&](int j) {
-        const int i = order[static_cast<size_t>(j)];
-        const double d = LuvDistance(luv[i], c);
-        if (d < best || (d == best && i < index))
-        {
-            best = d;
-            index = i;
-        }
-    };
-    // The lightness term is computed exactly as inside LuvDistance, and a sum
-    // of it and a non-negative term is never smaller, so an entry is skipped
-    // only when it cannot be nearer nor tie.
-    for (int j = start; j < n; ++j)
-    {
-        const double dL = sortedL[static_cast<size_t>(j)] - c.L;
-        if (dL * dL > best)
-            break;
-        consider(j);
-    }
-    for (int j = start - 1; j >= 0; --j)
-    {
-        const double dL = sortedL[static_cast<size_t>(j)] - c.L;
-        if (dL * dL > best)
-            break;
-        consider(j);
-    }
-    return index;
-}
 
 namespace {
 
@@ -430,9 +383,4 @@ int PaletteGrid::NearestRgb(const unsigned char* list, uint32_t n, unsigned char
         best = std::min(best, d);
     }
     return index;
-}
-
-ColorIndexMemo::ColorIndexMemo(bool enabled)
-    : slots(enabled ? static_cast<uint16_t*>(std::calloc(size_t{1} << 24, sizeof(uint16_t))) : nullptr)
-{
 }

@@ -42,10 +42,10 @@ int FindNearestLuv(unsigned char red, unsigned char green, unsigned char blue, c
 
 namespace {
 
-// From this many pixels on a picture is large: the nearest entries found are
-// kept (the grid's answered cells, or the memo of colours) rather than
-// computed for each pixel, which would cost more than it saves below; and
-// the work is shared between threads.
+// From this many pixels on a picture is large: the grid answers its cells
+// (the nearest entry of each of their colours found once) rather than
+// comparing candidates for each pixel, which would cost more than it saves
+// below; and the work is shared between threads.
 constexpr size_t kLargeMinPixels = 65536;
 
 std::atomic<unsigned> reductionThreads{0};
@@ -327,29 +327,22 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     }
     const uint64_t* const exact = exactColours.empty() ? nullptr : exactColours.data();
 
-    // Palettes have at most 256 entries; a larger one would not fit the
-    // grid's lists, and has its entries searched one by one.
-    const int gridCount = entryCount;
-    const bool useGrid = gridCount <= 256;
+    // A game palette has at most 256 entries, as many as the grid takes.
     const bool large = static_cast<size_t>(w) * static_cast<size_t>(h) >= kLargeMinPixels;
-    std::unique_ptr<PaletteGrid> grid;
-    if (useGrid)
-        grid.reset(new PaletteGrid(entries.data(), matchLuv ? paletteLuv : nullptr, gridCount, large));
-    LuvNearest nearest(paletteLuv, matchLuv && !useGrid ? entryCount : 0);
-    ColorIndexMemo memo(!useGrid && large);
+    PaletteGrid grid(entries.data(), matchLuv ? paletteLuv : nullptr, entryCount, large);
+    PaletteGrid* const finder = &grid; // the step below holds it by value
     unsigned char* const in = pixels;
     unsigned char* const out = pixels;
     const unsigned char* const colours = entries.data();
-    PaletteGrid* const finder = grid.get();
     // In a large picture, whose tables do not stay in the cache, how far
     // ahead of a pixel its colour's lookup is prepared: the record's cell
     // asked for 2 * kAhead pixels before, the answer kAhead (by the colour
     // the pixel has then, which diffusion may still change).
-    const bool prepare = finder && large;
     constexpr int kAhead = 8;
-    const unsigned threads = prepare ? ReductionThreads() : 1;
-    if (prepare)
-        CopyAndBuildCells(inner, sourceStride, pixels, rowBytes, h, *finder, threads);
+    // Threads share the grid only when it answers cells.
+    const unsigned threads = large ? ReductionThreads() : 1;
+    if (large)
+        CopyAndBuildCells(inner, sourceStride, pixels, rowBytes, h, grid, threads);
     else
         for (int y = 0; y < h; ++y)
             std::memcpy(pixels + rowBytes * y, inner + sourceStride * y, rowBytes);
@@ -359,7 +352,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     // it reads it holds by value, so that a thread's copy keeps it in
     // registers: through references it would be read again after every
     // byte written, which might have changed it.
-    auto step = [=, &memo, &nearest](int y, int x) PICTORN_ALWAYS_INLINE {
+    auto step = [=](int y, int x) PICTORN_ALWAYS_INLINE {
         const size_t at = (static_cast<size_t>(y) * w + x) * 3;
         if (exact)
         {
@@ -375,22 +368,14 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
             }
         }
         const unsigned char r = in[at], g = in[at + 1], b = in[at + 2];
-        if (prepare && x + 2 * kAhead < w)
+        if (large && x + 2 * kAhead < w)
         {
             const unsigned char* later = in + at + 3 * kAhead;
             finder->PrefetchAnswer(later[0], later[1], later[2]);
             later += 3 * kAhead;
             finder->PrefetchRecord(later[0], later[1], later[2]);
         }
-        const int index = finder ? finder->Find(r, g, b) : memo.Get(r, g, b, [&]() {
-            if (matchLuv)
-            {
-                LuvColor c;
-                RgbToLuv(r, g, b, c);
-                return nearest.Find(c);
-            }
-            return PaletteGrid::ScanRgb(colours, gridCount, r, g, b);
-        });
+        const int index = finder->Find(r, g, b);
         unsigned char pr = 0, pg = 0, pb = 0;
         if (index >= 0 && index < entryCount)
         {
@@ -419,7 +404,6 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     const int lag = ditherMethod == kDitherStucki           ? RowLag(kStuckiKernel)
                     : ditherMethod == kDitherFloydSteinberg ? RowLag(kFloydSteinbergKernel)
                                                             : 0;
-    // Threads share the grid only when it answers cells; the memo is for one.
     ForEachPixel(w, h, lag, 2 * kAhead, threads, step);
 
     if (pictureWidth == kStandardWidth && pictureHeight == kStandardHeight)

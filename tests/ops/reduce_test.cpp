@@ -198,9 +198,7 @@ TEST(NearestLuv, TiesKeepTheLowerIndex)
     // entry 1 by lightness, entries 2 and 3 by chroma (13^2 / 169).
     const LuvColor luv[] = {{5, 0, 0}, {1, 0, 0}, {0, 0, 13}, {0, -13, 0}};
     EXPECT_EQ(FindNearestLuv(0, 0, 0, luv, 4), 1);
-    EXPECT_EQ(LuvNearest(luv, 4).Find(LuvColor{}), 1);
     EXPECT_EQ(FindNearestLuv(0, 0, 0, luv + 2, 2), 0);
-    EXPECT_EQ(LuvNearest(luv + 2, 2).Find(LuvColor{}), 0);
     EXPECT_EQ(FindNearestLuv(0, 0, 0, luv, 0), -1);
 
     // Two identical entries: the first one.
@@ -208,30 +206,6 @@ TEST(NearestLuv, TiesKeepTheLowerIndex)
     const wxImage out = p.Reduce(Filled(1, 1, {190, 10, 10}), kMatchLuv, kDitherNone);
     EXPECT_EQ(FindNearestLuv(190, 10, 10, p.luv.data(), 3), 1);
     EXPECT_EQ(out.GetRed(0, 0), 200);
-}
-
-TEST(NearestLuv, PrunedSearchAgreesWithTheFullScan)
-{
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (int round = 0; round < 20; ++round)
-    {
-        // Few distinct values make equal distances frequent.
-        const int levels = round % 2 ? 256 : 4;
-        std::vector<LuvColor> luv(static_cast<size_t>(1 + byte(random)));
-        for (LuvColor& c : luv)
-            RgbToLuv(byte(random) % levels * (255 / (levels - 1)), byte(random) % levels * (255 / (levels - 1)),
-                     byte(random) % levels * (255 / (levels - 1)), c);
-        const LuvNearest nearest(luv.data(), static_cast<int>(luv.size()));
-        for (int k = 0; k < 2000; ++k)
-        {
-            const int r = byte(random), g = byte(random), b = byte(random);
-            LuvColor c;
-            RgbToLuv(r, g, b, c);
-            ASSERT_EQ(nearest.Find(c), FindNearestLuv(r, g, b, luv.data(), static_cast<int>(luv.size())))
-                << r << "," << g << "," << b << " round " << round;
-        }
-    }
 }
 
 TEST(ReduceColors, MatchesTheReferenceOnRandomPictures)
