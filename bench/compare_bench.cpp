@@ -4,7 +4,6 @@
 // measured too, to show their share.
 #include <benchmark/benchmark.h>
 
-#include <wx/init.h>
 
 #include "bench_pictures.h"
 #include "ops/reduce.h"
@@ -54,14 +53,3 @@ void BM_Figures(benchmark::State& state)
 BENCHMARK(BM_Figures)->ArgName("unit")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    wxInitializer init;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,7 +5,6 @@
 
 #include <wx/image.h>
 #include <wx/imagpng.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <chrono>
@@ -260,14 +259,3 @@ void BM_NearestGrid(benchmark::State& state)
 BENCHMARK(BM_NearestGrid)->ArgName("luv")->Arg(1)->Arg(0);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    wxInitializer init;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

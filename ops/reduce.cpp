@@ -91,6 +91,18 @@ void RunOnThreads(unsigned threads, std::atomic<bool>& stop, Work work)
         std::rethrow_exception(failure);
 }
 
+// Shares the rows of a w x h picture out in blocks of some 16,000 pixels:
+// each call takes blocks, calling rows(y0, y1) for each, until none is left
+// or stop is set. Called on several threads with the same next, it gives
+// each block to whichever thread is free.
+template <typename Rows>
+void TakeRowBlocks(int w, int h, std::atomic<int>& next, const std::atomic<bool>& stop, Rows rows)
+{
+    const int block = std::max(1, 16384 / w);
+    for (int y0 = next.fetch_add(block); y0 < h && !stop; y0 = next.fetch_add(block))
+        rows(y0, std::min(h, y0 + block));
+}
+
 // Calls step(y, x) for every pixel of a w x h picture on up to `threads`
 // threads. Without diffusion (lag 0) in any order; with it, in an order
 // that gives the result of the plain row-by-row pass, given the RowLag of
@@ -112,16 +124,15 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step
     std::atomic<bool> stop{false};
     if (lag == 0)
     {
-        // Each pixel on its own: rows in blocks of some 16,000 pixels to
-        // whichever thread is free.
-        const int rows = std::max(1, 16384 / w);
+        // Each pixel on its own: blocks of rows to whichever thread is free.
         std::atomic<int> next{0};
         RunOnThreads(threads, stop, [&] {
-            Step own = step;
-            for (int y0 = next.fetch_add(rows); y0 < h && !stop; y0 = next.fetch_add(rows))
-                for (int y = y0; y < std::min(h, y0 + rows); ++y)
+            TakeRowBlocks(w, h, next, stop, [&](int y0, int y1) {
+                Step own = step; // a copy of its own, held in registers
+                for (int y = y0; y < y1; ++y)
                     for (int x = 0; x < w; ++x)
                         own(y, x);
+            });
         });
         return;
     }
@@ -184,7 +195,7 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step
     });
 }
 
-// Copies the h rows of rowBytes from `from` (rows fromStride bytes apart)
+// Copies the h rows of w pixels from `from` (rows fromStride bytes apart)
 // to `to`, and builds the grid's cells of every colour in them, on up to
 // `threads` threads: first the rows, each thread noting the cells of its
 // rows' colours, then the 16 x 16 x 16 blocks of colours that hold them,
@@ -193,28 +204,29 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step
 // with the threads taking turns on the larger cells its candidates come
 // from. Without diffusion these are all the cells the pixels meet; with
 // it, the few others are still built as they are met.
-void CopyAndBuildCells(const unsigned char* from, size_t fromStride, unsigned char* to, size_t rowBytes, int h,
-                       PaletteGrid& grid, unsigned threads)
+void CopyAndBuildCells(const unsigned char* from, size_t fromStride, unsigned char* to, int w, int h, PaletteGrid& grid,
+                       unsigned threads)
 {
+    const size_t rowBytes = static_cast<size_t>(w) * 3;
     constexpr uint32_t kBlocks = 1u << 12;
     std::unique_ptr<std::atomic<uint64_t>[]> needed(new std::atomic<uint64_t>[kBlocks]);
     for (uint32_t block = 0; block < kBlocks; ++block)
         needed[block].store(0, std::memory_order_relaxed);
     std::atomic<bool> stop{false};
-    const int rows = static_cast<int>(std::max<size_t>(1, 49152 / rowBytes));
     std::atomic<int> next{0};
     RunOnThreads(threads, stop, [&] {
         // A byte for each cell, set without reading it first: a bit would
         // make each pixel wait for the one before when both are in one word.
         std::vector<unsigned char> met(kBlocks * 64, 0);
-        for (int y0 = next.fetch_add(rows); y0 < h && !stop; y0 = next.fetch_add(rows))
-            for (int y = y0; y < std::min(h, y0 + rows); ++y)
+        TakeRowBlocks(w, h, next, stop, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
             {
                 unsigned char* row = to + rowBytes * static_cast<size_t>(y);
                 std::memcpy(row, from + fromStride * static_cast<size_t>(y), rowBytes);
                 for (const unsigned char* p = row; p < row + rowBytes; p += 3)
                     met[PaletteGrid::Cell(p[0], p[1], p[2])] = 1;
             }
+        });
         for (uint32_t block = 0; block < kBlocks; ++block)
         {
             uint64_t cells = 0;
@@ -342,7 +354,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     // Threads share the grid only when it answers cells.
     const unsigned threads = large ? ReductionThreads() : 1;
     if (large)
-        CopyAndBuildCells(inner, sourceStride, pixels, rowBytes, h, grid, threads);
+        CopyAndBuildCells(inner, sourceStride, pixels, w, h, grid, threads);
     else
         for (int y = 0; y < h; ++y)
             std::memcpy(pixels + rowBytes * y, inner + sourceStride * y, rowBytes);
