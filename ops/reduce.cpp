@@ -103,10 +103,22 @@ void TakeRowBlocks(int w, int h, std::atomic<int>& next, const std::atomic<bool>
         rows(y0, std::min(h, y0 + block));
 }
 
+// How many rows a band of ForEachPixel has: the error of a band's pixels
+// reaches no further than the band below.
+constexpr int kBandRows = 2;
+static_assert(kFloydSteinbergKernel.rows - 1 <= kBandRows && kStuckiKernel.rows - 1 <= kBandRows,
+              "a band's error reaches only the band below");
+
 // Calls step(y, x) for every pixel of a w x h picture on up to `threads`
 // threads. Without diffusion (lag 0) in any order; with it, in an order
 // that gives the result of the plain row-by-row pass, given the RowLag of
 // its kernel. step(y, x) may read the pixels of its row up to x + ahead.
+//
+// Rows are brought in by prepare(y0, y1) just before they are first
+// touched, on the thread that touches them, so that they are still in its
+// cache: without diffusion a block of rows before its pixels; with it, a
+// band brings in the band below before its first pixel, since its error is
+// the first to reach there (and the first band its own rows).
 //
 // With diffusion each pixel waits for the error of the one before it, and
 // finding a palette entry takes long: the processor would mostly wait. So
@@ -118,8 +130,8 @@ void TakeRowBlocks(int w, int h, std::atomic<int>& next, const std::atomic<bool>
 // block's pixels has been made and no write of the band above can still
 // touch them (its wide writes reach 2 pixels back, this block's 3 forward).
 // Four rows to a band were no quicker than two.
-template <typename Step>
-void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step& step)
+template <typename Prepare, typename Step>
+void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prepare& prepare, const Step& step)
 {
     std::atomic<bool> stop{false};
     if (lag == 0)
@@ -128,6 +140,7 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step
         std::atomic<int> next{0};
         RunOnThreads(threads, stop, [&] {
             TakeRowBlocks(w, h, next, stop, [&](int y0, int y1) {
+                prepare(y0, y1);
                 Step own = step; // a copy of its own, held in registers
                 for (int y = y0; y < y1; ++y)
                     for (int x = 0; x < w; ++x)
@@ -137,7 +150,6 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step
         return;
     }
     constexpr int kBlock = 64;
-    constexpr int kBandRows = 2;
     // In a narrower picture a band could start only shortly before the band
     // above ends, and would mostly wait for it.
     if (w < 4 * kBlock)
@@ -162,6 +174,9 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step
         {
             const int y = kBandRows * band;
             const int rows = std::min(kBandRows, h - y);
+            if (band == 0)
+                prepare(0, rows);
+            prepare(std::min(h, y + kBandRows), std::min(h, y + 2 * kBandRows));
             const int end = w + (rows - 1) * lag;
             for (int x0 = 0; x0 < end; x0 += kBlock)
             {
@@ -195,17 +210,15 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Step
     });
 }
 
-// Copies the h rows of w pixels from `from` (rows fromStride bytes apart)
-// to `to`, and builds the grid's cells of every colour in them, on up to
-// `threads` threads: first the rows, each thread noting the cells of its
-// rows' colours, then the 16 x 16 x 16 blocks of colours that hold them,
-// to whichever thread is free. A cell is then built once, by one thread
+// Builds the grid's cells of every colour in the h rows of w pixels at
+// `from` (rows fromStride bytes apart), on up to `threads` threads: first
+// each thread notes the cells of its rows' colours, then the 16 x 16 x 16
+// blocks of colours that hold them go to whichever thread is free. A cell is then built once, by one thread
 // that waits for no other, rather than by the first pixel that meets it,
 // with the threads taking turns on the larger cells its candidates come
 // from. Without diffusion these are all the cells the pixels meet; with
 // it, the few others are still built as they are met.
-void CopyAndBuildCells(const unsigned char* from, size_t fromStride, unsigned char* to, int w, int h, PaletteGrid& grid,
-                       unsigned threads)
+void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, PaletteGrid& grid, unsigned threads)
 {
     const size_t rowBytes = static_cast<size_t>(w) * 3;
     constexpr uint32_t kBlocks = 1u << 12;
@@ -221,8 +234,7 @@ void CopyAndBuildCells(const unsigned char* from, size_t fromStride, unsigned ch
         TakeRowBlocks(w, h, next, stop, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y)
             {
-                unsigned char* row = to + rowBytes * static_cast<size_t>(y);
-                std::memcpy(row, from + fromStride * static_cast<size_t>(y), rowBytes);
+                const unsigned char* row = from + fromStride * static_cast<size_t>(y);
                 for (const unsigned char* p = row; p < row + rowBytes; p += 3)
                     met[PaletteGrid::Cell(p[0], p[1], p[2])] = 1;
             }
@@ -307,8 +319,9 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
         return wxImage();
 
     // The inner rectangle is copied into the result's own buffer and reduced
-    // there: a pixel is read once, before its palette colour replaces it, and
-    // the error goes only to pixels not yet read.
+    // there, a few rows at a time as the pixels come to them (see
+    // ForEachPixel): a pixel is read once, before its palette colour replaces
+    // it, and the error goes only to pixels not yet read.
     const size_t rowBytes = static_cast<size_t>(w) * 3;
     unsigned char* const pixels = static_cast<unsigned char*>(NewLargeBuffer(rowBytes * h));
     if (!pixels)
@@ -354,10 +367,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     // Threads share the grid only when it answers cells.
     const unsigned threads = large ? ReductionThreads() : 1;
     if (large)
-        CopyAndBuildCells(inner, sourceStride, pixels, w, h, grid, threads);
-    else
-        for (int y = 0; y < h; ++y)
-            std::memcpy(pixels + rowBytes * y, inner + sourceStride * y, rowBytes);
+        BuildCells(inner, sourceStride, w, h, grid, threads);
 
     // One pixel: its palette colour replaces it, and its error goes on.
     // Inlined, as the plain loop was: a call per pixel costs much here. What
@@ -416,7 +426,11 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     const int lag = ditherMethod == kDitherStucki           ? RowLag(kStuckiKernel)
                     : ditherMethod == kDitherFloydSteinberg ? RowLag(kFloydSteinbergKernel)
                                                             : 0;
-    ForEachPixel(w, h, lag, 2 * kAhead, threads, step);
+    auto copyRows = [=](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(pixels + rowBytes * y, inner + sourceStride * y, rowBytes);
+    };
+    ForEachPixel(w, h, lag, 2 * kAhead, threads, copyRows, step);
 
     if (pictureWidth == kStandardWidth && pictureHeight == kStandardHeight)
     {
