@@ -213,11 +213,12 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prep
 // Builds the grid's cells of every colour in the h rows of w pixels at
 // `from` (rows fromStride bytes apart), on up to `threads` threads: first
 // each thread notes the cells of its rows' colours, then the 16 x 16 x 16
-// blocks of colours that hold them go to whichever thread is free. A cell is then built once, by one thread
-// that waits for no other, rather than by the first pixel that meets it,
-// with the threads taking turns on the larger cells its candidates come
-// from. Without diffusion these are all the cells the pixels meet; with
-// it, the few others are still built as they are met.
+// blocks of colours that hold them go to whichever thread is free. A cell
+// is then built once, by one thread that waits for no other, rather than
+// by the first pixel that meets it, with the threads taking turns on the
+// larger cells its candidates come from. Without diffusion these are all
+// the cells the pixels meet; with it, the others are still built as they
+// are met.
 void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, PaletteGrid& grid, unsigned threads)
 {
     const size_t rowBytes = static_cast<size_t>(w) * 3;
