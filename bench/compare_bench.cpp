@@ -4,7 +4,6 @@
 // measured too, to show their share.
 #include <benchmark/benchmark.h>
 
-
 #include "bench_pictures.h"
 #include "ops/reduce.h"
 #include "ops/reduction_figures.h"
