@@ -103,9 +103,10 @@ void TakeRowBlocks(int w, int h, std::atomic<int>& next, const std::atomic<bool>
         rows(y0, std::min(h, y0 + block));
 }
 
-// How many rows a band of ForEachPixel has: the error of a band's pixels
-// reaches no further than the band below.
+// How many rows a band of ForEachPixel has at least, so that the error of
+// a band's pixels reaches no further than the band below; and at most.
 constexpr int kBandRows = 2;
+constexpr int kMostBandRows = 6;
 static_assert(kFloydSteinbergKernel.rows - 1 <= kBandRows && kStuckiKernel.rows - 1 <= kBandRows,
               "a band's error reaches only the band below");
 
@@ -117,19 +118,28 @@ static_assert(kFloydSteinbergKernel.rows - 1 <= kBandRows && kStuckiKernel.rows 
 // Rows are brought in by prepare(y0, y1) just before they are first
 // touched, on the thread that touches them, so that they are still in its
 // cache: without diffusion a block of rows before its pixels; with it, a
-// band brings in the band below before its first pixel, since its error is
-// the first to reach there (and the first band its own rows).
+// band brings in, before its first pixel, its rows that the band above did
+// not and the kBandRows rows below it, since its error is the first to
+// reach there.
 //
 // With diffusion each pixel waits for the error of the one before it, and
 // finding a palette entry takes long: the processor would mostly wait. So
-// two rows (a band) are worked on side by side, the lower one `lag` pixels
-// behind, which gives it two independent chains to overlap. Bands go to the
-// threads in turn, each a wavefront behind the band above: a band takes its
-// pixels in blocks, and before a block it waits until the band above has
-// finished its last row far enough ahead that every addition reaching the
-// block's pixels has been made and no write of the band above can still
-// touch them (its wide writes reach 2 pixels back, this block's 3 forward).
-// Four rows to a band were no quicker than two.
+// the rows of a band are worked on side by side, each `lag` pixels behind
+// the one above, which gives independent chains to overlap. Bands go to
+// the threads as they come free, each a wavefront behind the band above: a
+// band takes its pixels in blocks, and before a block it waits until the
+// band above has finished its last row far enough ahead that every
+// addition reaching the block's pixels has been made and no write of the
+// band above can still touch them (its wide writes reach 2 pixels back,
+// this block's 3 forward).
+//
+// The thread that finishes its band first takes the next, whose band above
+// is nearly done, and so stays ahead: it meets a picture's colours first
+// and builds their cells, and the other, finding them built and in the
+// cache, catches up with it and waits. So a thread that waited often in a
+// band takes a row more for its next one, and one that hardly waited a row
+// fewer: the rows are shared by the threads' speed, which also keeps a
+// thread whose core is slowed (on a busy machine) from holding up the other.
 template <typename Prepare, typename Step>
 void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prepare& prepare, const Step& step)
 {
@@ -159,34 +169,42 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prep
     // up to x1 - 1 + ahead. 32 pixels more (96 bytes) keep the two threads
     // from writing to one cache line at once, which would pass it to and fro.
     const int clear = std::max(5, ahead + 2) + 32;
-    const int bands = (h + kBandRows - 1) / kBandRows;
     // For each band, the pixels of its last row done, each in a cache line
     // of its own: the next band's thread reads it while this one writes.
     struct alignas(64) Progress
     {
         std::atomic<int> pixels{0};
     };
-    const std::unique_ptr<Progress[]> progress(new Progress[static_cast<size_t>(bands)]);
-    std::atomic<int> next{0};
+    const std::unique_ptr<Progress[]> progress(new Progress[static_cast<size_t>(h / kBandRows + 1)]);
+    std::mutex taking; // for the next band's number and first row
+    int nextBand = 0, nextRow = 0;
     RunOnThreads(threads, stop, [&] {
         Step own = step;
-        for (int band = next++; band < bands; band = next++)
+        for (int height = kBandRows;;)
         {
-            const int y = kBandRows * band;
-            const int rows = std::min(kBandRows, h - y);
-            if (band == 0)
-                prepare(0, rows);
-            prepare(std::min(h, y + kBandRows), std::min(h, y + 2 * kBandRows));
+            int band = 0, y = 0;
+            {
+                std::lock_guard<std::mutex> hold(taking);
+                if (nextRow >= h)
+                    return;
+                band = nextBand++;
+                y = nextRow;
+                nextRow += height;
+            }
+            const int rows = std::min(height, h - y);
+            prepare(band == 0 ? 0 : std::min(h, y + kBandRows), std::min(h, y + rows + kBandRows));
             const int end = w + (rows - 1) * lag;
+            int waited = 0; // blocks
             for (int x0 = 0; x0 < end; x0 += kBlock)
             {
                 const int x1 = std::min(end, x0 + kBlock);
-                if (band > 0)
+                // A short wait is spent yielding; a long one (the thread of
+                // the band above is off its core, on a busy machine)
+                // sleeping, so as not to take the core from it.
+                const int ready = std::min(w, x1 + std::max(lag, clear));
+                if (band > 0 && progress[band - 1].pixels.load(std::memory_order_acquire) < ready)
                 {
-                    // A short wait is spent yielding; a long one (the thread
-                    // of the band above is off its core, on a busy machine)
-                    // sleeping, so as not to take the core from it.
-                    const int ready = std::min(w, x1 + std::max(lag, clear));
+                    ++waited;
                     for (int waits = 0; progress[band - 1].pixels.load(std::memory_order_acquire) < ready; ++waits)
                     {
                         if (stop)
@@ -198,14 +216,19 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prep
                     }
                 }
                 for (int x = x0; x < x1; ++x)
-                    for (int j = 0; j < kBandRows; ++j)
+                    for (int j = 0; j < rows; ++j)
                     {
                         const int at = x - j * lag;
-                        if (j < rows && at >= 0 && at < w)
+                        if (at >= 0 && at < w)
                             own(y + j, at);
                     }
                 progress[band].pixels.store(std::max(0, x1 - (rows - 1) * lag), std::memory_order_release);
             }
+            const int blocks = (end + kBlock - 1) / kBlock;
+            if (waited * 8 > blocks)
+                height = std::min(kMostBandRows, height + 1);
+            else if (waited * 32 < blocks)
+                height = std::max(kBandRows, height - 1);
         }
     });
 }
