@@ -494,11 +494,11 @@ TEST(ReduceColors, MatchesTheReferenceWithTheGamePalette)
 }
 
 // Large pictures are shared out between threads: rows without diffusion, a
-// wavefront of rows with it (from 256 pixels wide; narrower ones on one
-// thread). Widths from one pixel up, tall enough to be large, odd heights
+// wavefront of bands of rows with it (from 256 pixels wide; narrower ones on
+// one thread). Widths from one pixel up, tall enough to be large, odd heights
 // and single rows, a palette with a duplicate entry and entries tied around
-// grey, each with one thread and with more than there are cores, against the
-// plain pass.
+// grey, each with one thread and with more than there are cores (whose
+// waits make bands of every height), against the plain pass.
 TEST(ReduceColors, ThreadsGiveThePlainPassResult)
 {
     std::mt19937 random(17);
