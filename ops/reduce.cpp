@@ -136,10 +136,11 @@ static_assert(kFloydSteinbergKernel.rows - 1 <= kBandRows && kStuckiKernel.rows 
 // The thread that finishes its band first takes the next, whose band above
 // is nearly done, and so stays ahead: it meets a picture's colours first
 // and builds their cells, and the other, finding them built and in the
-// cache, catches up with it and waits. So a thread that waited often in a
-// band takes a row more for its next one, and one that hardly waited a row
-// fewer: the rows are shared by the threads' speed, which also keeps a
-// thread whose core is slowed (on a busy machine) from holding up the other.
+// cache, catches up with it and waits. So a thread that waited before more
+// than one block in 8 of a band takes a row more for its next one, and one
+// that waited before fewer than one in 32 a row fewer: the rows are shared
+// by the threads' speed, which also keeps a thread whose core is slowed (on
+// a busy machine) from holding up the other as much.
 template <typename Prepare, typename Step>
 void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prepare& prepare, const Step& step)
 {
@@ -194,7 +195,7 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prep
             const int rows = std::min(height, h - y);
             prepare(band == 0 ? 0 : std::min(h, y + kBandRows), std::min(h, y + rows + kBandRows));
             const int end = w + (rows - 1) * lag;
-            int waited = 0; // blocks
+            int waited = 0; // blocks that had to wait
             for (int x0 = 0; x0 < end; x0 += kBlock)
             {
                 const int x1 = std::min(end, x0 + kBlock);
