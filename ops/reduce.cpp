@@ -199,12 +199,12 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prep
             for (int x0 = 0; x0 < end; x0 += kBlock)
             {
                 const int x1 = std::min(end, x0 + kBlock);
-                // A short wait is spent yielding; a long one (the thread of
-                // the band above is off its core, on a busy machine)
-                // sleeping, so as not to take the core from it.
                 const int ready = std::min(w, x1 + std::max(lag, clear));
                 if (band > 0 && progress[band - 1].pixels.load(std::memory_order_acquire) < ready)
                 {
+                    // A short wait is spent yielding; a long one (the thread
+                    // of the band above is off its core, on a busy machine)
+                    // sleeping, so as not to take the core from it.
                     ++waited;
                     for (int waits = 0; progress[band - 1].pixels.load(std::memory_order_acquire) < ready; ++waits)
                     {
