@@ -1,21 +1,25 @@
 // Colour reduction speed: three kinds of 4000 x 3000 picture and a unit
-// picture reduced to the 256-colour sample palette, and the nearest-entry
-// searches on their own.
+// picture reduced to the 256-colour sample palette, the nearest-entry
+// searches on their own, and what two threads gain on this machine at best.
 #include <benchmark/benchmark.h>
 
 #include <wx/image.h>
 #include <wx/imagpng.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "bench_pictures.h"
 #include "ops/game_palette.h"
+#include "ops/large_buffer.h"
 #include "ops/nearest_color.h"
 #include "ops/reduce.h"
 
@@ -108,42 +112,49 @@ BENCHMARK(BM_Reduce)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-// Two threads against one, pair by pair: each iteration reduces the picture
-// on one thread and then on two, so that a change in the machine's speed
-// (other work on it, a neighbour in a shared cache) moves both halves of a
-// pair alike. The ratio is the median of the pairs'; the times per pixel
-// are the medians of each half.
-void BM_ReduceTwoThreadsAgainstOne(benchmark::State& state)
+// Two threads against one, pair by pair: each iteration runs run(1) and
+// then run(2), so that a change in the machine's speed (other work on it, a
+// neighbour in a shared cache) moves both halves of a pair alike. The ratio
+// is the median of the pairs'; the times per pixel are the medians of each
+// half.
+template <typename Run>
+void TwoThreadsAgainstOne(benchmark::State& state, double pixels, const Run& run)
 {
-    const GamePalette& p = SamplePalette();
-    const wxImage& picture = Picture(static_cast<int>(state.range(0)));
-    const ReduceSettings settings{static_cast<ColorMatching>(state.range(1)),
-                                  static_cast<DitherMethod>(state.range(2))};
     std::vector<double> one, two, ratio;
     for (auto _ : state)
     {
         double seconds[2];
         for (unsigned threads : {1u, 2u})
         {
-            SetReductionThreads(threads);
             const auto start = std::chrono::steady_clock::now();
-            wxImage out = ReduceColors(picture, p, settings, 0, 0);
-            benchmark::DoNotOptimize(out.GetData());
+            run(threads);
             seconds[threads - 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         one.push_back(seconds[0]);
         two.push_back(seconds[1]);
         ratio.push_back(seconds[1] / seconds[0]);
     }
-    SetReductionThreads(0);
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
-    const double pixels = static_cast<double>(picture.GetWidth()) * picture.GetHeight();
     state.counters["one_ns"] = median(one) * 1e9 / pixels;
     state.counters["two_ns"] = median(two) * 1e9 / pixels;
     state.counters["two_over_one"] = median(ratio);
+}
+
+void BM_ReduceTwoThreadsAgainstOne(benchmark::State& state)
+{
+    const GamePalette& p = SamplePalette();
+    const wxImage& picture = Picture(static_cast<int>(state.range(0)));
+    const ReduceSettings settings{static_cast<ColorMatching>(state.range(1)),
+                                  static_cast<DitherMethod>(state.range(2))};
+    TwoThreadsAgainstOne(state, static_cast<double>(picture.GetWidth()) * picture.GetHeight(), [&](unsigned threads) {
+        SetReductionThreads(threads);
+        wxImage out = ReduceColors(picture, p, settings, 0, 0);
+        benchmark::DoNotOptimize(out.GetData());
+    });
+    SetReductionThreads(0);
 }
 BENCHMARK(BM_ReduceTwoThreadsAgainstOne)
     ->ArgNames({"picture", "luv", "dither"})
@@ -151,6 +162,56 @@ BENCHMARK(BM_ReduceTwoThreadsAgainstOne)
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// What this machine gives two threads at best, to read the figures above
+// by: a loop with nothing shared but a table that is only read, and no
+// waits, each thread taking blocks of rows as the reduction does. Per pixel
+// it copies the photograph's pixel into a new buffer, looks its colour up
+// in a table of 2^18 words (1 MB) and stirs the word a little: about the
+// time a reduction without diffusion takes for a pixel.
+void BM_PlainLoopTwoThreadsAgainstOne(benchmark::State& state)
+{
+    const wxImage& picture = Picture(0);
+    const int w = picture.GetWidth();
+    const int h = picture.GetHeight();
+    const size_t rowBytes = static_cast<size_t>(w) * 3;
+    std::vector<uint32_t> table(size_t{1} << 18);
+    uint32_t seed = 5;
+    for (uint32_t& word : table)
+        word = seed = seed * 1664525u + 1013904223u;
+    auto loop = [&](unsigned threads) {
+        unsigned char* out = static_cast<unsigned char*>(NewLargeBuffer(rowBytes * h));
+        std::atomic<int> next{0};
+        auto rows = [&] {
+            const int block = std::max(1, 16384 / w);
+            for (int y0 = next.fetch_add(block); y0 < h; y0 = next.fetch_add(block))
+                for (int y = y0; y < std::min(h, y0 + block); ++y)
+                {
+                    unsigned char* row = out + rowBytes * y;
+                    std::memcpy(row, picture.GetData() + rowBytes * y, rowBytes);
+                    for (unsigned char* q = row; q < row + rowBytes; q += 3)
+                    {
+                        uint32_t word = table[PaletteGrid::Cell(q[0], q[1], q[2])];
+                        for (int k = 0; k < 12; ++k)
+                            word = word * 1664525u + 1013904223u;
+                        q[0] = static_cast<unsigned char>(word);
+                        q[1] = static_cast<unsigned char>(word >> 8);
+                        q[2] = static_cast<unsigned char>(word >> 16);
+                    }
+                }
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back(rows);
+        rows();
+        for (std::thread& t : helpers)
+            t.join();
+        benchmark::DoNotOptimize(out);
+        std::free(out);
+    };
+    TwoThreadsAgainstOne(state, static_cast<double>(w) * h, loop);
+}
+BENCHMARK(BM_PlainLoopTwoThreadsAgainstOne)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The photograph with the artist's choices that cost something: entries
 // reserved (the first and the last sixteen, as game palettes often have)
