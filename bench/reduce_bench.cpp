@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -181,6 +182,8 @@ void BM_PlainLoopTwoThreadsAgainstOne(benchmark::State& state)
         word = seed = seed * 1664525u + 1013904223u;
     auto loop = [&](unsigned threads) {
         unsigned char* out = static_cast<unsigned char*>(NewLargeBuffer(rowBytes * h));
+        if (!out)
+            throw std::bad_alloc();
         std::atomic<int> next{0};
         auto rows = [&] {
             const int block = std::max(1, 16384 / w);
