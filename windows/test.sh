@@ -177,6 +177,7 @@ run_convert() {
     mkdir -p "$work/linux" "$work/windows"
     : >"$work/list.txt"
     : >"$work/launch-retries.txt"
+    # One conversion a line: number|options|input|extension|Windows options|Windows input
     local n=0 options input ext jobs_file="$work/jobs.txt"
     : >"$jobs_file"
     local game_win
@@ -184,7 +185,7 @@ run_convert() {
     while IFS='|' read -r options input ext; do
         n=$((n + 1))
         echo "$n: $options $input $ext" >>"$work/list.txt"
-        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$n" "$options" "$input" "$ext" \
+        printf '%s|%s|%s|%s|%s|%s\n' "$n" "$options" "$input" "$ext" \
             "${options//$source_dir\/examples\/warbrace/$game_win}" "$(winpath "$input")" >>"$jobs_file"
     done < <(conversions)
     windows_convert=$(winpath "$build_dir/pictorn-convert.exe")
@@ -193,7 +194,7 @@ run_convert() {
 
     log "converting with both builds, $PICTORN_JOBS at a time"
     # shellcheck disable=SC2016
-    cut -f1-4 "$jobs_file" | while IFS=$'\t' read -r n options input ext; do
+    cut -d'|' -f1-4 "$jobs_file" | while IFS='|' read -r n options input ext; do
         # shellcheck disable=SC2086
         "$linux_convert" $options "$input" "$work/linux/$n.$ext" </dev/null 2>/dev/null && rc=0 || rc=$?
         echo "$rc" >"$work/linux/$n.rc"
@@ -201,7 +202,7 @@ run_convert() {
     local linux_pid=$!
     wineserver -p 60 2>/dev/null || true # one server for all the conversions, not one each
     # shellcheck disable=SC2016
-    while IFS=$'\t' read -r n options input ext winopts wininput; do
+    while IFS='|' read -r n options input ext winopts wininput; do
         printf '%s\0%s\0%s\0%s\0' "$n" "$winopts" "$wininput" "$(winpath "$work/windows/$n.$ext")"
     done <"$jobs_file" | xargs -0 -n4 -P"$PICTORN_JOBS" bash -c 'convert_windows "$@"' _
     wait $linux_pid
