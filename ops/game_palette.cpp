@@ -1,5 +1,6 @@
 #include "ops/game_palette.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -164,13 +165,13 @@ bool ParseEntryList(const wxString& text, PaletteEntrySet& set, wxString& error)
         while (i < n && IsBlank(text[i]))
             ++i;
     };
-    // A decimal index; digits past the fourth only make it larger than 255.
+    // A decimal index, however many leading zeros it has; a value past 255
+    // is held at 256, which is refused below, so that no length overflows.
     auto number = [&](long& value) {
         const size_t start = i;
         value = 0;
         for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
-            if (i - start < 4)
-                value = value * 10 + static_cast<long>(text[i].GetValue() - '0');
+            value = std::min(256L, value * 10 + static_cast<long>(text[i].GetValue() - '0'));
         return i > start;
     };
     while (true)
