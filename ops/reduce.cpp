@@ -457,13 +457,26 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     };
     ForEachPixel(w, h, lag, 2 * kAhead, threads, copyRows, step);
 
-    if (pictureWidth == kStandardWidth && pictureHeight == kStandardHeight)
+    // A unit picture gets its border back, turned a quarter turn or not.
+    if ((pictureWidth == kStandardWidth && pictureHeight == kStandardHeight) ||
+        (pictureWidth == kStandardHeight && pictureHeight == kStandardWidth))
     {
         auto white = [&](int x, int y) {
             return result.GetRed(x, y) == 255 && result.GetGreen(x, y) == 255 && result.GetBlue(x, y) == 255;
         };
-        const unsigned char border = white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
-        result.Resize(wxSize(kStandardWidth, kStandardHeight), wxPoint(marginX, marginY), border, border, border);
+        const unsigned char grey = white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
+        unsigned char border[3] = {grey, grey, grey};
+        // A border on a reserved entry would fail the unit's check: it takes
+        // the free entry nearest to it. One the palette lacks stays as it
+        // is, for the check to show.
+        const int exact = palette.ExactIndex(grey, grey, grey);
+        if (exact >= 0 && palette.IsReserved(exact))
+        {
+            const int index = grid.Find(grey, grey, grey);
+            if (index >= 0 && index < entryCount)
+                std::memcpy(border, &entries[static_cast<size_t>(index) * 3], 3);
+        }
+        result.Resize(wxSize(pictureWidth, pictureHeight), wxPoint(marginX, marginY), border[0], border[1], border[2]);
     }
     result.SetPalette(palette.ToPalette());
     return result;
