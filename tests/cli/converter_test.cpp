@@ -19,6 +19,9 @@ TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
 {
     Picture("photo.png", 40, 30);
     std::ofstream(dir.path + "/junk.png") << "not a picture";
+    Picture("cmp-luv-none.png", 40, 30);
+    Picture("cmp-rgb-stucki.png", 40, 30);
+    const std::string compared = ReadFile(dir.path + "/cmp-luv-none.png");
     const struct
     {
         std::vector<std::string> args;
@@ -49,6 +52,12 @@ TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
         {{"--dither-amount", "101", "--reduce", "photo.png", "out.png"}, 2, "--dither-amount takes"},
         {{"--reserve", "0-255", "--reduce", "photo.png", "out.png"}, 2, "reserves every one"},
         {{"--reserve", "0-255", "--check", "photo.png"}, 3, ""},
+        {{"--reserve", "0-255", "--compare", "photo.png", "cmp"},
+         2,
+         "photo.png: --compare has no palette entry to use: --reserve reserves every one"},
+        // The outputs of --compare must not replace what they compare.
+        {{"--compare", "cmp-luv-none.png", "cmp"}, 2, "the output cmp-luv-none.png of --compare is the input"},
+        {{"--compare", "./cmp-rgb-stucki.png", "cmp"}, 2, "the output cmp-rgb-stucki.png of --compare is the input"},
     };
     for (const auto& c : cases)
     {
@@ -59,7 +68,10 @@ TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
     }
     // A usage error or a failure writes nothing.
     for (const std::string& name : Listing(dir.path))
-        EXPECT_TRUE(name == "game" || name == "photo.png" || name == "junk.png" || name == "out.bmp") << name;
+        EXPECT_TRUE(name == "game" || name == "photo.png" || name == "junk.png" || name == "out.bmp" ||
+                    name == "cmp-luv-none.png" || name == "cmp-rgb-stucki.png")
+            << name;
+    EXPECT_EQ(ReadFile(dir.path + "/cmp-luv-none.png"), compared);
 }
 
 // The figures of a line of --stats or of the --compare table.
