@@ -183,7 +183,7 @@ int RunBatch(const Options& options)
         }
     };
     // More threads than cores or pictures only wait for each other.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
     const unsigned threads =
         std::max(1u, std::min({options.jobs, cores, static_cast<unsigned>(std::min<size_t>(inputs.size(), cores))}));
     // Pictures worked on side by side each reduce on one thread, so that the

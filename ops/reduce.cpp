@@ -1,6 +1,7 @@
 #include "ops/reduce.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +12,10 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "ops/diffusion.h"
 #include "ops/large_buffer.h"
@@ -282,6 +287,29 @@ void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, Pale
 
 } // namespace
 
+unsigned UsableCores()
+{
+#ifdef __linux__
+    // The set may hold more processors than cpu_set_t has bits: it is asked
+    // for with room for more until it fits.
+    for (int processors = 1024; processors <= (1 << 20); processors *= 2)
+    {
+        cpu_set_t* set = CPU_ALLOC(processors);
+        if (!set)
+            break;
+        const size_t bytes = CPU_ALLOC_SIZE(processors);
+        const int got = sched_getaffinity(0, bytes, set);
+        const int count = got == 0 ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (got == 0)
+            return static_cast<unsigned>(std::max(1, count));
+        if (errno != EINVAL)
+            break;
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 void SetReductionThreads(unsigned threads)
 {
     reductionThreads = threads;
@@ -295,7 +323,7 @@ void SetReductionThreadsHere(unsigned threads)
 unsigned ReductionThreads()
 {
     const unsigned threads = reductionThreadsHere > 0 ? reductionThreadsHere : reductionThreads.load();
-    return threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    return threads > 0 ? threads : UsableCores();
 }
 
 void DiffuseFloydSteinberg(wxImage& work, int y, int x, int er, int eg, int eb)

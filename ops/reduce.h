@@ -24,6 +24,11 @@ void DiffuseStucki(wxImage& work, int y, int x, int er, int eg, int eb);
 wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const ReduceSettings& settings, int marginX,
                      int marginY);
 
+// The cores this process may run on: those of its CPU affinity (taskset, a
+// container's limit) where the system has one, else all the machine's; at
+// least 1. Whatever counts threads by the cores counts these.
+unsigned UsableCores();
+
 // The threads one reduction of a large picture works on: by default (0) one
 // for each core. A program that reduces several pictures at once sets 1.
 void SetReductionThreads(unsigned threads);
