@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -277,9 +278,13 @@ struct Staged
     }
 };
 
+// Writes what a file is to hold onto a stream; false when it cannot, with
+// anything the writer logged held for the message.
+using Writer = std::function<bool(wxOutputStream& stream)>;
+
 // Writes the temporary file, flushed to disk when flush is set; the reason
 // it failed, or nothing.
-wxString WriteTemporary(const wxImage& picture, const wxString& path, wxBitmapType type, bool flush, Staged& staged)
+wxString WriteTemporary(const Writer& write, const wxString& path, bool flush, Staged& staged)
 {
     wxFileName target(path);
     target.MakeAbsolute();
@@ -344,7 +349,7 @@ wxString WriteTemporary(const wxImage& picture, const wxString& path, wxBitmapTy
         HeldLog held;
         StopAtFirstFailureStream stream(file);
         // The toolkit's handlers report their own errors through the log.
-        ok = picture.SaveFile(stream, type);
+        ok = write(stream);
         ok = ok && stream.IsOk() && stream.GetLastError() == wxSTREAM_NO_ERROR;
         error = stream.Error();
         // A failed write is the reason; what the writer says after it (the
@@ -417,14 +422,15 @@ wxString FlushFile(const Staged& staged)
     return wxString();
 }
 
-} // namespace
-
-bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType type, wxString* error)
+Writer PictureWriter(const wxImage& picture, wxBitmapType type)
 {
-    if (!picture.IsOk() || path.empty())
-        return false;
+    return [&picture, type](wxOutputStream& stream) { return picture.SaveFile(stream, type); };
+}
+
+bool SafeSave(const Writer& write, const wxString& path, wxString* error)
+{
     Staged staged;
-    wxString reason = WriteTemporary(picture, path, type, true, staged);
+    wxString reason = WriteTemporary(write, path, true, staged);
     if (reason.empty())
         reason = Replace(staged);
     if (error)
@@ -432,6 +438,22 @@ bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType ty
     else if (!reason.empty())
         wxLogError("%s", reason);
     return reason.empty();
+}
+
+} // namespace
+
+bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType type, wxString* error)
+{
+    if (!picture.IsOk() || path.empty())
+        return false;
+    return SafeSave(PictureWriter(picture, type), path, error);
+}
+
+bool SafeSaveBytes(const void* bytes, size_t size, const wxString& path, wxString* error)
+{
+    if (path.empty())
+        return false;
+    return SafeSave([=](wxOutputStream& stream) { return stream.WriteAll(bytes, size); }, path, error);
 }
 
 wxString FolderWriteProblem(const wxString& folder)
@@ -477,7 +499,8 @@ bool SaveBatch::Write(const wxImage& picture, const wxString& path, wxBitmapType
 {
     auto entry = std::make_unique<Entry>();
     entry->key = key;
-    error = picture.IsOk() ? WriteTemporary(picture, path, type, false, entry->staged) : wxString("no picture");
+    error = picture.IsOk() ? WriteTemporary(PictureWriter(picture, type), path, false, entry->staged)
+                           : wxString("no picture");
     if (!error.empty())
         return false;
     std::lock_guard<std::mutex> hold(lock);

@@ -25,6 +25,10 @@
 // writer's other messages are not passed on.
 bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType type, wxString* error = nullptr);
 
+// The same for a file of the given bytes (an exported palette), with the
+// same refusals and messages.
+bool SafeSaveBytes(const void* bytes, size_t size, const wxString& path, wxString* error = nullptr);
+
 // Why nothing can be saved in folder ("the folder F is not writable", "the
 // disk is full", ...), found by creating a file there and removing it; empty
 // when it can.

@@ -1,4 +1,6 @@
 // The converter's palette tools: --check-unit and --export-palette.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -110,4 +112,42 @@ TEST_F(ConvertTest, ExportPaletteWritesTheFormatItsNameAsksFor)
 
     EXPECT_EQ(RunWithPalette({"--export-palette", "game.txt"}).status, 2);
     EXPECT_EQ(RunWithPalette({"--export-palette", "nowhere/game.gpl"}).status, 1);
+}
+
+// An exported palette is saved as a picture is: what is not a regular file
+// or is read-only is refused and left as it was, a link is written through
+// and stays a link, and nothing hidden is left behind.
+TEST_F(ConvertTest, ExportPaletteFollowsTheSavingRules)
+{
+    const std::string d = dir.path + "/";
+    ASSERT_EQ(mkfifo((d + "pipe.gpl").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", d + "null.hex");
+    dir.Write("locked.pal", "mine");
+    fs::permissions(d + "locked.pal", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    dir.Write("real.hex", "old");
+    fs::create_symlink("real.hex", d + "link.hex");
+    const struct
+    {
+        const char* file;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"pipe.gpl", 1, "pictorn-convert: Cannot save pipe.gpl: it is a named pipe, not a regular file\n"},
+        {"null.hex", 1, "pictorn-convert: Cannot save null.hex: it leads to /dev/null, a device, not a regular file\n"},
+        {"locked.pal", 1, "pictorn-convert: Cannot save locked.pal: the file is read-only\n"},
+        {"link.hex", 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        const Outcome o = RunWithPalette({"--export-palette", c.file});
+        EXPECT_EQ(o.status, c.status) << c.file;
+        EXPECT_EQ(o.err, c.err) << c.file;
+    }
+    EXPECT_TRUE(fs::is_fifo(d + "pipe.gpl"));
+    EXPECT_TRUE(fs::is_symlink(d + "null.hex"));
+    EXPECT_EQ(ReadFile(d + "locked.pal"), "mine");
+    EXPECT_TRUE(fs::is_symlink(d + "link.hex"));
+    EXPECT_EQ(ReadFile(d + "real.hex"), "000000\nffffff\nc81e28\n148c3c\n");
+    EXPECT_EQ(Listing(dir.path),
+              (std::vector<std::string>{"game", "link.hex", "locked.pal", "null.hex", "pipe.gpl", "real.hex"}));
 }
