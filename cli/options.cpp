@@ -238,7 +238,8 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     options.reduce.ditherAmount = static_cast<int>(amount);
     options.reduce.keepExact = parser.Found("keep-exact");
     wxString why;
-    if (parser.Found("reserve", &value) && !ParseEntryList(value, options.reserved, why))
+    options.reserveGiven = parser.Found("reserve", &value);
+    if (options.reserveGiven && !ParseEntryList(value, options.reserved, why))
     {
         Fail("--reserve takes a list of palette entries such as \"0, 240-255\": " + why);
         return kExitUsage;

@@ -198,9 +198,11 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
 bool LoadPalette(const Options& options, GamePalette& palette)
 {
     const wxString folder = options.folderGiven ? options.gameFolder : FindGameFolder();
-    if (!LoadGamePalette(folder, palette))
+    wxString reason;
+    if (!LoadGamePalette(folder, palette, &reason))
     {
-        Fail(wxString::Format("no game palette: cannot read warbrace.pal in \"%s\"", folder));
+        Fail(reason.empty() ? wxString("no game palette: no game folder is known; give one with --game-folder")
+                            : "no game palette: " + reason);
         return false;
     }
     palette.reserved = options.reserved;

@@ -70,7 +70,9 @@ protected:
     // another environment is given.
     Outcome Run(const std::vector<std::string>& args, const std::string& env = "LC_ALL=C.UTF-8") const
     {
-        std::string command = "cd " + Quote(dir.path) + " && env " + env + " " + Quote(PICTORN_CONVERT);
+        // The window's settings are those of the test's own folder.
+        std::string command = "cd " + Quote(dir.path) + " && env XDG_CONFIG_HOME=" + Quote(dir.path + "/config") + " " +
+                              env + " " + Quote(PICTORN_CONVERT);
         for (const std::string& arg : args)
             command += " " + Quote(arg);
         const std::string out = dir.path + "/.stdout", err = dir.path + "/.stderr";

@@ -1,6 +1,8 @@
 // The converter's palette tools: --check-unit and --export-palette.
 #include <sys/stat.h>
 
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,7 @@ TEST_F(ConvertTest, CheckUnitSaysWhatKeepsAFileFromBeingAUnit)
         int status;
         std::string out;
     };
+    const std::string none = "reserved entries: none (none remembered by the window for " + gameFolder + ")\n";
     const Case cases[] = {
         {{"good.lbm"}, 0, "good.lbm: ok\n"},
         {{"small.lbm"}, 3, "small.lbm: not 160 by 80: it is 100 by 50\n"},
@@ -67,7 +70,7 @@ TEST_F(ConvertTest, CheckUnitSaysWhatKeepsAFileFromBeingAUnit)
          3,
          "small.png: not an IFF ILBM file: it holds PNG data\nsmall.png: not 160 by 80: it is 100 by 50\n"
          "text.lbm: not an IFF ILBM file: it holds data that is not a picture\n"},
-        {{"--reserve", "1", "good.lbm"}, 3, "good.lbm: 3200 pixels on reserved entries\n"},
+        {{"--reserve", "1", "good.lbm"}, 3, "reserved entries: 1 (from --reserve)\ngood.lbm: 3200 pixels on reserved entries\n"},
         {{"good.lbm", "missing.lbm"}, 1, "good.lbm: ok\n"},
     };
     for (const Case& c : cases)
@@ -76,7 +79,8 @@ TEST_F(ConvertTest, CheckUnitSaysWhatKeepsAFileFromBeingAUnit)
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Outcome o = RunWithPalette(args);
         EXPECT_EQ(o.status, c.status) << CommandLine(args) << o.err;
-        EXPECT_EQ(o.out, c.out) << CommandLine(args);
+        const std::string expected = c.out.rfind("reserved entries:", 0) == 0 ? c.out : none + c.out;
+        EXPECT_EQ(o.out, expected) << CommandLine(args);
     }
     // What is not a file is said as for any other input.
     const Outcome folder = RunWithPalette({"--check-unit", "game"});
@@ -150,4 +154,71 @@ TEST_F(ConvertTest, ExportPaletteFollowsTheSavingRules)
     EXPECT_EQ(ReadFile(d + "real.hex"), "000000\nffffff\nc81e28\n148c3c\n");
     EXPECT_EQ(Listing(dir.path),
               (std::vector<std::string>{"game", "link.hex", "locked.pal", "null.hex", "pipe.gpl", "real.hex"}));
+}
+
+// Without --reserve the unit check takes the entries the window reserves for
+// the game folder, as it remembers them, and says which set it used; a
+// damaged settings file is one line.
+TEST_F(ConvertTest, CheckUnitTakesTheReservedEntriesTheWindowRemembers)
+{
+    UnitLbm(dir.path + "/good.lbm", 160, 80, {0, 1, 2, 3});
+    // The window's key: the folder's path with every character but letters,
+    // digits, '-', '_' and '.' written as %XX.
+    std::string key;
+    for (unsigned char c : gameFolder)
+    {
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+        key += std::isalnum(c) || c == '-' || c == '_' || c == '.' ? std::string(1, char(c)) : std::string(escaped);
+    }
+    dir.Write("config/pictorn.conf", "GameFolder=" + gameFolder + "\n[ReservedEntries]\n" + key + "=1, 3\n");
+    Outcome o = RunWithPalette({"--check-unit", "good.lbm"});
+    EXPECT_EQ(o.status, 3) << o.err;
+    EXPECT_EQ(o.out, "reserved entries: 1, 3 (as the window remembers them for " + gameFolder +
+                         ")\ngood.lbm: 6400 pixels on reserved entries\n");
+    EXPECT_EQ(o.err, "");
+    // The game folder named relative to here is the same folder.
+    o = Run({"--game-folder", "game", "--check-unit", "good.lbm"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.out.substr(0, 26), "reserved entries: 1, 3 (as");
+    // --reserve decides when it is given, an empty list too.
+    o = RunWithPalette({"--reserve", "", "--check-unit", "good.lbm"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "reserved entries: none (from --reserve)\ngood.lbm: ok\n");
+
+    // A damaged file: one line, and what could be read still counts.
+    dir.Write("config/pictorn.conf", "[ReservedEntries]\n" + key + "=1\njunk\nmore junk\n[broken\n");
+    o = RunWithPalette({"--check-unit", "good.lbm"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_NE(o.err.find("pictorn-convert: The settings file " + dir.path + "/config/pictorn.conf is damaged: "),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.out.substr(0, 22), "reserved entries: 1 (a");
+}
+
+// A palette file that cannot be used is refused with its reason, in one line.
+TEST_F(ConvertTest, ARefusedPaletteSaysWhy)
+{
+    std::string entries;
+    for (int i = 0; i < 257; ++i)
+        entries += "1 2 3\n";
+    const struct
+    {
+        const char* file;
+        std::string why;
+    } cases[] = {
+        {"JASC-PAL\n0100\n257\n", "its third line gives 257 colours, and a palette has 1 to 256"},
+        {"JASC-PAL\n0100\n0\n", "its third line gives 0 colours, and a palette has 1 to 256"},
+        {"\x89PNG\r\n\x1a\nIHDR junk", "its third line does not begin with the number of colours"},
+        {"one line", "it has 1 line, and the number of colours is on the third"},
+    };
+    for (const auto& c : cases)
+    {
+        dir.Write("bad/warbrace.pal", c.file + (c.why.find("257") != std::string::npos ? entries : ""));
+        const Outcome o = Run({"--game-folder", "bad", "--export-palette", "p.gpl"});
+        EXPECT_EQ(o.status, 1) << c.why;
+        EXPECT_EQ(o.err, "pictorn-convert: no game palette: cannot read the game palette \"bad/warbrace.pal\": " +
+                             c.why + "\n");
+    }
 }
