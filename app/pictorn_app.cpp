@@ -18,6 +18,7 @@
 #include <gtk/gtk.h>
 #endif
 
+#include "app/game.h"
 #include "app/main_frame.h"
 #include "lbm/handlers.h"
 
@@ -107,6 +108,15 @@ bool PictornApp::OnInit()
     const wxString configDir = wxStandardPaths::Get().GetUserConfigDir();
     if (!wxDirExists(configDir))
         wxFileName::Mkdir(configDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    // A settings file damaged by hand is read as far as it goes and said in
+    // one line, not a box line for every line of it set aside.
+    if (!wxConfigBase::Get(false))
+    {
+        wxString problem;
+        wxConfigBase::Set(OpenSettings(problem).release());
+        if (!problem.empty())
+            wxLogWarning("%s", problem);
+    }
     // Reads the command line; a wrong one has been answered with the usage.
     if (!wxApp::OnInit())
         return false;

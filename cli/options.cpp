@@ -10,6 +10,7 @@
 
 #include "cli/report.h"
 #include "ops/palette_export.h"
+#include "ops/reduce.h"
 #include "prefs/settings.h"
 
 namespace {
@@ -111,7 +112,8 @@ void Describe(wxCmdLineParser& parser)
         "format", "batch mode: write lbm, bmp, png, jpg or tif, as DIR/NAME.EXT (default: the input's own format)");
     parser.AddLongSwitch("overwrite", "batch mode: let an output replace an input file of the same name in DIR "
                                       "(refused otherwise)");
-    parser.AddLongOption("jobs", "batch mode: pictures worked on at once (default and most: one per core)",
+    parser.AddLongOption("jobs", "batch mode: pictures worked on at once (default and most: one per core "
+                                 "the process may run on)",
                          wxCMD_LINE_VAL_NUMBER);
     parser.AddParam("FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_MULTIPLE | wxCMD_LINE_PARAM_OPTIONAL);
     parser.SetLogo("pictorn-convert: open a picture, change it and save it; operations run in the order given.\n"
@@ -236,7 +238,8 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     options.reduce.ditherAmount = static_cast<int>(amount);
     options.reduce.keepExact = parser.Found("keep-exact");
     wxString why;
-    if (parser.Found("reserve", &value) && !ParseEntryList(value, options.reserved, why))
+    options.reserveGiven = parser.Found("reserve", &value);
+    if (options.reserveGiven && !ParseEntryList(value, options.reserved, why))
     {
         Fail("--reserve takes a list of palette entries such as \"0, 240-255\": " + why);
         return kExitUsage;
@@ -304,7 +307,7 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         Fail("--overwrite needs --output-dir");
         return kExitUsage;
     }
-    long jobs = static_cast<long>(std::max(1u, std::thread::hardware_concurrency()));
+    long jobs = static_cast<long>(UsableCores());
     if (parser.Found("jobs", &jobs) && (jobs < 1 || jobs > 1024))
     {
         Fail("--jobs takes a number from 1 to 1024");

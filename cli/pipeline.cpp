@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <new>
 
+#include <sys/stat.h>
+
+#include <wx/filename.h>
 #include <wx/stream.h>
 #include <wx/wfstream.h>
 
@@ -133,6 +136,10 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             context.reduce = options.reduce;
             if (!(context.palette = needPalette()))
                 return fail(kExitFailed, wxString());
+            if (context.palette->FreeCount() == 0)
+                return fail(kExitUsage, wxString::Format("%s: --compare has no palette entry to use: --reserve "
+                                                         "reserves every one",
+                                                         input));
             // The six side by side; each is written as soon as it is ready.
             const size_t count = kReductionSettingCount;
             std::vector<CommandOutcome> outcomes(count, CommandOutcome::Unchanged);
@@ -191,9 +198,11 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
 bool LoadPalette(const Options& options, GamePalette& palette)
 {
     const wxString folder = options.folderGiven ? options.gameFolder : FindGameFolder();
-    if (!LoadGamePalette(folder, palette))
+    wxString reason;
+    if (!LoadGamePalette(folder, palette, &reason))
     {
-        Fail(wxString::Format("no game palette: cannot read warbrace.pal in \"%s\"", folder));
+        Fail(reason.empty() ? wxString("no game palette: no game folder is known; give one with --game-folder")
+                            : "no game palette: " + reason);
         return false;
     }
     palette.reserved = options.reserved;
@@ -227,8 +236,43 @@ wxString ComparePath(const wxString& prefix, const ReductionSetting& setting)
     return wxString::Format("%s-%s-%s.png", prefix, SettingName(setting.matching), SettingName(setting.dither));
 }
 
+#ifdef __WINDOWS__
+bool KeyOf(const wxString& path, FileKey& key)
+{
+    wxFileName name(path);
+    if (!name.FileExists() || !name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_LONG))
+        return false;
+    key = name.GetFullPath().Lower();
+    return true;
+}
+#else
+bool KeyOf(const wxString& path, FileKey& key)
+{
+    struct stat st;
+    if (stat(path.fn_str(), &st) != 0)
+        return false;
+    key = {st.st_dev, st.st_ino};
+    return true;
+}
+#endif
+
 int RunSingle(const Options& options)
 {
+    // A reduction written over the picture it compares would lose it.
+    FileKey input, output;
+    if (!options.comparePrefix.empty() && KeyOf(options.inputs[0], input))
+        for (size_t i = 0; i < kReductionSettingCount; ++i)
+        {
+            const wxString path = ComparePath(options.comparePrefix, kReductionSettings[i]);
+            if (KeyOf(path, output) && output == input)
+            {
+                Fail(wxString::Format("%s: the output %s of --compare is the input and would be replaced by a "
+                                      "reduction; choose another PREFIX",
+                                      options.inputs[0], path));
+                return kExitUsage;
+            }
+        }
+
     GamePalette palette;
     bool tried = false, ok = false;
     const NeedPalette needPalette = [&]() -> const GamePalette* {

@@ -1,5 +1,7 @@
 #include "ops/game_palette.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -54,16 +56,25 @@ bool ScanInt(const wxString& text, size_t& pos, long& saturated, unsigned char& 
 
 } // namespace
 
-bool ParseGamePalette(const wxArrayString& lines, GamePaletteEntries& entries)
+bool ParseGamePalette(const wxArrayString& lines, GamePaletteEntries& entries, wxString* why)
 {
     entries = GamePaletteEntries();
-    if (lines.size() < 3)
+    auto refuse = [why](const wxString& reason) {
+        if (why)
+            *why = reason;
         return false;
+    };
+    if (lines.size() < 3)
+        return refuse(wxString::Format("it has %zu line%s, and the number of colours is on the third", lines.size(),
+                                       lines.size() == 1 ? "" : "s"));
     size_t pos = 0;
     long count = 0;
     unsigned char ignored = 0;
-    if (!ScanInt(lines[2], pos, count, ignored) || count < 1 || count > kMaxPaletteEntries)
-        return false;
+    if (!ScanInt(lines[2], pos, count, ignored))
+        return refuse("its third line does not begin with the number of colours");
+    if (count < 1 || count > kMaxPaletteEntries)
+        return refuse(wxString::Format("its third line gives %ld colours, and a palette has 1 to %d", count,
+                                       kMaxPaletteEntries));
 
     // A component missing from a line keeps the previous entry's value; the
     // first entry starts from black.
@@ -164,13 +175,13 @@ bool ParseEntryList(const wxString& text, PaletteEntrySet& set, wxString& error)
         while (i < n && IsBlank(text[i]))
             ++i;
     };
-    // A decimal index; digits past the fourth only make it larger than 255.
+    // A decimal index, however many leading zeros it has; a value past 255
+    // is held at 256, which is refused below, so that no length overflows.
     auto number = [&](long& value) {
         const size_t start = i;
         value = 0;
         for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
-            if (i - start < 4)
-                value = value * 10 + static_cast<long>(text[i].GetValue() - '0');
+            value = std::min(256L, value * 10 + static_cast<long>(text[i].GetValue() - '0'));
         return i > start;
     };
     while (true)
@@ -240,23 +251,37 @@ wxString FormatEntryList(const PaletteEntrySet& set)
     return list;
 }
 
-bool LoadGamePalette(const wxString& gameFolder, GamePalette& palette)
+bool LoadGamePalette(const wxString& gameFolder, GamePalette& palette, wxString* reason)
 {
     palette = GamePalette();
+    if (reason)
+        reason->clear();
     if (gameFolder.empty())
         return false;
 
     const wxString path = GameFolderEntry(gameFolder, "warbrace.pal");
+    auto refuse = [&](const wxString& why) {
+        const wxString said = wxString::Format("cannot read the game palette \"%s\": %s", path, why);
+        if (reason)
+            *reason = said;
+        else
+            wxLogError("%s", said);
+        return false;
+    };
     OpenStatus status;
     uint64_t size;
     std::FILE* file = OpenRegularFile(path, status, size);
     if (!file)
     {
         if (status == OpenStatus::NotRegular)
-            wxLogError("cannot read the game palette \"%s\": not a regular file", path);
-        else
-            wxLogSysError("can't open file '%s'", path);
-        return false;
+            return refuse("not a regular file");
+        const int error = errno;
+        if (!reason)
+        {
+            wxLogSysError(error, "can't open file '%s'", path);
+            return false;
+        }
+        return refuse(wxSysErrorMsgStr(error));
     }
     // One byte more than is read shows whether the file goes on.
     std::string bytes(kMaxPaletteFileBytes + 1, '\0');
@@ -264,10 +289,7 @@ bool LoadGamePalette(const wxString& gameFolder, GamePalette& palette)
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
     if (readError)
-    {
-        wxLogError("cannot read the game palette \"%s\"", path);
-        return false;
-    }
+        return refuse("the file cannot be read");
     const bool cut = got > kMaxPaletteFileBytes;
     // The cut falls on a multiple of four bytes, between code units of
     // UTF-16 and UTF-32; a UTF-8 character cut in two makes the text read as
@@ -278,14 +300,12 @@ bool LoadGamePalette(const wxString& gameFolder, GamePalette& palette)
         lines.pop_back(); // the last line may go on beyond the cut
 
     GamePaletteEntries entries;
-    const bool parsed = ParseGamePalette(lines, entries);
+    wxString why;
+    const bool parsed = ParseGamePalette(lines, entries, &why);
     if (cut && (!parsed || lines.size() < 3 + static_cast<size_t>(entries.count)))
-    {
-        wxLogError("cannot read the game palette \"%s\": its colours do not end within its first megabyte", path);
-        return false;
-    }
+        return refuse("its colours do not end within its first megabyte");
     if (!parsed)
-        return false;
+        return refuse(why);
     palette = GamePalette(entries);
     return true;
 }

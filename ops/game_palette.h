@@ -31,8 +31,10 @@ constexpr size_t kMaxPaletteFileBytes = size_t(1) << 20;
 wxArrayString SplitPaletteText(const char* bytes, size_t size);
 
 // Parses the lines of a palette file (line ends already removed). Returns
-// false when the third line holds no count or a count outside 1..256.
-bool ParseGamePalette(const wxArrayString& lines, GamePaletteEntries& entries);
+// false when the third line holds no count or a count outside 1..256, with
+// *why (when given) saying which ("its third line gives 257 colours, and a
+// palette has 1 to 256").
+bool ParseGamePalette(const wxArrayString& lines, GamePaletteEntries& entries, wxString* why = nullptr);
 
 // A set of palette entries by index, such as the reserved ones.
 using PaletteEntrySet = std::bitset<kMaxPaletteEntries>;
@@ -77,5 +79,7 @@ struct GamePalette
 // left empty, when there is no folder, no readable file or no usable entry
 // count. Only a regular file is read (a FIFO or device of that name is
 // refused), and only its first kMaxPaletteFileBytes; a palette that does not
-// end within them is refused. Every refusal but the missing folder is logged.
-bool LoadGamePalette(const wxString& gameFolder, GamePalette& palette);
+// end within them is refused. Every refusal but the missing folder is one
+// line, "cannot read the game palette "PATH": why", put in *reason when it
+// is given and logged otherwise (a missing file as the toolkit says it).
+bool LoadGamePalette(const wxString& gameFolder, GamePalette& palette, wxString* reason = nullptr);

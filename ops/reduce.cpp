@@ -1,6 +1,7 @@
 #include "ops/reduce.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +12,10 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "ops/diffusion.h"
 #include "ops/large_buffer.h"
@@ -282,6 +287,29 @@ void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, Pale
 
 } // namespace
 
+unsigned UsableCores()
+{
+#ifdef __linux__
+    // The set may hold more processors than cpu_set_t has bits: it is asked
+    // for with room for more until it fits.
+    for (int processors = 1024; processors <= (1 << 20); processors *= 2)
+    {
+        cpu_set_t* set = CPU_ALLOC(processors);
+        if (!set)
+            break;
+        const size_t bytes = CPU_ALLOC_SIZE(processors);
+        const int got = sched_getaffinity(0, bytes, set);
+        const int count = got == 0 ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (got == 0)
+            return static_cast<unsigned>(std::max(1, count));
+        if (errno != EINVAL)
+            break;
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 void SetReductionThreads(unsigned threads)
 {
     reductionThreads = threads;
@@ -295,7 +323,7 @@ void SetReductionThreadsHere(unsigned threads)
 unsigned ReductionThreads()
 {
     const unsigned threads = reductionThreadsHere > 0 ? reductionThreadsHere : reductionThreads.load();
-    return threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    return threads > 0 ? threads : UsableCores();
 }
 
 void DiffuseFloydSteinberg(wxImage& work, int y, int x, int er, int eg, int eb)
@@ -457,13 +485,26 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     };
     ForEachPixel(w, h, lag, 2 * kAhead, threads, copyRows, step);
 
-    if (pictureWidth == kStandardWidth && pictureHeight == kStandardHeight)
+    // A unit picture gets its border back, turned a quarter turn or not.
+    if ((pictureWidth == kStandardWidth && pictureHeight == kStandardHeight) ||
+        (pictureWidth == kStandardHeight && pictureHeight == kStandardWidth))
     {
         auto white = [&](int x, int y) {
             return result.GetRed(x, y) == 255 && result.GetGreen(x, y) == 255 && result.GetBlue(x, y) == 255;
         };
-        const unsigned char border = white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
-        result.Resize(wxSize(kStandardWidth, kStandardHeight), wxPoint(marginX, marginY), border, border, border);
+        const unsigned char grey = white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
+        unsigned char border[3] = {grey, grey, grey};
+        // A border on a reserved entry would fail the unit's check: it takes
+        // the free entry nearest to it. One the palette lacks stays as it
+        // is, for the check to show.
+        const int exact = palette.ExactIndex(grey, grey, grey);
+        if (exact >= 0 && palette.IsReserved(exact))
+        {
+            const int index = grid.Find(grey, grey, grey);
+            if (index >= 0 && index < entryCount)
+                std::memcpy(border, &entries[static_cast<size_t>(index) * 3], 3);
+        }
+        result.Resize(wxSize(pictureWidth, pictureHeight), wxPoint(marginX, marginY), border[0], border[1], border[2]);
     }
     result.SetPalette(palette.ToPalette());
     return result;

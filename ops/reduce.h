@@ -17,11 +17,17 @@ void DiffuseStucki(wxImage& work, int y, int x, int er, int eg, int eb);
 
 // The picture reduced to the palette's free entries, with the palette
 // attached. The inner rectangle inside marginX, marginY is reduced; a 160 x
-// 80 picture gets its border back in white or black. Returns an invalid
+// 80 picture (or 80 x 160, turned) gets its border back in white or black,
+// or in the free entry nearest to it when that colour is reserved. Returns an invalid
 // image when there is nothing to reduce: no picture, no palette, no free
 // entry, or an empty inner rectangle.
 wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const ReduceSettings& settings, int marginX,
                      int marginY);
+
+// The cores this process may run on: those of its CPU affinity (taskset, a
+// container's limit) where the system has one, else all the machine's; at
+// least 1. Whatever counts threads by the cores counts these.
+unsigned UsableCores();
 
 // The threads one reduction of a large picture works on: by default (0) one
 // for each core. A program that reduces several pictures at once sets 1.

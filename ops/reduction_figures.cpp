@@ -184,7 +184,7 @@ void CompareReductions(const wxImage& picture, int marginX, int marginY, const C
                        const std::function<void(size_t index, ComparedReduction& compared)>& done)
 {
     if (workers == 0)
-        workers = std::max(1u, std::thread::hardware_concurrency());
+        workers = UsableCores();
     workers = std::min<unsigned>(workers, static_cast<unsigned>(kReductionSettingCount));
     unsigned char* const pixels = picture.GetData();
     const int w = picture.GetWidth(), h = picture.GetHeight();

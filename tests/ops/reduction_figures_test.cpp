@@ -3,13 +3,19 @@
 // of their own.
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "ops/reduce.h"
 #include "ops/reduction_figures.h"
 #include "ops/unit_size.h"
 #include "tests/support/palette_of.h"
@@ -221,3 +227,40 @@ TEST(ReductionFigures, CompareReductionsGivesEachResultOnceWhateverTheWorkers)
     });
     EXPECT_EQ(calls, 1);
 }
+
+#ifdef __linux__
+// The threads are counted by the cores the process may run on (as taskset or
+// a container limits them), not by the machine's: on one allowed core the
+// comparison makes its results one after another on one thread, and a
+// reduction works on one thread.
+TEST(ReductionFigures, ThreadsFollowTheCoresTheProcessMayUse)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&all)));
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(UsableCores(), 1u);
+    SetReductionThreads(0);
+    EXPECT_EQ(ReductionThreads(), 1u);
+
+    const GamePalette palette = PaletteOf(std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}, {200, 40, 40}});
+    const wxImage picture = Gradient(300, 240);
+    CommandContext context;
+    context.palette = &palette;
+    std::set<std::thread::id> threads;
+    std::mutex lock;
+    const std::atomic<bool> stop{false};
+    CompareReductions(picture, 0, 0, context, 0, stop, [&](size_t, ComparedReduction&) {
+        std::lock_guard<std::mutex> hold(lock);
+        threads.insert(std::this_thread::get_id());
+    });
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(threads.size(), 1u);
+}
+#endif
