@@ -169,7 +169,7 @@ const Bytes& deepRgba()
             Bytes row;
             for (unsigned x = 0; x < 1024; ++x)
                 row.insert(row.end(), {uint8_t(pattern(x, y)), uint8_t(pattern(y, x)), uint8_t(x ^ y), 255});
-            const Bytes packed = iff::byterun1(row);
+            const Bytes packed = iff::byterun1(row, 4);
             body.insert(body.end(), packed.begin(), packed.end());
         }
         return iff::form("DEEP", {iff::chunk("DGBL", iff::Data().be16(1024).be16(1024).be16(1).u8(1).u8(1)),

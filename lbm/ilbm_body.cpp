@@ -317,13 +317,17 @@ void ByteRunStream::fill(Source& in, int64_t* budget, uint32_t id, uint8_t* out,
             mode = c <= 127 ? 1 : 2;
             left = c <= 127 ? size_t(c) + 1 : size_t(257 - c);
             if (mode == 2)
-                value = read_u8(in, budget, id);
+                read_block(in, budget, id, value.data(), unit);
         }
         const size_t take = std::min(left, n - at);
-        if (mode == 2)
-            std::memset(out + at, value, take);
+        uint8_t* dest = out + at * unit;
+        if (mode == 1)
+            read_block(in, budget, id, dest, take * unit);
+        else if (unit == 1)
+            std::memset(dest, value[0], take);
         else
-            read_block(in, budget, id, out + at, take);
+            for (size_t i = 0; i < take; ++i)
+                std::memcpy(dest + i * unit, value.data(), unit);
         at += take;
         left -= take;
     }

@@ -121,14 +121,20 @@ void convert_planes(LoadState& st, const std::vector<uint8_t>& planes);
 // Decodes the picture of the chunks of one FORM: ILBM, PBM, RGBN, RGB8 or
 // ACBM (the chunk walk and what follows it); formSize counts from the type.
 bool decode_form(LoadState& st);
-// Runs of ByteRun1 that may go on from one row into the next, as DEEP
-// bodies have them.
+// ByteRun1 as DEEP bodies have it: every count is a number of units (a
+// pixel of all its elements), a replicate packet repeats one whole unit,
+// and a run may go on from one row into the next.
 struct ByteRunStream
 {
-    int mode = 0; // 0 between packets, 1 literal, 2 replicate
-    size_t left = 0;
-    uint8_t value = 0;
+    explicit ByteRunStream(size_t unitBytes) : unit(unitBytes), value(unitBytes) {}
+    // Fills n units (n * unit bytes) of out.
     void fill(Source& in, int64_t* budget, uint32_t id, uint8_t* out, size_t n);
+
+private:
+    size_t unit;
+    int mode = 0;     // 0 between packets, 1 literal, 2 replicate
+    size_t left = 0;  // units of the packet still to come
+    std::vector<uint8_t> value; // the unit a replicate packet repeats
 };
 
 // FORM DEEP and TVPP: the chunks after the FORM type.

@@ -89,33 +89,41 @@ inline Bytes bmhd(const Header& hd)
 inline Bytes be32(uint32_t v) { return Data().be32(v); }
 
 // ByteRun1 of one row: runs of 3 or more as replicate packets, the rest as
-// literals.
-inline Bytes byterun1(const Bytes& row)
+// literals. Counts are of units of `unit` bytes (1 for ILBM rows, a whole
+// pixel for DEEP bodies); a replicate packet holds one unit.
+inline Bytes byterun1(const Bytes& row, size_t unit = 1)
 {
+    const size_t units = row.size() / unit;
+    auto same = [&](size_t a, size_t b) {
+        return std::memcmp(row.data() + a * unit, row.data() + b * unit, unit) == 0;
+    };
+    auto put = [&](Bytes& out, size_t from, size_t count) {
+        out.insert(out.end(), row.begin() + long(from * unit), row.begin() + long((from + count) * unit));
+    };
     Bytes out;
     size_t i = 0;
-    while (i < row.size())
+    while (i < units)
     {
         size_t run = 1;
-        while (i + run < row.size() && run < 128 && row[i + run] == row[i])
+        while (i + run < units && run < 128 && same(i + run, i))
             ++run;
         if (run >= 3)
         {
             out.push_back(uint8_t(257 - run));
-            out.push_back(row[i]);
+            put(out, i, 1);
             i += run;
             continue;
         }
         size_t start = i, n = 0;
-        while (i < row.size() && n < 128)
+        while (i < units && n < 128)
         {
-            if (i + 2 < row.size() && row[i] == row[i + 1] && row[i] == row[i + 2])
+            if (i + 2 < units && same(i, i + 1) && same(i, i + 2))
                 break;
             ++i;
             ++n;
         }
         out.push_back(uint8_t(n - 1));
-        out.insert(out.end(), row.begin() + long(start), row.begin() + long(i));
+        put(out, start, n);
     }
     return out;
 }
