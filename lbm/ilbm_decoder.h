@@ -11,6 +11,10 @@
 
 namespace lbm {
 
+// The most bitplanes an ILBM or ACBM may have: red, green, blue and alpha
+// of 16 bits each.
+constexpr int maxBitplanes = 64;
+
 // Thrown to end a load that cannot go on (a refused header, a BODY without
 // header); the messages are already in the sink.
 struct LoadAborted
@@ -74,6 +78,9 @@ struct LoadState
     // here as bitplanes (see new_planes) instead of being converted, so
     // that the deltas of later frames can change it.
     std::vector<uint8_t>* planesOut = nullptr;
+    // Set when frames are only counted: the picture found is not decoded,
+    // its number of frames goes here.
+    int* frameCount = nullptr;
     std::vector<uint8_t> planeRow;
     Picture picture;
 };
@@ -141,6 +148,9 @@ private:
 bool decode_deep(LoadState& st);
 // FORM ANIM: frame `frame` from the FORMs after the FORM type.
 bool decode_anim(LoadState& st, int frame);
+// The frames of a FORM ANIM decode_anim can reach, from the FORMs after the
+// FORM type; only chunk headers are read.
+int count_anim_frames(LoadState& st);
 RGBColor lookup_color(Source& in, uint32_t index, const LBMColorMap* cmap);
 void expand_half_brite(Source& in, LBMColorMap& cmap);
 

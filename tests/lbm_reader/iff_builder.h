@@ -187,4 +187,39 @@ inline Bytes group(const char* id, const char* type, std::initializer_list<Bytes
     return d;
 }
 
+// An animation frame's ANHD: the delta method (0 a whole BODY, 5 byte
+// vertical delta), the interleave (0: the frame two back is changed, 1: the
+// one before) and the bits (2: XOR).
+inline Bytes anhd(unsigned operation, unsigned interleave, uint32_t bits, unsigned w, unsigned h)
+{
+    return chunk("ANHD", Data()
+                             .u8(operation)
+                             .u8(0)   // mask
+                             .be16(w)
+                             .be16(h)
+                             .be16(0) // x
+                             .be16(0) // y
+                             .be32(0) // abstime
+                             .be32(1) // reltime
+                             .u8(interleave)
+                             .u8(0)   // pad0
+                             .be32(bits)
+                             .bytes(Bytes(16, 0)));
+}
+
+// A method 5 DLTA: the 16 plane offsets, then each plane's column
+// operations; a plane given no bytes does not change (offset 0).
+inline Bytes dlta(const std::vector<Bytes>& planes)
+{
+    Data offsets, data;
+    for (size_t p = 0; p < 16; ++p)
+    {
+        const bool changes = p < planes.size() && !planes[p].empty();
+        offsets.be32(changes ? uint32_t(64 + data.b.size()) : 0);
+        if (changes)
+            data.bytes(planes[p]);
+    }
+    return chunk("DLTA", offsets.bytes(data.b));
+}
+
 } // namespace iff

@@ -324,31 +324,13 @@ const Bytes frame0Rows = {0x0F, 0xC0, 0xF0, 0xC0, 0x3C, 0xC0};
 
 Bytes anhd(unsigned operation, unsigned interleave = 0, uint32_t bits = 0)
 {
-    return chunk("ANHD", Data()
-                             .u8(operation) // 0 a BODY, 5 byte vertical delta, ...
-                             .u8(0)         // mask
-                             .be16(10)      // w
-                             .be16(3)       // h
-                             .be16(0)       // x
-                             .be16(0)       // y
-                             .be32(0)       // abstime
-                             .be32(1)       // reltime
-                             .u8(interleave) // 0: two frames back
-                             .u8(0)         // pad0
-                             .be32(bits)    // bit 1: XOR
-                             .bytes(Bytes(16, 0)));
+    return iff::anhd(operation, interleave, bits, 10, 3);
 }
 
-// A method 5 DLTA for one plane: the 16 plane offsets (plane 0 right after
-// them), then the columns' operations.
+// A method 5 DLTA for plane 0: its columns' operations.
 Bytes dlta(const Bytes& columns)
 {
-    Data d;
-    d.be32(64);
-    for (int i = 1; i < 16; ++i)
-        d.be32(0);
-    d.bytes(columns);
-    return chunk("DLTA", d);
+    return iff::dlta({columns});
 }
 
 Bytes first_frame()
