@@ -58,6 +58,14 @@ std::vector<Bytes> valid_files()
                       chunk("BODY", {1, 0})}),
         form("ILBM", {iff::bmhd(hdr(4, 1, 0)), chunk("CMYK", {1, 2, 3, 4, 5, 6, 7, 8}),
                       chunk("CLUT", iff::Data().be32(0).be32(0).bytes(Bytes(256, 7))), chunk("END ", {})}),
+        // DEEP run-length of whole RGBA pixels; an animation of deltas on
+        // the frame before.
+        form("DEEP", {chunk("DGBL", Data().be16(3).be16(2).be16(1).u8(1).u8(1)),
+                      chunk("DPEL", Data().be32(4).be16(1).be16(8).be16(2).be16(8).be16(3).be16(8).be16(4).be16(8)),
+                      chunk("DBOD", {257 - 4, 1, 2, 3, 4, 1, 9, 8, 7, 6, 5, 4, 3, 2})}),
+        form("ANIM", {form("ILBM", {iff::bmhd(hdr(16, 2, 1)), cmap(c32), chunk("BODY", {0xF0, 0x0F, 0x00, 0xFF})}),
+                      form("ILBM", {iff::anhd(5, 1, 0, 16, 2), iff::dlta({{1, 0x81, 0xAA, 2, 0x01, 0x00, 2, 0x33}})}),
+                      form("ILBM", {iff::anhd(5, 1, 2, 16, 2), iff::dlta({{0, 1, 0x00, 2, 0xFF}})})}),
     };
 }
 
@@ -91,6 +99,9 @@ TEST(ReaderRobustness, EveryTruncation)
             std::memcpy(cut.get(), file.data(), len);
             lbm::DecodeResult r = lbm::decode_lbm(cut.get(), len);
             check_sane(r);
+            lbm::DecodeOptions last;
+            last.frame = lbm::count_lbm_frames(cut.get(), len) - 1;
+            check_sane(lbm::decode_lbm(cut.get(), len, last));
             if (bodyStart <= file.size())
             {
                 EXPECT_EQ(r.ok, len >= bodyStart) << "a file cut inside its BODY keeps the rows read so far";
@@ -112,6 +123,9 @@ TEST(ReaderRobustness, OneByteChanges)
                 changed[at] = v;
                 lbm::DecodeResult r = lbm::decode_lbm(changed.data(), changed.size());
                 check_sane(r);
+                lbm::DecodeOptions last;
+                last.frame = lbm::count_lbm_frames(changed.data(), changed.size()) - 1;
+                check_sane(lbm::decode_lbm(changed.data(), changed.size(), last));
             }
         }
     }
