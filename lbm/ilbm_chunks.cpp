@@ -305,7 +305,6 @@ std::optional<bool> decode_container(LoadState& st, uint32_t kind, uint64_t end,
                     for (const Prop& prop : props)
                         if (prop.type == type)
                             walk_prop(st, prop);
-                st.formType = type;
                 st.formSize = size;
                 return decode_typed_form(st, frame);
             }
