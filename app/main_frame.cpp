@@ -732,7 +732,9 @@ bool Pictorn::SaveToFile(const wxString& path, const SaveFormat& format)
                                  "Image size does not match standard Warbrace unit illustration.\n"
                                  "Continue to save?",
                                  "Pictorn", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
-        if (question.ShowModal() == wxID_NO)
+        // Only Yes saves: Escape or the close box end the question with
+        // Cancel.
+        if (question.ShowModal() != wxID_YES)
             return false;
     }
     if (format.type == wxBITMAP_TYPE_JPEG)
