@@ -70,8 +70,8 @@ void Remember(const char* key, const wxString& value)
     }
 }
 
-// The Save As format of a file read as type; null for one Pictorn does not
-// write.
+// The Save As format of a picture named with type; null for one that Save
+// does not write in place.
 const SaveFormat* SaveFormatOf(wxBitmapType type)
 {
     for (size_t i = 0; i < kSaveFormatCount; ++i)
@@ -651,7 +651,9 @@ void Pictorn::LoadPicture(const wxString& path, int frame)
     view->OpenPicture(loaded);
     palettePanel->SetPicture(loaded);
 
-    NameThePicture(path, load.type);
+    // File > Save replaces only a file it writes again as the kind it was
+    // read as; any other goes to Save As.
+    NameThePicture(path, InPlaceSaveFormat(path, load.type) ? load.type : wxBITMAP_TYPE_INVALID);
     fileOnDisk = path;
     SetStatusText(wxString::Format("Size: %d x %d", loaded.GetWidth(), loaded.GetHeight()), 1);
     ShowZoom();
