@@ -1,6 +1,8 @@
 #include "app/main_frame.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <wx/clipbrd.h>
@@ -18,6 +20,10 @@
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "app/compare_dialog.h"
 #include "app/file_kinds.h"
@@ -250,7 +256,6 @@ bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, c
     wxFrame::Create(parent, id, caption, pos, size, style, "frame");
     CreateControls();
     SetIcon(GetIconResource("cog.xpm"));
-    Centre(wxBOTH);
     LoadSettings();
     SetDropTarget(new FileDropTarget(this));
     // Told once the window is up, so that the message has it behind it.
@@ -804,11 +809,8 @@ void Pictorn::LoadSettings()
     wxConfigBase* config = wxConfigBase::Get();
     if (!config)
         return;
-    // A place off every screen (a monitor since unplugged) is not taken.
-    const wxRect place(config->ReadLong(kWindowX, 0), config->ReadLong(kWindowY, 0),
-                       config->ReadLong(kWindowWidth, 0), config->ReadLong(kWindowHeight, 0));
-    if (place.width >= 100 && place.height >= 100 && wxDisplay::GetFromPoint(place.GetTopLeft()) != wxNOT_FOUND)
-        SetSize(place);
+    PlaceWindow(wxRect(config->ReadLong(kWindowX, 0), config->ReadLong(kWindowY, 0),
+                       config->ReadLong(kWindowWidth, 0), config->ReadLong(kWindowHeight, 0)));
     if (config->ReadBool(kWindowMaximized, false))
         Maximize();
 
@@ -835,6 +837,40 @@ void Pictorn::LoadSettings()
     const bool panel = config->ReadBool(kPalettePanelKey, game.Palette().IsOk());
     GetMenuBar()->Check(ID_MENU_PALETTE_PANEL, panel);
     ShowPalettePanel(panel);
+}
+
+void Pictorn::PlaceWindow(const wxRect& remembered)
+{
+    // A place off every screen (a monitor since unplugged), or none, leaves
+    // the window centred at its default size. Centring first would make
+    // GTK keep the centred place.
+    const int display = wxDisplay::GetFromPoint(remembered.GetTopLeft());
+    if (remembered.width < 100 || remembered.height < 100 || display == wxNOT_FOUND)
+    {
+        Centre(wxBOTH);
+        return;
+    }
+    // A size larger than the screen it is on is fitted to the screen.
+    const wxRect screen = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+    wxRect place = remembered;
+    place.width = std::min(place.width, screen.width);
+    place.height = std::min(place.height, screen.height);
+    place.x = std::min(place.x, screen.GetRight() + 1 - place.width);
+    place.y = std::min(place.y, screen.GetBottom() + 1 - place.height);
+    SetSize(place);
+#ifdef __WXGTK__
+    // The window manager puts the window where it likes when it is first
+    // shown, and the toolkit, which still has it at the place set, would
+    // not move it: move it back once, when it is up.
+    auto moved = std::make_shared<bool>(false);
+    Bind(wxEVT_SHOW, [this, place, moved](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown() || *moved)
+            return;
+        *moved = true;
+        CallAfter([this, place] { gtk_window_move(GTK_WINDOW(GetHandle()), place.x, place.y); });
+    });
+#endif
 }
 
 void Pictorn::SaveSettings()
@@ -1010,6 +1046,8 @@ bool Pictorn::UseReduction(const ReductionSetting& setting)
 {
     reduce.matching = setting.matching;
     reduce.dither = setting.dither;
+    // Remembered as a choice in Preferences is.
+    SaveSettings();
     return RunPictureCommand(PictureCommand::Reduce);
 }
 

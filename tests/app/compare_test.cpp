@@ -243,6 +243,12 @@ TEST_F(MainFrameTest, UseThisIsOneStepOfReduceColorsWithThatSetting)
     // Reduce colors itself says the same figures.
     Command(ID_MENU_REDUCE_COLORS);
     EXPECT_TRUE(wxString(Status(0)).StartsWith("Reduced: mean error "));
+
+    // The setting used last is remembered for the next window, as a choice
+    // in Preferences is.
+    Reopen();
+    EXPECT_EQ(frame->GetColorMatching(), kReductionSettings[cases[1].tile].matching);
+    EXPECT_EQ(frame->GetDitherMethod(), kReductionSettings[cases[1].tile].dither);
 }
 
 TEST_F(MainFrameTest, CompareKeepsAResultOfMoreColorsThanAByteHolds)
