@@ -322,7 +322,7 @@ void Pictorn::ShowHistory()
     const int dropped = state.GetDroppedSteps();
     if (dropped > 0)
         ShowStatus(dropped == 1 ? wxString("History full: oldest step dropped")
-                                : wxString::Format("History full: %d oldest dropped", dropped),
+                                : wxString::Format("History full: %d dropped", dropped),
                    dropped == 1 ? wxString("History full: the oldest step was dropped")
                                 : wxString::Format("History full: the %d oldest steps were dropped", dropped));
 }
@@ -1024,7 +1024,8 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
         try
         {
             if (MeasureReduction(before, result.picture, marginX, marginY, figures))
-                ShowStatus("Reduced: " + DescribeFigures(figures));
+                ShowStatus(wxString::Format("Reduced: mean error %.1f", figures.meanError),
+                           "Reduced: " + DescribeFigures(figures));
         }
         catch (const std::bad_alloc&)
         {

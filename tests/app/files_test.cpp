@@ -219,7 +219,8 @@ TEST_F(MainFrameTest, StatusAndMenuTextsFitTheNarrowWindow)
 
     // The widest selection and pointer texts a picture of this size gives.
     for (const wxString& text : {wxString("Sel. 3888x2888 at 1888,2888"), wxString("3888,2888: 188 188 188 none"),
-                                 wxString("3888,2888: 188 188 188 #188")})
+                                 wxString("3888,2888: 188 188 188 #188"), wxString("History full: 88 dropped"),
+                                 wxString("Reduced: mean error 188.8")})
     {
         EXPECT_TRUE(fits(text)) << text;
     }
