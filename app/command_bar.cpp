@@ -5,6 +5,7 @@
 
 #include <wx/accel.h>
 #include <wx/menu.h>
+#include <wx/textentry.h>
 
 #include "app/ids.h"
 #include "icons/images.h"
@@ -135,6 +136,26 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         {wxACCEL_CTRL, '1', ID_MENU_ACTUAL_SIZE},
     };
     frame->SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
+    // The tools' letters, shown in the Tools menu, have no modifier: GTK
+    // gives such a key to the window that has the focus before the menus
+    // see it, so they are taken here first. A text field keeps its letters.
+    frame->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        const struct
+        {
+            int key;
+            int id;
+        } letters[] = {{'S', ID_MENU_TOOL_SELECT}, {'P', ID_MENU_TOOL_PENCIL}, {'I', ID_MENU_TOOL_PICKER}};
+        if (event.GetModifiers() == wxMOD_NONE && !dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()))
+            for (const auto& letter : letters)
+                if (event.GetKeyCode() == letter.key)
+                {
+                    wxCommandEvent command(wxEVT_MENU, letter.id);
+                    command.SetEventObject(frame);
+                    frame->ProcessWindowEvent(command);
+                    return;
+                }
+        event.Skip();
+    });
 
     auto* menuBar = new wxMenuBar;
     wxMenu* fileMenu = MakeMenu({

@@ -1,6 +1,8 @@
 #include "app/main_frame.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <wx/clipbrd.h>
@@ -18,6 +20,10 @@
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "app/compare_dialog.h"
 #include "app/file_kinds.h"
@@ -70,8 +76,8 @@ void Remember(const char* key, const wxString& value)
     }
 }
 
-// The Save As format of a file read as type; null for one Pictorn does not
-// write.
+// The Save As format of a picture named with type; null for one that Save
+// does not write in place.
 const SaveFormat* SaveFormatOf(wxBitmapType type)
 {
     for (size_t i = 0; i < kSaveFormatCount; ++i)
@@ -250,7 +256,6 @@ bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, c
     wxFrame::Create(parent, id, caption, pos, size, style, "frame");
     CreateControls();
     SetIcon(GetIconResource("cog.xpm"));
-    Centre(wxBOTH);
     LoadSettings();
     SetDropTarget(new FileDropTarget(this));
     // Told once the window is up, so that the message has it behind it.
@@ -317,7 +322,7 @@ void Pictorn::ShowHistory()
     const int dropped = state.GetDroppedSteps();
     if (dropped > 0)
         ShowStatus(dropped == 1 ? wxString("History full: oldest step dropped")
-                                : wxString::Format("History full: %d oldest dropped", dropped),
+                                : wxString::Format("History full: %d dropped", dropped),
                    dropped == 1 ? wxString("History full: the oldest step was dropped")
                                 : wxString::Format("History full: the %d oldest steps were dropped", dropped));
 }
@@ -651,7 +656,9 @@ void Pictorn::LoadPicture(const wxString& path, int frame)
     view->OpenPicture(loaded);
     palettePanel->SetPicture(loaded);
 
-    NameThePicture(path, load.type);
+    // File > Save replaces only a file it writes again as the kind it was
+    // read as; any other goes to Save As.
+    NameThePicture(path, InPlaceSaveFormat(path, load.type) ? load.type : wxBITMAP_TYPE_INVALID);
     fileOnDisk = path;
     SetStatusText(wxString::Format("Size: %d x %d", loaded.GetWidth(), loaded.GetHeight()), 1);
     ShowZoom();
@@ -732,7 +739,9 @@ bool Pictorn::SaveToFile(const wxString& path, const SaveFormat& format)
                                  "Image size does not match standard Warbrace unit illustration.\n"
                                  "Continue to save?",
                                  "Pictorn", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
-        if (question.ShowModal() == wxID_NO)
+        // Only Yes saves: Escape or the close box end the question with
+        // Cancel.
+        if (question.ShowModal() != wxID_YES)
             return false;
     }
     if (format.type == wxBITMAP_TYPE_JPEG)
@@ -800,11 +809,8 @@ void Pictorn::LoadSettings()
     wxConfigBase* config = wxConfigBase::Get();
     if (!config)
         return;
-    // A place off every screen (a monitor since unplugged) is not taken.
-    const wxRect place(config->ReadLong(kWindowX, 0), config->ReadLong(kWindowY, 0),
-                       config->ReadLong(kWindowWidth, 0), config->ReadLong(kWindowHeight, 0));
-    if (place.width >= 100 && place.height >= 100 && wxDisplay::GetFromPoint(place.GetTopLeft()) != wxNOT_FOUND)
-        SetSize(place);
+    PlaceWindow(wxRect(config->ReadLong(kWindowX, 0), config->ReadLong(kWindowY, 0),
+                       config->ReadLong(kWindowWidth, 0), config->ReadLong(kWindowHeight, 0)));
     if (config->ReadBool(kWindowMaximized, false))
         Maximize();
 
@@ -831,6 +837,40 @@ void Pictorn::LoadSettings()
     const bool panel = config->ReadBool(kPalettePanelKey, game.Palette().IsOk());
     GetMenuBar()->Check(ID_MENU_PALETTE_PANEL, panel);
     ShowPalettePanel(panel);
+}
+
+void Pictorn::PlaceWindow(const wxRect& remembered)
+{
+    // A place off every screen (a monitor since unplugged), or none, leaves
+    // the window centred at its default size. Centring first would make
+    // GTK keep the centred place.
+    const int display = wxDisplay::GetFromPoint(remembered.GetTopLeft());
+    if (remembered.width < 100 || remembered.height < 100 || display == wxNOT_FOUND)
+    {
+        Centre(wxBOTH);
+        return;
+    }
+    // A size larger than the screen it is on is fitted to the screen.
+    const wxRect screen = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+    wxRect place = remembered;
+    place.width = std::min(place.width, screen.width);
+    place.height = std::min(place.height, screen.height);
+    place.x = std::min(place.x, screen.GetRight() + 1 - place.width);
+    place.y = std::min(place.y, screen.GetBottom() + 1 - place.height);
+    SetSize(place);
+#ifdef __WXGTK__
+    // The window manager puts the window where it likes when it is first
+    // shown, and the toolkit, which still has it at the place set, would
+    // not move it: move it back once, when it is up.
+    auto moved = std::make_shared<bool>(false);
+    Bind(wxEVT_SHOW, [this, place, moved](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown() || *moved)
+            return;
+        *moved = true;
+        CallAfter([this, place] { gtk_window_move(GTK_WINDOW(GetHandle()), place.x, place.y); });
+    });
+#endif
 }
 
 void Pictorn::SaveSettings()
@@ -984,7 +1024,8 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
         try
         {
             if (MeasureReduction(before, result.picture, marginX, marginY, figures))
-                ShowStatus("Reduced: " + DescribeFigures(figures));
+                ShowStatus(wxString::Format("Reduced: mean error %.1f", figures.meanError),
+                           "Reduced: " + DescribeFigures(figures));
         }
         catch (const std::bad_alloc&)
         {
@@ -1006,6 +1047,8 @@ bool Pictorn::UseReduction(const ReductionSetting& setting)
 {
     reduce.matching = setting.matching;
     reduce.dither = setting.dither;
+    // Remembered as a choice in Preferences is.
+    SaveSettings();
     return RunPictureCommand(PictureCommand::Reduce);
 }
 

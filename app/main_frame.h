@@ -176,6 +176,8 @@ private:
     void LoadSettings();
     void SaveSettings();
     void SaveWindowPlace();
+    // Puts the window at its remembered place, fitted to the screen.
+    void PlaceWindow(const wxRect& remembered);
     // Closes the window for good, remembering its place.
     void CloseNow();
     // The tools and status fields that follow the picture state and zoom.

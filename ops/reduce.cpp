@@ -55,6 +55,12 @@ constexpr size_t kLargeMinPixels = 65536;
 
 std::atomic<unsigned> reductionThreads{0};
 thread_local unsigned reductionThreadsHere = 0;
+thread_local const std::atomic<bool>* reductionCancelHere = nullptr;
+
+bool Cancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
 
 // Runs work() on the calling thread and threads - 1 others, and passes on
 // the first exception any of them threw. stop is set when one has thrown,
@@ -147,7 +153,8 @@ static_assert(kFloydSteinbergKernel.rows - 1 <= kBandRows && kStuckiKernel.rows 
 // by the threads' speed, which also keeps a thread whose core is slowed (on
 // a busy machine) from holding up the other as much.
 template <typename Prepare, typename Step>
-void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prepare& prepare, const Step& step)
+void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const std::atomic<bool>* cancel,
+                  const Prepare& prepare, const Step& step)
 {
     std::atomic<bool> stop{false};
     if (lag == 0)
@@ -156,6 +163,11 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prep
         std::atomic<int> next{0};
         RunOnThreads(threads, stop, [&] {
             TakeRowBlocks(w, h, next, stop, [&](int y0, int y1) {
+                if (Cancelled(cancel))
+                {
+                    stop = true;
+                    return;
+                }
                 prepare(y0, y1);
                 Step own = step; // a copy of its own, held in registers
                 for (int y = y0; y < y1; ++y)
@@ -191,8 +203,14 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prep
             int band = 0, y = 0;
             {
                 std::lock_guard<std::mutex> hold(taking);
-                if (nextRow >= h)
+                if (nextRow >= h || stop)
                     return;
+                // The bands below, waiting for this one, see stop and end.
+                if (Cancelled(cancel))
+                {
+                    stop = true;
+                    return;
+                }
                 band = nextBand++;
                 y = nextRow;
                 nextRow += height;
@@ -248,7 +266,8 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prep
 // larger cells its candidates come from. Without diffusion these are all
 // the cells the pixels meet; with it, the others are still built as they
 // are met.
-void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, PaletteGrid& grid, unsigned threads)
+void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, PaletteGrid& grid, unsigned threads,
+                const std::atomic<bool>* cancel)
 {
     const size_t rowBytes = static_cast<size_t>(w) * 3;
     constexpr uint32_t kBlocks = 1u << 12;
@@ -262,7 +281,9 @@ void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, Pale
         // make each pixel wait for the one before when both are in one word.
         std::vector<unsigned char> met(kBlocks * 64, 0);
         TakeRowBlocks(w, h, next, stop, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
+            if (Cancelled(cancel))
+                stop = true;
+            for (int y = y0; y < y1 && !stop; ++y)
             {
                 const unsigned char* row = from + fromStride * static_cast<size_t>(y);
                 for (const unsigned char* p = row; p < row + rowBytes; p += 3)
@@ -280,7 +301,7 @@ void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, Pale
     });
     std::atomic<uint32_t> nextBlock{0};
     RunOnThreads(threads, stop, [&] {
-        for (uint32_t block = nextBlock++; block < kBlocks && !stop; block = nextBlock++)
+        for (uint32_t block = nextBlock++; block < kBlocks && !stop && !Cancelled(cancel); block = nextBlock++)
             grid.BuildBlock(block, needed[block].load(std::memory_order_relaxed));
     });
 }
@@ -318,6 +339,11 @@ void SetReductionThreads(unsigned threads)
 void SetReductionThreadsHere(unsigned threads)
 {
     reductionThreadsHere = threads;
+}
+
+void SetReductionCancelHere(const std::atomic<bool>* cancel)
+{
+    reductionCancelHere = cancel;
 }
 
 unsigned ReductionThreads()
@@ -419,8 +445,11 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     constexpr int kAhead = 8;
     // Threads share the grid only when it answers cells.
     const unsigned threads = large ? ReductionThreads() : 1;
+    // The helpers do not share this thread's own settings: the flag goes
+    // with the work.
+    const std::atomic<bool>* const cancel = reductionCancelHere;
     if (large)
-        BuildCells(inner, sourceStride, w, h, grid, threads);
+        BuildCells(inner, sourceStride, w, h, grid, threads, cancel);
 
     // One pixel: its palette colour replaces it, and its error goes on.
     // Inlined, as the plain loop was: a call per pixel costs much here. What
@@ -483,7 +512,9 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
         for (int y = y0; y < y1; ++y)
             std::memcpy(pixels + rowBytes * y, inner + sourceStride * y, rowBytes);
     };
-    ForEachPixel(w, h, lag, 2 * kAhead, threads, copyRows, step);
+    ForEachPixel(w, h, lag, 2 * kAhead, threads, cancel, copyRows, step);
+    if (Cancelled(cancel))
+        return wxImage();
 
     // A unit picture gets its border back, turned a quarter turn or not.
     if ((pictureWidth == kStandardWidth && pictureHeight == kStandardHeight) ||

@@ -1,6 +1,8 @@
 // Colour reduction to the game palette with optional error diffusion.
 #pragma once
 
+#include <atomic>
+
 #include <wx/image.h>
 #include <wx/palette.h>
 
@@ -37,3 +39,7 @@ void SetReductionThreads(unsigned threads);
 // reductions at once sets 1.
 void SetReductionThreadsHere(unsigned threads);
 unsigned ReductionThreads();
+// The reductions that the calling thread makes give up, between blocks of
+// rows, once *cancel is set (null: never), and return an invalid image: a
+// result that nobody waits for any more is not finished.
+void SetReductionCancelHere(const std::atomic<bool>* cancel);

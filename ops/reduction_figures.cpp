@@ -196,6 +196,8 @@ void CompareReductions(const wxImage& picture, int marginX, int marginY, const C
     auto work = [&] {
         // Each reduction on one thread when several are made at once.
         SetReductionThreadsHere(workers > 1 ? 1 : 0);
+        // A stop ends the reductions under way too, between rows.
+        SetReductionCancelHere(&stop);
         try
         {
             const wxImage own(w, h, pixels, true);
@@ -210,6 +212,8 @@ void CompareReductions(const wxImage& picture, int marginX, int marginY, const C
                 {
                     compared.result.outcome = CommandOutcome::OutOfMemory;
                 }
+                if (stop)
+                    break; // given up half-way: not a result
                 done(i, compared);
             }
         }
@@ -221,6 +225,7 @@ void CompareReductions(const wxImage& picture, int marginX, int marginY, const C
             failed = true;
         }
         SetReductionThreadsHere(0);
+        SetReductionCancelHere(nullptr);
     };
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < workers; ++t)

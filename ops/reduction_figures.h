@@ -57,7 +57,8 @@ ComparedReduction ReduceAndMeasure(const wxImage& picture, int marginX, int marg
 // workers (0: one for each core): six reductions side by side keep the
 // cores busier than the threads of one reduction with diffusion can. done
 // is called on the worker's thread with the index in kReductionSettings
-// of each result as it is ready; no reduction starts once stop is set.
+// of each result as it is ready; once stop is set no reduction starts, the
+// ones under way give up between rows, and done is not called again.
 // Returns when all workers have ended. Neither picture nor its pixels may
 // change meanwhile; the workers read them through images of their own,
 // since the toolkit counts an image's references without atomics.

@@ -232,7 +232,8 @@ TEST_F(MainFrameTest, UseThisIsOneStepOfReduceColorsWithThatSetting)
         EXPECT_EQ(frame->GetDitherMethod(), setting.dither);
         ReductionFigures figures;
         ASSERT_TRUE(MeasureReduction(original, expected, 0, 0, figures));
-        EXPECT_EQ(Status(0), "Reduced: " + DescribeFigures(figures));
+        EXPECT_EQ(Status(0), wxString::Format("Reduced: mean error %.1f", figures.meanError));
+        EXPECT_EQ(frame->GetStatusBar()->GetToolTipText(), "Reduced: " + DescribeFigures(figures));
         // One step: undone, the picture is the original again.
         ASSERT_TRUE(frame->GetState().CanUndo());
         Command(ID_MENU_UNDO);
@@ -243,6 +244,13 @@ TEST_F(MainFrameTest, UseThisIsOneStepOfReduceColorsWithThatSetting)
     // Reduce colors itself says the same figures.
     Command(ID_MENU_REDUCE_COLORS);
     EXPECT_TRUE(wxString(Status(0)).StartsWith("Reduced: mean error "));
+    EXPECT_TRUE(frame->GetStatusBar()->GetToolTipText().StartsWith("Reduced: mean error "));
+
+    // The setting used last is remembered for the next window, as a choice
+    // in Preferences is.
+    Reopen();
+    EXPECT_EQ(frame->GetColorMatching(), kReductionSettings[cases[1].tile].matching);
+    EXPECT_EQ(frame->GetDitherMethod(), kReductionSettings[cases[1].tile].dither);
 }
 
 TEST_F(MainFrameTest, CompareKeepsAResultOfMoreColorsThanAByteHolds)

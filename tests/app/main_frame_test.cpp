@@ -401,6 +401,21 @@ TEST_F(MainFrameTest, LbmOfAnotherSizeAsksFirst)
     wxTEST_DIALOG(frame->SaveChosenFile(PathOf("odd"), 0),
                   wxExpectModal<wxMessageDialog>(wxID_NO).Describe("size question, No"));
     EXPECT_FALSE(wxFileExists(PathOf("odd.lbm")));
+    // Only Yes saves: Escape and the close box end the question with
+    // Cancel, which must not count as Yes. Reduced, so that Yes can save.
+    Command(ID_MENU_REDUCE_COLORS);
+    const struct
+    {
+        const char* name;
+        int answer;
+        bool saves;
+    } answers[] = {{"Cancel", wxID_CANCEL, false}, {"No", wxID_NO, false}, {"Yes", wxID_YES, true}};
+    for (const auto& a : answers)
+    {
+        const wxString name = wxString("odd-") + a.name;
+        wxTEST_DIALOG(frame->SaveChosenFile(PathOf(name), 0), wxExpectModal<wxMessageDialog>(a.answer).Describe(a.name));
+        EXPECT_EQ(wxFileExists(PathOf(name + ".lbm")), a.saves) << a.name;
+    }
 
     // Other formats never ask.
     frame->SaveChosenFile(PathOf("odd"), 2);

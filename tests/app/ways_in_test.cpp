@@ -492,3 +492,38 @@ TEST_F(InputTest, AltFOpensTheFileMenu)
 }
 
 } // namespace
+
+namespace {
+
+// S, P and I, as the Tools menu and the tooltips name them, choose the tools
+// with no modifier, from the view and from the palette panel.
+TEST_F(InputTest, ToolLettersChooseTheTools)
+{
+    Open(40, 20);
+    ASSERT_TRUE(frame->GetGamePalette().IsOk());
+    const struct
+    {
+        char key;
+        PictureView::Tool tool;
+        int tool_id;
+    } keys[] = {
+        {'p', PictureView::Tool::Pencil, ID_TOOL_PENCIL},
+        {'i', PictureView::Tool::Picker, ID_TOOL_PICKER},
+        {'s', PictureView::Tool::Select, ID_TOOL_SELECT},
+        {'i', PictureView::Tool::Picker, ID_TOOL_PICKER},
+    };
+    for (wxWindow* focus : {static_cast<wxWindow*>(frame->GetView()), static_cast<wxWindow*>(frame->GetPalettePanel())})
+    {
+        frame->Raise();
+        focus->SetFocus();
+        wxYield();
+        for (const auto& k : keys)
+        {
+            sim.Char(k.key);
+            EXPECT_TRUE(WaitFor([&] { return frame->GetView()->GetTool() == k.tool; })) << k.key;
+            EXPECT_TRUE(frame->GetToolBar()->GetToolState(k.tool_id)) << k.key;
+        }
+    }
+}
+
+} // namespace

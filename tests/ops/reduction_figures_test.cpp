@@ -264,3 +264,22 @@ TEST(ReductionFigures, ThreadsFollowTheCoresTheProcessMayUse)
     EXPECT_EQ(threads.size(), 1u);
 }
 #endif
+
+// A stop also ends the reductions under way, and none of them is handed on:
+// the first result stops the other worker half-way through its own.
+TEST(ReductionFigures, AStopEndsTheReductionsUnderWay)
+{
+    const std::vector<Rgb> colours = {{0, 0, 0}, {255, 255, 255}, {200, 40, 40}, {40, 160, 60}, {30, 60, 200}};
+    const GamePalette palette = PaletteOf(colours);
+    const wxImage picture = Gradient(1600, 1200);
+    CommandContext context;
+    context.palette = &palette;
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    CompareReductions(picture, 0, 0, context, 2, stop, [&](size_t, ComparedReduction& compared) {
+        EXPECT_EQ(compared.result.outcome, CommandOutcome::Changed);
+        ++calls;
+        stop = true;
+    });
+    EXPECT_EQ(calls, 1);
+}
