@@ -93,7 +93,8 @@ void Describe(wxCmdLineParser& parser)
             parser.AddLongSwitch(info.key, info.optionHelp);
     }
     parser.AddLongSwitch("stats", "after --reduce, print the mean and largest colour error (CIE L*u*v*) over the "
-                                  "reduced part and the palette entries used");
+                                  "reduced part, the perceived error (S-CIELAB, each pixel seen 2x2) and the "
+                                  "palette entries used");
     parser.AddLongSwitch("compare", "with INPUT PREFIX: write the six reductions (every --match with every --dither) "
                                     "as PREFIX-MATCH-DITHER.png after the other operations, and print their figures");
     parser.AddLongSwitch("check",

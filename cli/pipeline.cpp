@@ -250,10 +250,12 @@ int RunSingle(const Options& options)
         printf("%s\n", Utf8(DescribeFigures(result.figures)).c_str());
     if (!result.compared.empty())
     {
-        printf("%-5s %-15s %10s %8s %8s  %s\n", "match", "dither", "mean error", "largest", "entries", "file");
+        printf("%-5s %-15s %10s %8s %9s %8s  %s\n", "match", "dither", "mean error", "largest", "perceived", "entries",
+               "file");
         for (const Result::Compared& c : result.compared)
-            printf("%-5s %-15s %10.1f %8.1f %8d  %s\n", SettingName(c.setting.matching), SettingName(c.setting.dither),
-                   c.figures.meanError, c.figures.largestError, c.figures.entriesUsed, Utf8(c.path).c_str());
+            printf("%-5s %-15s %10.1f %8.1f %9.2f %8d  %s\n", SettingName(c.setting.matching),
+                   SettingName(c.setting.dither), c.figures.meanError, c.figures.largestError, c.figures.perceivedError,
+                   c.figures.entriesUsed, Utf8(c.path).c_str());
     }
     if (result.invalid >= 0)
         printf("%s\n", Utf8(InvalidSummary(result)).c_str());
