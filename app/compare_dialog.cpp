@@ -23,6 +23,7 @@ wxString SettingTitle(const ReductionSetting& setting)
     {
     case kDitherFloydSteinberg: return matching + ", " + _("Floyd-Steinberg");
     case kDitherStucki: return matching + ", " + _("Stucki");
+    case kDitherOptimized: return matching + ", " + _("Optimized");
     case kDitherNone: break;
     }
     return matching + ", " + _("no diffusion");
