@@ -460,9 +460,22 @@ bool SearchDither(const DitherSearch& search, int* indices)
     return !stopped;
 }
 
-double SearchSeconds(int w, int h, unsigned threads)
+double SearchSeconds(int w, int h, unsigned threads, int tile)
 {
-    // About 0.3 s for a unit's 12,800 pixels on one core.
-    const double pixels = static_cast<double>(w) * h;
-    return pixels / 12800 * 0.3 / std::max(1u, threads);
+    // About 0.3 s for a unit's 12,800 pixels on one core, and a square's
+    // pixels with those around it as many; the squares of a phase shared by
+    // the threads, one phase after the other.
+    const int reach = 2 * EyeModel().radius;
+    tile = std::max(tile, 2 * reach + 2);
+    const int tilesX = (w + tile - 1) / tile, tilesY = (h + tile - 1) / tile;
+    const double square = tilesX * tilesY == 1 ? static_cast<double>(w) * h
+                                               : static_cast<double>(tile + 2 * reach) * (tile + 2 * reach);
+    double seconds = 0;
+    for (int phase = 0; phase < 4; ++phase)
+    {
+        const int squares = ((tilesX - phase % 2 + 1) / 2) * ((tilesY - phase / 2 + 1) / 2);
+        const unsigned rounds = (static_cast<unsigned>(squares) + std::max(1u, threads) - 1) / std::max(1u, threads);
+        seconds += rounds * square / 12800 * 0.3;
+    }
+    return seconds;
 }

@@ -15,7 +15,7 @@
 
 #include "ops/perceived_error.h"
 
-constexpr double kSharpWeight = 0.03;
+constexpr double kSharpWeight = 0.01;
 
 // The local forms: for each pixel of a w x h picture of filtered opponent
 // values, the six values Q00, Q11, Q22, Q01, Q02, Q12 of the positive
@@ -50,4 +50,4 @@ struct DitherSearch
 bool SearchDither(const DitherSearch& search, int* indices);
 
 // About how many seconds SearchDither takes for a w x h picture.
-double SearchSeconds(int w, int h, unsigned threads);
+double SearchSeconds(int w, int h, unsigned threads, int tile = DitherSearch().tile);
