@@ -15,7 +15,7 @@
 
 #include "ops/perceived_error.h"
 
-constexpr double kSharpWeight = 0.01;
+constexpr double kSharpWeight = 0.005;
 
 // The local forms: for each pixel of a w x h picture of filtered opponent
 // values, the six values Q00, Q11, Q22, Q01, Q02, Q12 of the positive
