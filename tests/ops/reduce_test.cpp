@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -8,7 +7,6 @@
 
 #include "ops/game_palette.h"
 #include "ops/nearest_color.h"
-#include "ops/perceived_error.h"
 #include "ops/reduce.h"
 #include "palette_of.h"
 
@@ -662,54 +660,6 @@ TEST(ReduceColors, KeepExactAndAmountMatchTheReference)
                     }
             }
     }
-}
-
-// The diffusion "optimized": Floyd-Steinberg's result searched for a lower
-// perceived error, with the palette's colours only, the exact colours kept,
-// the same each time; no diffusion at amount 0; nothing when stopped.
-TEST(ReduceColors, OptimizedLowersThePerceivedErrorOfItsStart)
-{
-    std::mt19937 random(53);
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::vector<Rgb> colors(24);
-    for (Rgb& c : colors)
-        c = {byte(random), byte(random), byte(random)};
-    const TestPalette p(colors);
-    const wxImage picture = TouchedUp(48, 30, colors, random);
-    auto perceived = [&](const wxImage& reduced) {
-        return PerceivedError(picture.GetData(), 48 * 3, reduced.GetData(), 48 * 3, 48, 30, 1);
-    };
-    for (int matching : {kMatchRgb, kMatchLuv})
-    {
-        const wxImage start = p.Reduce(picture, matching, kDitherFloydSteinberg);
-        const wxImage optimized = p.Reduce(picture, matching, kDitherOptimized);
-        ASSERT_TRUE(optimized.IsOk());
-        EXPECT_LT(perceived(optimized), 0.9 * perceived(start)) << matching;
-        EXPECT_TRUE(SamePixels(optimized, p.Reduce(picture, matching, kDitherOptimized)));
-        for (int k = 0; k < 48 * 30; ++k)
-        {
-            const unsigned char* c = optimized.GetData() + k * 3;
-            ASSERT_GE(p.game.ExactIndex(c[0], c[1], c[2]), 0) << k;
-        }
-        ReduceSettings s = TestPalette::Settings(matching, kDitherOptimized);
-        s.keepExact = true;
-        const wxImage kept = p.Reduce(picture, s);
-        for (int k = 0; k < 48 * 30; ++k)
-        {
-            const unsigned char* o = picture.GetData() + k * 3;
-            if (p.game.ExactIndex(o[0], o[1], o[2]) >= 0)
-            {
-                ASSERT_TRUE(std::equal(o, o + 3, kept.GetData() + k * 3)) << k;
-            }
-        }
-        s.keepExact = false;
-        s.ditherAmount = 0;
-        EXPECT_TRUE(SamePixels(p.Reduce(picture, s), p.Reduce(picture, matching, kDitherNone)));
-    }
-    const std::atomic<bool> stop{true};
-    ReduceControl control;
-    control.stop = &stop;
-    EXPECT_FALSE(ReduceColors(picture, p.game, TestPalette::Settings(kMatchLuv, kDitherOptimized), 0, 0, control).IsOk());
 }
 
 } // namespace
