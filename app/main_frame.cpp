@@ -27,6 +27,7 @@
 
 #include "app/compare_dialog.h"
 #include "app/file_kinds.h"
+#include "app/reduce_progress.h"
 #include "app/save_dialog.h"
 #include "icons/images.h"
 #include "icons/pictorn_icon.h"
@@ -985,11 +986,16 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
     const int marginX = state.GetMarginX(), marginY = state.GetMarginY();
 
     CommandResult result;
+    if (command == PictureCommand::Reduce && context.reduce.dither == kDitherOptimized)
+        result = ReduceWithProgress(this, before, marginX, marginY, context);
+    else
     {
         wxBusyCursor busy(wxHOURGLASS_CURSOR);
         result = ApplyPictureCommand(command, before, marginX, marginY, context);
     }
-    if (result.outcome == CommandOutcome::OutOfMemory)
+    if (result.outcome == CommandOutcome::Cancelled)
+        ShowStatus("Reduce colors cancelled: the picture is unchanged");
+    else if (result.outcome == CommandOutcome::OutOfMemory)
         TellOutOfMemory(info.task);
     else if (result.outcome == CommandOutcome::NoPalette)
         TellNoPalette();

@@ -94,8 +94,10 @@ void Describe(wxCmdLineParser& parser)
             parser.AddLongSwitch(info.key, info.optionHelp);
     }
     parser.AddLongSwitch("stats", "after --reduce, print the mean and largest colour error (CIE L*u*v*) over the "
-                                  "reduced part and the palette entries used");
-    parser.AddLongSwitch("compare", "with INPUT PREFIX: write the six reductions (every --match with every --dither) "
+                                  "reduced part, the perceived error (S-CIELAB, each pixel seen 2x2) and the "
+                                  "palette entries used");
+    parser.AddLongSwitch("compare", "with INPUT PREFIX: write the six reductions (every --match with none, "
+                                    "floyd-steinberg and stucki) "
                                     "as PREFIX-MATCH-DITHER.png after the other operations, and print their figures");
     parser.AddLongSwitch("check",
                          "count the pixels not in the game palette after all operations; exit 3 if there are any; "

@@ -17,9 +17,26 @@
 #include "lbm/lbm_handler.h"
 #include "ops/regular_file.h"
 #include "ops/adjust.h"
+#include "ops/dither_search.h"
+#include "ops/reduce.h"
+#include "ops/unit_size.h"
 #include "ops/game_folder.h"
 
 namespace {
+
+// The diffusion "optimized" takes some 0.3 s for a unit and grows with the
+// picture: for a larger picture the converter says how long it will be.
+void SayHowLong(const wxString& input, const wxSize& size)
+{
+    const size_t pixels = static_cast<size_t>(size.x) * size.y;
+    const double seconds = SearchSeconds(size.x, size.y, pixels >= 65536 ? ReductionThreads() : 1);
+    if (pixels > static_cast<size_t>(kStandardWidth) * kStandardHeight && seconds >= 2)
+    {
+        fprintf(stderr, "pictorn-convert: %s: the optimized diffusion of a %d x %d picture takes about %.0f seconds\n",
+                Utf8(input).c_str(), size.x, size.y, seconds);
+        fflush(stderr);
+    }
+}
 
 // What the reader warned of about the picture goes to warnings, to be printed
 // with the picture's result (a batch prints its files in order, whichever
@@ -89,6 +106,9 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             if (info.needsPalette && !(context.palette = needPalette()))
                 return fail(kExitFailed, wxString());
             const wxSize size = picture.GetSize();
+            if (op.command == PictureCommand::Reduce && context.reduce.dither == kDitherOptimized &&
+                context.reduce.ditherAmount > 0)
+                SayHowLong(input, size);
             // The figures compare the reduction with the picture before it.
             const wxImage before = options.stats && op.command == PictureCommand::Reduce ? picture : wxImage();
             // The picture is handed over, so that a command may work in place.
@@ -114,6 +134,7 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
                                                          input, info.key));
             case CommandOutcome::NoPicture:
             case CommandOutcome::NoPalette:
+            case CommandOutcome::Cancelled: // nothing here stops a reduction
             case CommandOutcome::OutOfMemory: throw std::bad_alloc();
             }
         }
@@ -294,10 +315,12 @@ int RunSingle(const Options& options)
         printf("%s\n", Utf8(DescribeFigures(result.figures)).c_str());
     if (!result.compared.empty())
     {
-        printf("%-5s %-15s %10s %8s %8s  %s\n", "match", "dither", "mean error", "largest", "entries", "file");
+        printf("%-5s %-15s %10s %8s %9s %8s  %s\n", "match", "dither", "mean error", "largest", "perceived", "entries",
+               "file");
         for (const Result::Compared& c : result.compared)
-            printf("%-5s %-15s %10.1f %8.1f %8d  %s\n", SettingName(c.setting.matching), SettingName(c.setting.dither),
-                   c.figures.meanError, c.figures.largestError, c.figures.entriesUsed, Utf8(c.path).c_str());
+            printf("%-5s %-15s %10.1f %8.1f %9.2f %8d  %s\n", SettingName(c.setting.matching),
+                   SettingName(c.setting.dither), c.figures.meanError, c.figures.largestError, c.figures.perceivedError,
+                   c.figures.entriesUsed, Utf8(c.path).c_str());
     }
     if (result.invalid >= 0)
         printf("%s\n", Utf8(InvalidSummary(result)).c_str());

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #ifdef __linux__
@@ -18,6 +19,7 @@
 #endif
 
 #include "ops/diffusion.h"
+#include "ops/dither_search.h"
 #include "ops/large_buffer.h"
 #include "ops/nearest_color.h"
 
@@ -306,6 +308,52 @@ void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, Pale
     });
 }
 
+// The diffusion "optimized": the search from the diffused result in
+// pixels (w x h, its colours all free entries'), written back there.
+bool Search(const unsigned char* source, size_t sourceStride, int w, int h, const std::vector<unsigned char>& entries,
+            const uint64_t* exact, unsigned threads, const ReduceControl& control, unsigned char* pixels)
+{
+    const int count = static_cast<int>(entries.size() / 3);
+    // An entry's colour stands for the first free entry of that colour.
+    std::unordered_map<uint32_t, int> indexOf;
+    for (int i = count - 1; i >= 0; --i)
+        indexOf[uint32_t{entries[3 * i]} << 16 | uint32_t{entries[3 * i + 1]} << 8 | entries[3 * i + 2]] = i;
+    const size_t n = static_cast<size_t>(w) * h;
+    std::vector<int> indices(n);
+    // A pixel kept exact stays, and so would one that no entry gave.
+    std::vector<unsigned char> fixed(n, 0);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const unsigned char* p = pixels + 3 * i;
+        const auto found = indexOf.find(uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+        indices[i] = found == indexOf.end() ? 0 : found->second;
+        fixed[i] = found == indexOf.end();
+        if (exact)
+        {
+            const unsigned char* o = source + sourceStride * (i / w) + 3 * (i % w);
+            const uint32_t key = uint32_t{o[0]} << 16 | uint32_t{o[1]} << 8 | o[2];
+            fixed[i] |= exact[key >> 6] >> (key & 63) & 1;
+        }
+    }
+    DitherSearch search;
+    search.source = source;
+    search.stride = sourceStride;
+    search.w = w;
+    search.h = h;
+    search.entries = entries.data();
+    search.count = count;
+    search.fixed = fixed.data();
+    search.threads = threads;
+    search.stop = control.stop;
+    search.progress = control.progress;
+    if (!SearchDither(search, indices.data()))
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!fixed[i])
+            std::copy_n(&entries[static_cast<size_t>(indices[i]) * 3], 3, pixels + 3 * i);
+    return true;
+}
+
 } // namespace
 
 unsigned UsableCores()
@@ -365,13 +413,15 @@ void DiffuseStucki(wxImage& work, int y, int x, int er, int eg, int eb)
 }
 
 wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const ReduceSettings& settings, int marginX,
-                     int marginY)
+                     int marginY, const ReduceControl& control)
 {
     if (!palette.IsOk() || !picture.IsOk())
         return wxImage();
     const bool matchLuv = settings.matching == kMatchLuv;
     const int amount = std::max(0, std::min(settings.ditherAmount, 100));
-    const DitherMethod ditherMethod = amount == 0 ? kDitherNone : settings.dither;
+    const bool optimize = amount > 0 && settings.dither == kDitherOptimized;
+    // The search starts from Floyd-Steinberg's result.
+    const DitherMethod ditherMethod = amount == 0 ? kDitherNone : optimize ? kDitherFloydSteinberg : settings.dither;
 
     // Only the free entries take part: the reduction is that to a palette
     // without the reserved ones.
@@ -447,7 +497,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     const unsigned threads = large ? ReductionThreads() : 1;
     // The helpers do not share this thread's own settings: the flag goes
     // with the work.
-    const std::atomic<bool>* const cancel = reductionCancelHere;
+    const std::atomic<bool>* const cancel = control.stop ? control.stop : reductionCancelHere;
     if (large)
         BuildCells(inner, sourceStride, w, h, grid, threads, cancel);
 
@@ -514,6 +564,9 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     };
     ForEachPixel(w, h, lag, 2 * kAhead, threads, cancel, copyRows, step);
     if (Cancelled(cancel))
+        return wxImage();
+    if (optimize && !Search(inner, sourceStride, w, h, entries, exact, threads, ReduceControl{cancel, control.progress},
+                            pixels))
         return wxImage();
 
     // A unit picture gets its border back, turned a quarter turn or not.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ops/color_space.h"
+#include "ops/perceived_error.h"
 #include "ops/reduce.h"
 
 const ReductionSetting kReductionSettings[] = {
@@ -158,13 +159,14 @@ bool MeasureReduction(const wxImage& original, const wxImage& reduced, int margi
     figures.meanError = sum / (static_cast<double>(w) * h);
     figures.largestError = largest;
     figures.entriesUsed = static_cast<int>(measurers[0].seen.size());
+    figures.perceivedError = PerceivedError(from, fromStride, to, toStride, w, h, large ? ReductionThreads() : 1);
     return true;
 }
 
 wxString DescribeFigures(const ReductionFigures& figures)
 {
-    return wxString::Format("mean error %.1f, largest %.1f, %d entries used", figures.meanError, figures.largestError,
-                            figures.entriesUsed);
+    return wxString::Format("mean error %.1f, largest %.1f, perceived %.2f, %d entries used", figures.meanError,
+                            figures.largestError, figures.perceivedError, figures.entriesUsed);
 }
 
 ComparedReduction ReduceAndMeasure(const wxImage& picture, int marginX, int marginY, CommandContext context,

@@ -16,19 +16,21 @@ struct ReductionFigures
 {
     double meanError = 0;    // mean CIE L*u*v* distance of a pixel to its result
     double largestError = 0; // the largest such distance
+    double perceivedError = 0; // the error seen at the unit's viewing (ops/perceived_error.h)
     int entriesUsed = 0;     // the palette colours the reduced part holds
 };
 
 // The figures of reduced, the result of reducing original with the margins
 // marginX, marginY: over the part that was reduced (the border that a
 // standard-size picture gets back is left out). The distance is the plain
-// Euclidean one in CIE L*u*v*, not the weighted one of the matching. False
+// Euclidean one in CIE L*u*v*, not the weighted one of the matching; the
+// perceived error is the eye model's at 19 pixels a degree. False
 // when reduced is not a reduction of that part (another size, or nothing
 // inside the margins).
 bool MeasureReduction(const wxImage& original, const wxImage& reduced, int marginX, int marginY,
                       ReductionFigures& figures);
 
-// "mean error 3.2, largest 17.5, 96 entries used"
+// "mean error 3.2, largest 17.5, perceived 1.42, 96 entries used"
 wxString DescribeFigures(const ReductionFigures& figures);
 
 struct ReductionSetting

@@ -16,6 +16,7 @@ wxBEGIN_EVENT_TABLE(Preferences, wxDialog)
     EVT_RADIOBUTTON(ID_DITHER_NONE, Preferences::OnDitherNoneSelected)
     EVT_RADIOBUTTON(ID_DITHER_FLOYD_STEINBERG, Preferences::OnDitherFloydSteinbergSelected)
     EVT_RADIOBUTTON(ID_DITHER_STUCKI, Preferences::OnDitherStuckiSelected)
+    EVT_RADIOBUTTON(ID_DITHER_OPTIMIZED, Preferences::OnDitherOptimizedSelected)
     EVT_CHECKBOX(ID_KEEP_EXACT, Preferences::OnKeepExactClicked)
     EVT_SPINCTRL(ID_DITHER_AMOUNT, Preferences::OnDitherAmountUpdated)
     EVT_BUTTON(wxID_OK, Preferences::OnOkClick)
@@ -116,6 +117,9 @@ void Preferences::CreateControls()
                                      _("Use Floyd-Steinberg error diffusion for color dithering"));
     stuckiButton = addChoice(ditherChoices, ID_DITHER_STUCKI, _("Stucki"), 0, true,
                              _("Use Stucki error diffusion for color dithering"));
+    optimizedButton = addChoice(ditherChoices, ID_DITHER_OPTIMIZED, _("Optimized"), 0, false,
+                                _("Search for the colors that look nearest from a distance, starting from "
+                                  "Floyd-Steinberg (slower)"));
 
     // How much of the error the diffusion passes on.
     auto* amountRow = new wxBoxSizer(wxHORIZONTAL);
@@ -165,11 +169,12 @@ void Preferences::SetColorMatching(ColorMatching mode)
 void Preferences::SetDitherMethod(DitherMethod method)
 {
     dither = method;
-    if (noneButton && floydSteinbergButton && stuckiButton)
+    if (noneButton && floydSteinbergButton && stuckiButton && optimizedButton)
     {
         noneButton->SetValue(method == kDitherNone);
         floydSteinbergButton->SetValue(method == kDitherFloydSteinberg);
-        stuckiButton->SetValue(method != kDitherNone && method != kDitherFloydSteinberg);
+        optimizedButton->SetValue(method == kDitherOptimized);
+        stuckiButton->SetValue(method != kDitherNone && method != kDitherFloydSteinberg && method != kDitherOptimized);
     }
 }
 
@@ -227,6 +232,11 @@ void Preferences::OnDitherFloydSteinbergSelected(wxCommandEvent&)
 void Preferences::OnDitherStuckiSelected(wxCommandEvent&)
 {
     dither = kDitherStucki;
+}
+
+void Preferences::OnDitherOptimizedSelected(wxCommandEvent&)
+{
+    dither = kDitherOptimized;
 }
 
 // The dialog's own button handling ends the modal loop with the button's id.

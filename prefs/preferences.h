@@ -26,6 +26,7 @@ enum
     ID_DITHER_STUCKI = 10036,
     ID_KEEP_EXACT = 10037,
     ID_DITHER_AMOUNT = 10038,
+    ID_DITHER_OPTIMIZED = 10039,
 };
 
 constexpr long kPreferencesStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL;
@@ -68,6 +69,7 @@ public:
     void OnDitherNoneSelected(wxCommandEvent& event);
     void OnDitherFloydSteinbergSelected(wxCommandEvent& event);
     void OnDitherStuckiSelected(wxCommandEvent& event);
+    void OnDitherOptimizedSelected(wxCommandEvent& event);
     void OnKeepExactClicked(wxCommandEvent& event);
     void OnDitherAmountUpdated(wxSpinEvent& event);
     void OnOkClick(wxCommandEvent& event);
@@ -80,6 +82,7 @@ private:
     wxRadioButton* noneButton = nullptr;
     wxRadioButton* floydSteinbergButton = nullptr;
     wxRadioButton* stuckiButton = nullptr;
+    wxRadioButton* optimizedButton = nullptr;
     wxCheckBox* keepExactBox = nullptr;
     wxSpinCtrl* amountSpin = nullptr;
 

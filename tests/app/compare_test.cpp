@@ -108,9 +108,21 @@ TEST_F(MainFrameTest, CompareShowsTheSixReductionsAndCancelChangesNothing)
             EXPECT_EQ(dialog->GetFigures(i).meanError, figures.meanError);
             EXPECT_EQ(dialog->GetFigures(i).largestError, figures.largestError);
             EXPECT_EQ(dialog->GetFigures(i).entriesUsed, figures.entriesUsed);
+            EXPECT_EQ(dialog->GetFigures(i).perceivedError, figures.perceivedError);
             // A view shows its result where the picture is.
             EXPECT_TRUE(SamePixels(dialog->PictureArea(i + 1, wxRect(20, 5, 60, 30)),
                                    expected.GetSubImage(wxRect(20, 5, 60, 30))));
+        }
+        // The lowest perceived error is marked, and only under its tile.
+        const size_t lowest = dialog->LowestPerceived();
+        ASSERT_LT(lowest, kReductionSettingCount);
+        for (size_t i = 0; i < kReductionSettingCount; ++i)
+        {
+            EXPECT_LE(dialog->GetFigures(lowest).perceivedError, dialog->GetFigures(i).perceivedError) << i;
+            const wxString text = dialog->GetFigureText(i + 1);
+            EXPECT_EQ(text.Contains(wxString::Format("Perceived %.2f, the lowest\n", dialog->GetFigures(i).perceivedError)),
+                      i == lowest)
+                << text;
         }
         // The current setting's tile is the one chosen at first.
         EXPECT_EQ(dialog->GetChosen().matching, matching);

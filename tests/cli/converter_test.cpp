@@ -77,18 +77,21 @@ TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
 // The figures of a line of --stats or of the --compare table.
 struct Figures
 {
-    double mean = -1, largest = -1;
+    double mean = -1, largest = -1, perceived = -1;
     int entries = -1;
-    bool operator==(const Figures& o) const { return mean == o.mean && largest == o.largest && entries == o.entries; }
+    bool operator==(const Figures& o) const
+    {
+        return mean == o.mean && largest == o.largest && perceived == o.perceived && entries == o.entries;
+    }
 };
 
 Figures StatsLine(const std::string& line)
 {
     Figures f;
     char end = 0;
-    EXPECT_EQ(std::sscanf(line.c_str(), "mean error %lf, largest %lf, %d entries used%c", &f.mean, &f.largest,
-                          &f.entries, &end),
-              4)
+    EXPECT_EQ(std::sscanf(line.c_str(), "mean error %lf, largest %lf, perceived %lf, %d entries used%c", &f.mean,
+                          &f.largest, &f.perceived, &f.entries, &end),
+              5)
         << line;
     EXPECT_EQ(end, '\n') << line;
     return f;
@@ -108,6 +111,7 @@ TEST_F(ConvertTest, StatsAndCompareGiveTheFiguresOfEachReduction)
     const Figures figures = StatsLine(stats.out);
     EXPECT_GT(figures.mean, 0);
     EXPECT_GE(figures.largest, figures.mean);
+    EXPECT_GT(figures.perceived, 0);
     EXPECT_EQ(figures.entries, static_cast<int>(reduced.CountColours()));
 
     // One line for each file of a batch, in command-line order.
@@ -143,8 +147,9 @@ TEST_F(ConvertTest, StatsAndCompareGiveTheFiguresOfEachReduction)
             ASSERT_TRUE(std::getline(lines, line)) << table.out;
             char m[8], d[24], file[64];
             Figures f;
-            ASSERT_EQ(
-                std::sscanf(line.c_str(), "%7s %23s %lf %lf %d %63s", m, d, &f.mean, &f.largest, &f.entries, file), 6)
+            ASSERT_EQ(std::sscanf(line.c_str(), "%7s %23s %lf %lf %lf %d %63s", m, d, &f.mean, &f.largest, &f.perceived,
+                                  &f.entries, file),
+                      7)
                 << line;
             EXPECT_EQ(std::string(m) + " " + d + " " + file, std::string(match) + " " + dither + " " + name);
             EXPECT_TRUE(f == StatsLine(single.out)) << line << "\n" << single.out;

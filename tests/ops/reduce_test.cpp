@@ -621,6 +621,12 @@ TEST(ReduceColors, ReservedEntriesAreNeverPicked)
                 ASSERT_TRUE(
                     SamePixels(full.Reduce(picture, matching, dither), without.Reduce(picture, matching, dither)))
                     << "round " << round << " matching " << matching << " dither " << dither;
+        if (round != 4)
+        {
+            ASSERT_TRUE(SamePixels(full.Reduce(picture, kMatchLuv, kDitherOptimized),
+                                   without.Reduce(picture, kMatchLuv, kDitherOptimized)))
+                << "round " << round << " optimized";
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ops/perceived_error.h"
 #include "ops/reduce.h"
 #include "ops/reduction_figures.h"
 #include "ops/unit_size.h"
@@ -121,7 +122,10 @@ TEST(ReductionFigures, KnownSmallCase)
     EXPECT_NEAR(figures.meanError, (red + blue) / 4, 1e-3);
     EXPECT_EQ(figures.entriesUsed, 3);
     ExpectNear(figures, PlainFigures(original, reduced, wxRect(0, 0, 2, 2), wxPoint()));
-    EXPECT_EQ(DescribeFigures(figures), "mean error 83.5, largest 186.8, 3 entries used");
+    // The perceived error as the reference implementation of the eye model
+    // gives it for these two pictures.
+    EXPECT_NEAR(figures.perceivedError, 13.585032715885891, 1e-7);
+    EXPECT_EQ(DescribeFigures(figures), "mean error 83.5, largest 186.8, perceived 13.59, 3 entries used");
 }
 
 TEST(ReductionFigures, OnlyTheReducedPartCounts)
@@ -135,12 +139,16 @@ TEST(ReductionFigures, OnlyTheReducedPartCounts)
     ASSERT_TRUE(MeasureReduction(unit, bordered, 30, 15, figures));
     EXPECT_EQ(figures.meanError, 0);
     EXPECT_EQ(figures.largestError, 0);
+    EXPECT_EQ(figures.perceivedError, 0);
     EXPECT_EQ(figures.entriesUsed, PlainFigures(unit, unit, wxRect(30, 15, 100, 50), wxPoint(30, 15)).entriesUsed);
 
     const wxImage wide = Gradient(40, 20);
     const wxImage inner = Gradient(30, 12);
     ASSERT_TRUE(MeasureReduction(wide, inner, 5, 4, figures));
     ExpectNear(figures, PlainFigures(wide, inner, wxRect(5, 4, 30, 12), wxPoint()));
+    const wxImage cut = wide.GetSubImage(wxRect(5, 4, 30, 12));
+    EXPECT_EQ(figures.perceivedError, PerceivedError(cut.GetData(), 90, inner.GetData(), 90, 30, 12, 1));
+    EXPECT_GT(figures.perceivedError, 0);
 
     // Nothing inside the margins, or a result of neither size.
     EXPECT_FALSE(MeasureReduction(wide, inner, 20, 4, figures));
@@ -214,6 +222,7 @@ TEST(ReductionFigures, CompareReductionsGivesEachResultOnceWhateverTheWorkers)
                                    results[i].result.picture.GetData()))
                 << i;
             EXPECT_EQ(results[i].figures.meanError, alone.figures.meanError) << i;
+            EXPECT_EQ(results[i].figures.perceivedError, alone.figures.perceivedError) << i;
             EXPECT_EQ(results[i].figures.entriesUsed, alone.figures.entriesUsed) << i;
         }
     }
