@@ -249,7 +249,7 @@ bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, c
 {
     wxFrame::Create(parent, id, caption, pos, size, style, "frame");
     CreateControls();
-    SetIcon(GetIconResource("cog.xpm"));
+    SetIcons(WindowIcons());
     Centre(wxBOTH);
     LoadSettings();
     SetDropTarget(new FileDropTarget(this));
