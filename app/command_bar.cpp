@@ -88,6 +88,46 @@ wxString ImageFile(const char* image, bool disabled)
 
 } // namespace
 
+void RecentFiles::AddFileToHistory(const wxString& file)
+{
+    wxFileHistory::AddFileToHistory(file);
+    Relabel();
+}
+
+void RecentFiles::RemoveFileFromHistory(size_t i)
+{
+    wxFileHistory::RemoveFileFromHistory(i);
+    Relabel();
+}
+
+void RecentFiles::AddFilesToMenu()
+{
+    wxFileHistory::AddFilesToMenu();
+    Relabel();
+}
+
+void RecentFiles::AddFilesToMenu(wxMenu* menu)
+{
+    wxFileHistory::AddFilesToMenu(menu);
+    Relabel();
+}
+
+void RecentFiles::Relabel()
+{
+    for (wxList::compatibility_iterator node = GetMenus().GetFirst(); node; node = node->GetNext())
+    {
+        auto* menu = static_cast<wxMenu*>(node->GetData());
+        for (size_t i = 0; i < GetCount(); ++i)
+        {
+            const int id = GetBaseId() + static_cast<int>(i);
+            wxString path = GetHistoryFile(i);
+            path.Replace("&", "&&");
+            if (menu->FindItem(id))
+                menu->SetLabel(id, wxString::Format("&%d %s", static_cast<int>(i + 1), path));
+        }
+    }
+}
+
 int CommandBar::MenuId(PictureCommand command)
 {
     return IdsOf(command).menu;

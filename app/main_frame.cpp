@@ -264,7 +264,7 @@ bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, c
 
 void Pictorn::CreateControls()
 {
-    fileHistory = std::make_unique<wxFileHistory>();
+    fileHistory = std::make_unique<RecentFiles>();
     commandBar.Build(this, *fileHistory);
     // The recently opened files are remembered between runs; loaded once the
     // File menu that lists them is there.

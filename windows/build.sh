@@ -249,7 +249,7 @@ log "packing the installer and the zip"
 mkdir -p "$out_dir"
 version=$(sed -n 's/^project(Pictorn VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 package="pictorn-$version-windows-x64"
-cp "$build_dir/pictorn.exe" "$build_dir/pictorn-convert.exe" "$build_dir/Pictorn.chm" \
+cp "$build_dir/pictorn.exe" "$build_dir/pictorn-convert.exe" "$build_dir/Pictorn.chm" "$build_dir/Pictorn.htb" \
     "$build_dir/$package.exe" "$build_dir/$package.zip" "$out_dir/"
 log "done: $out_dir"
 ls -l "$out_dir"
