@@ -487,15 +487,33 @@ run_look() {
     import -window "$help" "$work/help.png"
     cp "$work/help.png" "$shots/look-help.png"
     # The right half below the viewer's toolbar is the page; its dark
-    # pixels are its text.
+    # pixels are its text (Wine's help viewer, blank, has some 900 in its
+    # frame lines).
     local dark
     dark=$(convert "$work/help.png" -gravity SouthEast -crop 50%x80%+0+0 +repage -colorspace Gray \
         -threshold 50% -negate -format '%[fx:int(mean*w*h)]' info:)
-    if [ "$dark" -gt 500 ]; then
+    if [ "$dark" -gt 3000 ]; then
         pass "look: the help opens in the program's own viewer with its page shown ($dark dark pixels of text)"
     else
         fail "look: the help window shows no page ($dark dark pixels; see $shots/look-help.png)"
     fi
+    wineserver -k || true
+    wineserver -w || true
+
+    # The setting HelpViewer=system keeps Windows' viewer (titled by the
+    # book) even where it shows blank pages.
+    wine reg add 'HKCU\Software\pictorn' /v HelpViewer /d system /f >/dev/null 2>&1
+    (cd "$build_dir" && wine pictorn.exe >/dev/null 2>&1 &)
+    win=$(wait_window '^Pictorn$')
+    [ -n "$win" ] && wait_repaint "$win" ""
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    keys Return alt+h Return
+    if [ -n "$(wait_window '^Pictorn Help$')" ]; then
+        pass "look: HelpViewer=system opens Windows' help viewer instead"
+    else
+        fail "look: HelpViewer=system did not open Windows' help viewer"
+    fi
+    wine reg delete 'HKCU\Software\pictorn' /f >/dev/null 2>&1 || true
     wineserver -k || true
     wineserver -w || true
 }
@@ -517,10 +535,12 @@ check_shortcut() {
         return
     fi
     # The target's path, as the link spells it.
-    target=$(strings "$lnk" | grep -i -m1 'pictorn.exe$' || true)
+    target=$(strings "$lnk" | grep -i -m1 '^[A-Z]:\\.*\\pictorn\.exe$' || true)
     local unix_target
     unix_target=$(wine winepath -u "$target" 2>/dev/null | tr -d '\r' || true)
-    (wine start "$(winpath "$lnk")" >/dev/null 2>&1 &)
+    # (start finds the link by its C: path, not by its Z: one.)
+    local rel=${lnk#"$WINEPREFIX/drive_c/"}
+    (wine start "C:\\${rel//\//\\}" >/dev/null 2>&1 &)
     local win
     win=$(wait_window '^Pictorn$')
     if [ -n "$target" ] && [ -f "$unix_target" ] && [ -n "$win" ]; then
