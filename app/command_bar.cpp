@@ -64,7 +64,7 @@ void Append(wxMenu* menu, int id, const wxString& label, const wxString& help, c
 {
     auto* item = new MenuItem(menu, id, label, help);
     if (!icon.empty())
-        item->SetBitmap(GetBitmapResource(icon));
+        item->SetBitmap(GetBitmapBundle(icon));
     menu->Append(item);
 }
 
@@ -88,6 +88,46 @@ wxString ImageFile(const char* image, bool disabled)
 }
 
 } // namespace
+
+void RecentFiles::AddFileToHistory(const wxString& file)
+{
+    wxFileHistory::AddFileToHistory(file);
+    Relabel();
+}
+
+void RecentFiles::RemoveFileFromHistory(size_t i)
+{
+    wxFileHistory::RemoveFileFromHistory(i);
+    Relabel();
+}
+
+void RecentFiles::AddFilesToMenu()
+{
+    wxFileHistory::AddFilesToMenu();
+    Relabel();
+}
+
+void RecentFiles::AddFilesToMenu(wxMenu* menu)
+{
+    wxFileHistory::AddFilesToMenu(menu);
+    Relabel();
+}
+
+void RecentFiles::Relabel()
+{
+    for (wxList::compatibility_iterator node = GetMenus().GetFirst(); node; node = node->GetNext())
+    {
+        auto* menu = static_cast<wxMenu*>(node->GetData());
+        for (size_t i = 0; i < GetCount(); ++i)
+        {
+            const int id = GetBaseId() + static_cast<int>(i);
+            wxString path = GetHistoryFile(i);
+            path.Replace("&", "&&");
+            if (menu->FindItem(id))
+                menu->SetLabel(id, wxString::Format("&%d %s", static_cast<int>(i + 1), path));
+        }
+    }
+}
 
 int CommandBar::MenuId(PictureCommand command)
 {
@@ -229,11 +269,12 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
             menuBar->Enable(MenuId(kPictureCommands[i].command), false);
 
     toolBar = frame->CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, ID_TOOLBAR, "toolbar");
-    toolBar->SetToolBitmapSize(wxSize(16, 16));
+    // The images come as bundles, from which the toolbar takes the size the
+    // screen's density asks for (16 pixels at 96 DPI, 24 at 144, 32 at 192).
     auto addTool = [&](int id, const char* tooltip, const wxString& image, const wxString& disabledImage,
                        bool enabled) {
-        toolBar->AddTool(id, wxEmptyString, GetBitmapResource(image),
-                         disabledImage.empty() ? wxNullBitmap : GetBitmapResource(disabledImage), wxITEM_NORMAL,
+        toolBar->AddTool(id, wxEmptyString, GetBitmapBundle(image),
+                         disabledImage.empty() ? wxBitmapBundle() : GetBitmapBundle(disabledImage), wxITEM_NORMAL,
                          wxGetTranslation(tooltip), wxEmptyString);
         if (!enabled)
             toolBar->EnableTool(id, false);
@@ -272,12 +313,21 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         {ID_TOOL_PICKER, "Picker (I): take the drawing color from the image", "picker.xpm"},
     };
     for (const auto& t : tools)
-        toolBar->AddTool(t.id, wxEmptyString, GetBitmapResource(t.image),
-                         t.id == ID_TOOL_PENCIL ? GetBitmapResource("pencil_disabled.xpm") : wxNullBitmap, wxITEM_RADIO,
+        toolBar->AddTool(t.id, wxEmptyString, GetBitmapBundle(t.image),
+                         t.id == ID_TOOL_PENCIL ? GetBitmapBundle("pencil_disabled.xpm") : wxBitmapBundle(), wxITEM_RADIO,
                          wxGetTranslation(t.tooltip), wxEmptyString);
     toolBar->AddSeparator();
     addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString(), true);
     toolBar->Realize();
+#ifdef __WXMSW__
+    // Windows' buttons are wider than GTK's (whose toolbar fits the
+    // 480-pixel window and has an overflow arrow besides), and its toolbars
+    // have no overflow menu: the window is made as wide as every button
+    // needs, at whatever size the screen's density gives them.
+    const int missing = toolBar->GetBestSize().x - frame->GetClientSize().x;
+    if (missing > 0)
+        frame->SetSize(frame->GetSize().x + missing, -1);
+#endif
 }
 
 void CommandBar::ShowHistory(const wxString& undoName, const wxString& redoName)

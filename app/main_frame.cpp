@@ -256,7 +256,7 @@ bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, c
 {
     wxFrame::Create(parent, id, caption, pos, size, style, "frame");
     CreateControls();
-    SetIcon(GetIconResource("cog.xpm"));
+    SetIcons(WindowIcons());
     LoadSettings();
     SetDropTarget(new FileDropTarget(this));
     // Told once the window is up, so that the message has it behind it.
@@ -270,7 +270,7 @@ bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, c
 
 void Pictorn::CreateControls()
 {
-    fileHistory = std::make_unique<wxFileHistory>();
+    fileHistory = std::make_unique<RecentFiles>();
     commandBar.Build(this, *fileHistory);
     // The recently opened files are remembered between runs; loaded once the
     // File menu that lists them is there.

@@ -9,6 +9,7 @@
 #include <wx/filename.h>
 
 #include "cli/report.h"
+#include "cli/wildcards.h"
 #include "ops/palette_export.h"
 #include "ops/reduce.h"
 #include "prefs/settings.h"
@@ -198,6 +199,15 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     std::vector<wxString> args;
     if (!ConvertArguments(argc, argv, args))
         return kExitUsage;
+#ifdef __WINDOWS__
+    // cmd passes "PIC\*.lbm" as it is; a shell would have expanded it.
+    wxString noMatch;
+    if (!ExpandWildcards(args, true, noMatch))
+    {
+        Fail(noMatch);
+        return kExitFailed;
+    }
+#endif
     std::vector<std::wstring> wide;
     for (const wxString& arg : args)
         wide.push_back(arg.ToStdWstring());

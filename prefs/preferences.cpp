@@ -6,11 +6,14 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(Preferences, wxDialog);
 
 wxBEGIN_EVENT_TABLE(Preferences, wxDialog)
     EVT_SPINCTRL(ID_JPEG_QUALITY, Preferences::OnJpegQualityUpdated)
+    EVT_TEXT_ENTER(ID_JPEG_QUALITY, Preferences::OnNumberEntered)
+    EVT_TEXT_ENTER(ID_DITHER_AMOUNT, Preferences::OnNumberEntered)
     EVT_RADIOBUTTON(ID_MATCH_RGB, Preferences::OnMatchRgbSelected)
     EVT_RADIOBUTTON(ID_MATCH_CIELUV, Preferences::OnMatchCieluvSelected)
     EVT_RADIOBUTTON(ID_DITHER_NONE, Preferences::OnDitherNoneSelected)
@@ -69,7 +72,8 @@ void Preferences::CreateControls()
 #else
     const wxSize spinSize(50, -1);
 #endif
-    qualitySpin = new wxSpinCtrl(this, ID_JPEG_QUALITY, "85", wxDefaultPosition, spinSize, wxSP_ARROW_KEYS, 0, 100, 85);
+    qualitySpin = new wxSpinCtrl(this, ID_JPEG_QUALITY, "85", wxDefaultPosition, spinSize,
+                                 wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER, 0, 100, 85);
     const wxString qualityTip = _("Image quality (0 = poor, 100 = excellent)");
     qualitySpin->SetToolTip(qualityTip);
     qualitySpin->SetHelpText(qualityTip);
@@ -125,7 +129,8 @@ void Preferences::CreateControls()
     auto* amountRow = new wxBoxSizer(wxHORIZONTAL);
     dialogSizer->Add(amountRow, 0, wxALIGN_LEFT | wxALL, 5);
     amountRow->Add(new wxStaticText(this, wxID_STATIC, _("Diffusion amount")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    amountSpin = new wxSpinCtrl(this, ID_DITHER_AMOUNT, "100", wxDefaultPosition, spinSize, wxSP_ARROW_KEYS, 0, 100,
+    amountSpin = new wxSpinCtrl(this, ID_DITHER_AMOUNT, "100", wxDefaultPosition, spinSize,
+                                wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER, 0, 100,
                                 kDefaultDitherAmount);
     const wxString amountTip = _("How much of each pixel's color error the diffusion passes on (0 = none, 100 = all)");
     amountSpin->SetToolTip(amountTip);
@@ -142,7 +147,9 @@ void Preferences::CreateControls()
     // OK and Cancel in the platform's order.
     auto* buttons = new wxStdDialogButtonSizer;
     dialogSizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    buttons->AddButton(new wxButton(this, wxID_OK, _("&OK")));
+    auto* ok = new wxButton(this, wxID_OK, _("&OK"));
+    ok->SetDefault();
+    buttons->AddButton(ok);
     buttons->AddButton(new wxButton(this, wxID_CANCEL, _("&Cancel")));
     buttons->Realize();
 }
@@ -207,6 +214,17 @@ void Preferences::OnDitherAmountUpdated(wxSpinEvent&)
 void Preferences::OnJpegQualityUpdated(wxSpinEvent&)
 {
     quality = qualitySpin->GetValue();
+}
+
+void Preferences::OnNumberEntered(wxCommandEvent&)
+{
+    // Enter in a number field presses the default button, OK, with the
+    // number as it stands (Windows' spin fields would otherwise keep it).
+    quality = qualitySpin->GetValue();
+    amount = amountSpin->GetValue();
+    wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+    press.SetEventObject(FindWindow(wxID_OK));
+    ProcessWindowEvent(press);
 }
 
 void Preferences::OnMatchRgbSelected(wxCommandEvent&)

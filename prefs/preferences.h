@@ -64,6 +64,7 @@ public:
     int GetDitherAmount() const { return amount; }
 
     void OnJpegQualityUpdated(wxSpinEvent& event);
+    void OnNumberEntered(wxCommandEvent& event);
     void OnMatchRgbSelected(wxCommandEvent& event);
     void OnMatchCieluvSelected(wxCommandEvent& event);
     void OnDitherNoneSelected(wxCommandEvent& event);

@@ -134,6 +134,9 @@ TEST_F(MainFrameTest, RecentFilesAreInTheFileMenuAndRemembered)
     const wxMenuItem* listed = frame->GetMenuBar()->FindItem(wxID_FILE1);
     ASSERT_NE(listed, nullptr);
     EXPECT_TRUE(listed->GetItemLabelText().Contains("second.png")) << listed->GetItemLabelText();
+    // Each with its number and its full path, and nothing else.
+    EXPECT_EQ(listed->GetItemLabel(), "&1 " + second);
+    EXPECT_EQ(frame->GetMenuBar()->FindItem(wxID_FILE2)->GetItemLabel(), "&2 " + first);
 
     // One that has gone away says so, as the Open dialog would, and leaves
     // the list, also for the next run.

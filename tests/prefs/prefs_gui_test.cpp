@@ -161,6 +161,7 @@ TEST(PreferencesDialog, IsCreatedWithItsControlsAndDefaults)
     EXPECT_EQ(dialog->GetName(), "dialog");
     EXPECT_EQ(dialog->GetId(), ID_PREFERENCES_DIALOG);
     EXPECT_TRUE(dialog->HasExtraStyle(wxWS_EX_BLOCK_EVENTS));
+    EXPECT_EQ(dialog->GetDefaultItem(), dialog->FindWindow(wxID_OK));
     // Fitted to the controls rather than the 400 by 300 asked for, and no smaller.
     EXPECT_EQ(dialog->GetSize(), dialog->GetMinSize());
     EXPECT_NE(dialog->GetSize(), wxSize(400, 300));
@@ -483,6 +484,8 @@ TEST(PreferencesDialog, RealInputChangesTheSettings)
     const Case cases[] = {
         {"OK clicked", [](Preferences* d) { ClickOn(d->FindWindow(wxID_OK)); }, true},
         {"Escape", [](Preferences*) { wxUIActionSimulator().Char(WXK_ESCAPE); }, false},
+        // In the quality field, where the last step leaves the focus.
+        {"Enter", [](Preferences*) { wxUIActionSimulator().Char(WXK_RETURN); }, true},
     };
     for (const Case& c : cases)
     {
