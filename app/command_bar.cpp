@@ -114,7 +114,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     frame = owner;
     // The first six are the program's own; the rest are the keys other
     // picture programs have taught people (plus and minus with or without
-    // Shift and on the number pad).
+    // Shift and on the number pad, Ctrl+Q, Ctrl+Shift+S, Ctrl+V and F1).
     wxAcceleratorEntry keys[] = {
         {wxACCEL_CTRL, 'C', wxID_COPY},
         {wxACCEL_CTRL, 'X', wxID_EXIT},
@@ -133,6 +133,10 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         {wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_MENU_ZOOM_OUT},
         {wxACCEL_CTRL, '0', ID_MENU_FIT_TO_WINDOW},
         {wxACCEL_CTRL, '1', ID_MENU_ACTUAL_SIZE},
+        {wxACCEL_CTRL, 'Q', wxID_EXIT},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', wxID_SAVEAS},
+        {wxACCEL_CTRL, 'V', wxID_PASTE},
+        {wxACCEL_NORMAL, WXK_F1, ID_MENU_HELP},
     };
     frame->SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
 
@@ -154,6 +158,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
                         {ID_MENU_UNDO, "Undo\tCtrl+Z", "Undo last image modification", "arrow_undo.xpm"},
                         {ID_MENU_REDO, "Redo\tCtrl+Y", "Redo last image modification", "arrow_redo.xpm"},
                         {wxID_COPY, "Copy\tCtrl+C", nullptr, "page_copy.xpm"},
+                        {wxID_PASTE, "Paste\tCtrl+V", "Paste from the clipboard", nullptr},
                         {ID_MENU_SELECT_ALL, "Select all", "Select the whole image", nullptr},
                         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
                         {ID_MENU_PREFERENCES, "Preferences...", "Change the settings", nullptr},
@@ -196,7 +201,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
            wxString());
     menuBar->Append(toolsMenu, _("&Tools"));
     menuBar->Append(MakeMenu({
-                        {ID_MENU_HELP, "Help", "Display program help", "help.xpm"},
+                        {ID_MENU_HELP, "Help\tF1", "Display program help", "help.xpm"},
                         {wxID_ABOUT, "About...\tShift+A", nullptr, nullptr},
                     }),
                     _("&Help"));

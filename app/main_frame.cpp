@@ -190,6 +190,7 @@ wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
     EVT_MENU(ID_TOOL_REDO, Pictorn::OnRedo)
     EVT_MENU(wxID_COPY, Pictorn::OnCopy)
     EVT_MENU(ID_TOOL_COPY, Pictorn::OnCopy)
+    EVT_MENU(wxID_PASTE, Pictorn::OnPaste)
     EVT_MENU(ID_MENU_PREFERENCES, Pictorn::OnPreferences)
     EVT_MENU(ID_MENU_ZOOM_IN, Pictorn::OnZoomIn)
     EVT_MENU(ID_TOOL_ZOOM_IN, Pictorn::OnZoomIn)
@@ -294,6 +295,7 @@ void Pictorn::CreateControls()
     };
     palettePanel->onHover = [this](int index) { ShowStatus(palettePanel->Describe(index)); };
     palettePanel->onReserve = [this](const PaletteEntrySet& reserved) { SetReserved(reserved); };
+    palettePanel->onReplace = [this](int index) { ReplaceEntry(index); };
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(view, 1, wxEXPAND);
     sizer->Add(palettePanel, 0, wxEXPAND);
@@ -314,6 +316,7 @@ void Pictorn::CreateControls()
 void Pictorn::ShowHistory()
 {
     commandBar.ShowHistory(state.UndoName(), state.RedoName());
+    ShowTitle();
     const int dropped = state.GetDroppedSteps();
     if (dropped > 0)
         ShowStatus(dropped == 1 ? wxString("History full: oldest step dropped")
@@ -648,25 +651,30 @@ void Pictorn::LoadPicture(const wxString& path, int frame)
         return;
     }
     state.Load(loaded);
-    view->OpenPicture(loaded);
-    palettePanel->SetPicture(loaded);
-
     NameThePicture(path, load.type);
     fileOnDisk = path;
-    SetStatusText(wxString::Format("Size: %d x %d", loaded.GetWidth(), loaded.GetHeight()), 1);
-    ShowZoom();
-    ShowHistory();
-
-    commandBar.EnableTool(ID_TOOL_SAVE, true);
-    commandBar.EnableTool(ID_TOOL_COPY, true);
-    commandBar.EnablePictureTools(true);
-    commandBar.EnableTool(ID_TOOL_RESIZE, !IsStandardSize(loaded));
+    StartPicture(loaded);
 
     // A damaged file opens as far as it could be read, and says so.
     if (!load.reason.empty())
         Tell(wxString::Format("%s is damaged: %s.\nIt opened as far as it could be read; the part after the damage "
                               "is missing and shows as plain gray or black.",
                               fileName, load.reason));
+}
+
+void Pictorn::StartPicture(const wxImage& picture)
+{
+    view->OpenPicture(picture);
+    palettePanel->SetPicture(picture);
+    SetStatusText(wxString::Format("Size: %d x %d", picture.GetWidth(), picture.GetHeight()), 1);
+    FitUnit();
+    ShowZoom();
+    ShowHistory();
+
+    commandBar.EnableTool(ID_TOOL_SAVE, true);
+    commandBar.EnableTool(ID_TOOL_COPY, true);
+    commandBar.EnablePictureTools(true);
+    commandBar.EnableTool(ID_TOOL_RESIZE, !IsStandardSize(picture));
 }
 
 void Pictorn::NameThePicture(const wxString& path, wxBitmapType type)
@@ -676,8 +684,22 @@ void Pictorn::NameThePicture(const wxString& path, wxBitmapType type)
     fileHistory->AddFileToHistory(path);
     SaveFileHistory();
     const wxString fileName = wxFileName(path).GetFullName();
-    SetTitle(wxString::Format("Pictorn: %s", fileName));
     baseName = fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.');
+    ShowTitle();
+}
+
+void Pictorn::ShowTitle()
+{
+    if (!state.HasPicture())
+        return;
+    const wxString name = picturePath.empty() ? baseName : wxFileName(picturePath).GetFullName();
+    SetTitle(wxString::Format("Pictorn: %s%s", name, state.IsModified() ? " *" : ""));
+}
+
+void Pictorn::FitUnit()
+{
+    if (IsStandardSize(state.GetPicture()))
+        view->SetZoom(view->FitZoom());
 }
 
 void Pictorn::OnSave(wxCommandEvent& event)
@@ -961,6 +983,11 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
 
     if (info.needsArea)
         view->ClearSelection();
+    if (command == PictureCommand::Resize || command == PictureCommand::Crop)
+    {
+        FitUnit();
+        ShowZoom();
+    }
     if (command == PictureCommand::HighlightInvalid)
     {
         const InvalidPixels& invalid = result.invalid;

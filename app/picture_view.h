@@ -62,8 +62,9 @@ public:
     bool SetZoom(int newZoom);
     bool CanZoomIn() const;
     bool CanZoomOut() const;
-    // The largest step at which the whole picture fits in the view (25 when
-    // none does).
+    // The largest step at which the whole picture fits in the view; when
+    // none does, the largest percent below the steps that fits (at least 1).
+    // Zooming in from there goes to the first step.
     int FitZoom() const;
 
     // A line of a picture pixel's edges, drawn from 400 percent up.
