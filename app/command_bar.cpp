@@ -184,6 +184,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
                                _("Paint with the drawing color"));
     toolsMenu->AppendRadioItem(ID_MENU_TOOL_PICKER, _("Picker") + "\tI",
                                _("Pick the drawing color"));
+    toolsMenu->AppendRadioItem(ID_MENU_TOOL_FILL, _("Fill") + "\tF", _("Fill an area"));
     toolsMenu->AppendSeparator();
     for (size_t i = 0; i < kPictureCommandCount; ++i)
     {
@@ -254,11 +255,14 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         {ID_TOOL_SELECT, "Select (S)", "select.xpm"},
         {ID_TOOL_PENCIL, "Pencil (P): paint with the drawing color", "pencil.xpm"},
         {ID_TOOL_PICKER, "Picker (I): take the drawing color from the image", "picker.xpm"},
+        {ID_TOOL_FILL, "Fill (F): fill an area with the drawing color", "fill.xpm"},
     };
     for (const auto& t : tools)
         toolBar->AddTool(t.id, wxEmptyString, GetBitmapResource(t.image),
-                         t.id == ID_TOOL_PENCIL ? GetBitmapResource("pencil_disabled.xpm") : wxNullBitmap, wxITEM_RADIO,
-                         wxGetTranslation(t.tooltip), wxEmptyString);
+                         t.id == ID_TOOL_PENCIL  ? GetBitmapResource("pencil_disabled.xpm")
+                         : t.id == ID_TOOL_FILL ? GetBitmapResource("fill_disabled.xpm")
+                                                : wxNullBitmap,
+                         wxITEM_RADIO, wxGetTranslation(t.tooltip), wxEmptyString);
     toolBar->AddSeparator();
     addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString(), true);
     toolBar->Realize();

@@ -202,6 +202,9 @@ wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
     EVT_MENU(ID_MENU_NOT_IN_PALETTE, Pictorn::OnNotInPalette)
     EVT_MENU(ID_MENU_PALETTE_PANEL, Pictorn::OnPalettePanel)
     EVT_MENU_RANGE(ID_MENU_TOOL_SELECT, ID_TOOL_PICKER, Pictorn::OnChooseTool)
+    EVT_MENU(ID_MENU_TOOL_FILL, Pictorn::OnChooseTool)
+    EVT_MENU(ID_TOOL_FILL, Pictorn::OnChooseTool)
+    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_FILL, Pictorn::OnFill)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_STROKE, Pictorn::OnStroke)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_PICK, Pictorn::OnPick)
     EVT_MENU(ID_MENU_CHECK_UNIT, Pictorn::OnCheckUnit)
@@ -1128,13 +1131,15 @@ void Pictorn::ShowPaletteInPanel()
     }
     else
         SetDrawingEntry(drawing);
-    // The pencil paints palette entries only.
+    // The pencil and the fill paint palette entries only.
     GetMenuBar()->Enable(ID_MENU_TOOL_PENCIL, palette.IsOk());
     commandBar.EnableTool(ID_TOOL_PENCIL, palette.IsOk());
+    GetMenuBar()->Enable(ID_MENU_TOOL_FILL, palette.IsOk());
+    commandBar.EnableTool(ID_TOOL_FILL, palette.IsOk());
     commandBar.GetToolBar()->SetToolShortHelp(
         ID_TOOL_PENCIL, palette.IsOk() ? wxString("Pencil (P): paint with the drawing color")
                                        : wxString("Pencil: needs the game palette (File > Game folder...)"));
-    if (!palette.IsOk() && view->GetTool() == PictureView::Tool::Pencil)
+    if (!palette.IsOk() && (view->GetTool() == PictureView::Tool::Pencil || view->GetTool() == PictureView::Tool::Fill))
         ChooseTool(PictureView::Tool::Select);
 }
 
@@ -1164,23 +1169,30 @@ void Pictorn::SetDrawingEntry(int index)
 bool Pictorn::ChooseTool(PictureView::Tool tool)
 {
     bool chosen = true;
-    if (tool == PictureView::Tool::Pencil && !game.Palette().IsOk())
+    if ((tool == PictureView::Tool::Pencil || tool == PictureView::Tool::Fill) && !game.Palette().IsOk())
     {
         TellNoPencil();
         tool = view->GetTool();
         chosen = false;
     }
     view->SetTool(tool);
+    const bool fill = tool == PictureView::Tool::Fill;
     const int menu = tool == PictureView::Tool::Pencil   ? ID_MENU_TOOL_PENCIL
                      : tool == PictureView::Tool::Picker ? ID_MENU_TOOL_PICKER
+                     : fill                              ? ID_MENU_TOOL_FILL
                                                          : ID_MENU_TOOL_SELECT;
     GetMenuBar()->Check(menu, true);
-    commandBar.GetToolBar()->ToggleTool(menu - ID_MENU_TOOL_SELECT + ID_TOOL_SELECT, true);
+    commandBar.GetToolBar()->ToggleTool(fill ? ID_TOOL_FILL : menu - ID_MENU_TOOL_SELECT + ID_TOOL_SELECT, true);
     return chosen;
 }
 
 void Pictorn::OnChooseTool(wxCommandEvent& event)
 {
+    if (event.GetId() == ID_MENU_TOOL_FILL || event.GetId() == ID_TOOL_FILL)
+    {
+        ChooseTool(PictureView::Tool::Fill);
+        return;
+    }
     const int which =
         event.GetId() >= ID_TOOL_SELECT ? event.GetId() - ID_TOOL_SELECT : event.GetId() - ID_MENU_TOOL_SELECT;
     ChooseTool(which == 1   ? PictureView::Tool::Pencil

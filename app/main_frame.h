@@ -63,6 +63,7 @@ public:
     void OnChooseTool(wxCommandEvent& event);
     void OnStroke(wxCommandEvent& event);
     void OnPick(wxCommandEvent& event);
+    void OnFill(wxCommandEvent& event);
     void OnCheckUnit(wxCommandEvent& event);
     void OnExportPalette(wxCommandEvent& event);
     void OnReservedEntries(wxCommandEvent& event);

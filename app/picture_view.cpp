@@ -17,6 +17,7 @@ wxDEFINE_EVENT(EVT_PICTURE_SELECTION, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_STROKE, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_PICK, wxCommandEvent);
+wxDEFINE_EVENT(EVT_PICTURE_FILL, wxCommandEvent);
 
 namespace {
 
@@ -413,13 +414,20 @@ void PictureView::OnLeftDown(wxMouseEvent& event)
         const wxPoint pixel = PixelAt(position);
         if (!wxRect(shown.GetSize()).Contains(pixel))
             return;
-        if (tool == Tool::Picker || event.AltDown() || !drawingColour.IsOk())
+        if (tool == Tool::Picker || event.AltDown() || event.ControlDown() || !drawingColour.IsOk())
         {
             wxCommandEvent pick(EVT_PICTURE_PICK, GetId());
             pick.SetEventObject(this);
             pick.SetInt(pixel.x);
             pick.SetExtraLong(pixel.y);
             ProcessWindowEvent(pick);
+            return;
+        }
+        if (tool == Tool::Fill)
+        {
+            fillPoint = pixel;
+            fillEverywhere = event.ShiftDown();
+            Notify(EVT_PICTURE_FILL);
             return;
         }
         // The stroke paints a copy of its own, which becomes one step when
@@ -502,6 +510,11 @@ void PictureView::ShowToolCursor(bool over, const wxPoint& pixel, const wxPoint&
     {
         static const wxCursor pencil = ToolCursor("pencil.xpm");
         ShowCursor(pencil, kPencilCursor);
+        return;
+    }
+    if (over && tool == Tool::Fill)
+    {
+        ShowCursor(wxCURSOR_PAINT_BRUSH);
         return;
     }
     if (over && tool == Tool::Picker)

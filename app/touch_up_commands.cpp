@@ -1,5 +1,5 @@
 // The touch-up commands of the main window that change pixels in place:
-// Paste and replacing a palette entry. The pixel work is in ops/touch_up;
+// Paste, replacing a palette entry, and the fill tool. The pixel work is in ops/touch_up;
 // each change goes through ApplyStep as one step.
 #include <new>
 
@@ -127,4 +127,31 @@ bool Pictorn::ReplaceEntry(int index)
         return false;
     ShowStatus(wxString::Format("Entry %d replaced by %d: %lld pixels%s", index, drawing, result.changed, where));
     return true;
+}
+
+void Pictorn::OnFill(wxCommandEvent&)
+{
+    const GamePalette& palette = game.Palette();
+    const int drawing = GetDrawingEntry();
+    const wxPoint at = view->FillPoint();
+    const wxImage& picture = state.GetPicture();
+    if (!picture.IsOk() || !wxRect(picture.GetSize()).Contains(at) || drawing < 0 || drawing >= palette.Count())
+        return;
+    const bool everywhere = view->FillEverywhere();
+    TouchUpResult result;
+    try
+    {
+        result = everywhere ? ReplaceColor(picture, ColorAt(picture, at), EntryColor(palette, drawing))
+                            : FillArea(picture, at, EntryColor(palette, drawing));
+    }
+    catch (const std::bad_alloc&)
+    {
+        TellOutOfMemory("fill");
+        return;
+    }
+    if (result.changed == 0)
+        return;
+    if (ApplyStep(everywhere ? _("Replace color") : _("Fill"), result.picture, state.GetMarginX(),
+                  state.GetMarginY()))
+        ShowStatus(wxString::Format(everywhere ? "Replaced: %lld pixels" : "Filled: %lld pixels", result.changed));
 }

@@ -300,3 +300,80 @@ TEST_F(TouchUpTest, ReplaceAnEntryFromThePalettesMenu)
 }
 
 } // namespace
+
+namespace {
+
+// The fill tool at 100, 800 and 3200 percent: a click fills the area it
+// lands in, Shift+click every pixel of that colour, Ctrl+click picks; each
+// change one step.
+TEST_F(TouchUpTest, FillToolFillsTheAreaOrTheColourAsOneStepAtEveryZoom)
+{
+    const GamePalette& palette = frame->GetGamePalette();
+    ASSERT_TRUE(palette.IsOk()) << "the test needs the sample game palette";
+    const auto entry = [&](int i) { return wxColour(palette.colors.red[i], palette.colors.green[i], palette.colors.blue[i]); };
+    // Entry 3 on both sides of a wall of entry 5 at column 5.
+    wxImage picture(20, 10);
+    const wxColour three = entry(3), five = entry(5);
+    picture.SetRGB(wxRect(0, 0, 20, 10), three.Red(), three.Green(), three.Blue());
+    picture.SetRGB(wxRect(5, 0, 1, 10), five.Red(), five.Green(), five.Blue());
+    OpenImage(picture);
+
+    Command(ID_MENU_TOOL_FILL);
+    ASSERT_EQ(view->GetTool(), PictureView::Tool::Fill);
+    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_MENU_TOOL_FILL));
+    EXPECT_TRUE(frame->GetToolBar()->GetToolState(ID_TOOL_FILL));
+
+    const auto click = [&](const wxPoint& pixel, bool shift, bool ctrl) {
+        const wxPoint a = view->PictureToWindow(pixel), b = view->PictureToWindow(pixel + wxPoint(1, 1));
+        for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
+        {
+            wxMouseEvent event(type);
+            event.SetPosition(wxPoint((a.x + b.x) / 2, (a.y + b.y) / 2));
+            event.SetEventObject(view);
+            event.SetId(view->GetId());
+            event.m_leftDown = type == wxEVT_LEFT_DOWN;
+            event.m_shiftDown = shift;
+            event.m_controlDown = ctrl;
+            view->ProcessWindowEvent(event);
+        }
+    };
+    const auto at = [&](int x, int y) { return PixelOf(frame->GetPicture(), wxPoint(x, y)); };
+
+    for (const int zoom : {100, 800, 3200})
+    {
+        SCOPED_TRACE(zoom);
+        view->SetZoom(zoom);
+        ASSERT_EQ(frame->GetZoom(), zoom);
+        frame->SetDrawingEntry(11);
+        const size_t steps = frame->GetState().UndoCount();
+
+        click(wxPoint(1, 1), false, false);
+        EXPECT_EQ(at(0, 0), entry(11));
+        EXPECT_EQ(at(4, 9), entry(11));
+        EXPECT_EQ(at(5, 3), five) << "the wall stays";
+        EXPECT_EQ(at(6, 3), three) << "beyond the wall stays";
+        EXPECT_EQ(frame->GetMenuBar()->GetLabel(ID_MENU_UNDO), "Undo Fill\tCtrl+Z");
+        EXPECT_EQ(frame->GetState().UndoCount(), steps + 1);
+
+        Command(ID_MENU_UNDO);
+        EXPECT_EQ(at(0, 0), three);
+        Command(ID_MENU_REDO);
+        EXPECT_EQ(at(0, 0), entry(11));
+        Command(ID_MENU_UNDO);
+
+        click(wxPoint(1, 1), true, false);
+        EXPECT_EQ(at(0, 0), entry(11));
+        EXPECT_EQ(at(19, 9), entry(11)) << "beyond the wall too";
+        EXPECT_EQ(at(5, 3), five);
+        EXPECT_EQ(frame->GetMenuBar()->GetLabel(ID_MENU_UNDO), "Undo Replace color\tCtrl+Z");
+        Command(ID_MENU_UNDO);
+
+        // Ctrl+click takes the drawing colour and changes nothing.
+        click(wxPoint(5, 2), false, true);
+        EXPECT_EQ(frame->GetDrawingEntry(), 5);
+        EXPECT_EQ(at(0, 0), three);
+        EXPECT_EQ(frame->GetState().UndoCount(), steps);
+    }
+}
+
+} // namespace
