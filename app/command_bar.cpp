@@ -155,7 +155,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     frame = owner;
     // The first six are the program's own; the rest are the keys other
     // picture programs have taught people (plus and minus with or without
-    // Shift and on the number pad).
+    // Shift and on the number pad, Ctrl+Q, Ctrl+Shift+S, Ctrl+V and F1).
     wxAcceleratorEntry keys[] = {
         {wxACCEL_CTRL, 'C', wxID_COPY},
         {wxACCEL_CTRL, 'X', wxID_EXIT},
@@ -174,6 +174,10 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         {wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_MENU_ZOOM_OUT},
         {wxACCEL_CTRL, '0', ID_MENU_FIT_TO_WINDOW},
         {wxACCEL_CTRL, '1', ID_MENU_ACTUAL_SIZE},
+        {wxACCEL_CTRL, 'Q', wxID_EXIT},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', wxID_SAVEAS},
+        {wxACCEL_CTRL, 'V', wxID_PASTE},
+        {wxACCEL_NORMAL, WXK_F1, ID_MENU_HELP},
     };
     frame->SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
     // The tools' letters, shown in the Tools menu, have no modifier: GTK
@@ -184,7 +188,10 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         {
             int key;
             int id;
-        } letters[] = {{'S', ID_MENU_TOOL_SELECT}, {'P', ID_MENU_TOOL_PENCIL}, {'I', ID_MENU_TOOL_PICKER}};
+        } letters[] = {{'S', ID_MENU_TOOL_SELECT},
+                       {'P', ID_MENU_TOOL_PENCIL},
+                       {'I', ID_MENU_TOOL_PICKER},
+                       {'F', ID_MENU_TOOL_FILL}};
         if (event.GetModifiers() == wxMOD_NONE && !dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()))
             for (const auto& letter : letters)
                 if (event.GetKeyCode() == letter.key)
@@ -215,6 +222,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
                         {ID_MENU_UNDO, "Undo\tCtrl+Z", "Undo last image modification", "arrow_undo.xpm"},
                         {ID_MENU_REDO, "Redo\tCtrl+Y", "Redo last image modification", "arrow_redo.xpm"},
                         {wxID_COPY, "Copy\tCtrl+C", nullptr, "page_copy.xpm"},
+                        {wxID_PASTE, "Paste\tCtrl+V", "Paste from the clipboard", nullptr},
                         {ID_MENU_SELECT_ALL, "Select all", "Select the whole image", nullptr},
                         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
                         {ID_MENU_PREFERENCES, "Preferences...", "Change the settings", nullptr},
@@ -227,8 +235,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         {ID_MENU_ACTUAL_SIZE, "Actual size\tCtrl+1", "Show the image at 100%", nullptr},
         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
     });
-    viewMenu->AppendCheckItem(ID_MENU_PIXEL_GRID, _("Pixel grid"),
-                              _("Pixel edges from 400% up"));
+    viewMenu->AppendCheckItem(ID_MENU_PIXEL_GRID, _("Pixel grid"), _("Pixel edges from 400% up"));
     viewMenu->AppendCheckItem(ID_MENU_NOT_IN_PALETTE, _("Show pixels not in palette"),
                               _("Mark pixels not in the palette"));
     viewMenu->AppendCheckItem(ID_MENU_PALETTE_PANEL, _("Palette"), _("Show the game palette"));
@@ -236,10 +243,9 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     wxMenu* toolsMenu = new wxMenu;
     // What a press on the image does; the letters choose them without Ctrl.
     toolsMenu->AppendRadioItem(ID_MENU_TOOL_SELECT, _("Select") + "\tS", _("Select a rectangle"));
-    toolsMenu->AppendRadioItem(ID_MENU_TOOL_PENCIL, _("Pencil") + "\tP",
-                               _("Paint with the drawing color"));
-    toolsMenu->AppendRadioItem(ID_MENU_TOOL_PICKER, _("Picker") + "\tI",
-                               _("Pick the drawing color"));
+    toolsMenu->AppendRadioItem(ID_MENU_TOOL_PENCIL, _("Pencil") + "\tP", _("Paint with the drawing color"));
+    toolsMenu->AppendRadioItem(ID_MENU_TOOL_PICKER, _("Picker") + "\tI", _("Pick the drawing color"));
+    toolsMenu->AppendRadioItem(ID_MENU_TOOL_FILL, _("Fill") + "\tF", _("Fill an area"));
     toolsMenu->AppendSeparator();
     for (size_t i = 0; i < kPictureCommandCount; ++i)
     {
@@ -249,15 +255,14 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
             label += wxString("\t") + info.accelerator;
         Append(toolsMenu, MenuId(info.command), label, wxGetTranslation(info.help), ImageFile(info.image, false));
     }
-    Append(toolsMenu, ID_MENU_COMPARE_REDUCTIONS, _("Compare reductions..."),
-           _("Compare the six reductions"), wxString());
+    Append(toolsMenu, ID_MENU_COMPARE_REDUCTIONS, _("Compare reductions..."), _("Compare the six reductions"),
+           wxString());
     toolsMenu->AppendSeparator();
     Append(toolsMenu, ID_MENU_CHECK_UNIT, _("Check unit"), _("Check as the game reads it"), wxString());
-    Append(toolsMenu, ID_MENU_RESERVED_ENTRIES, _("Reserved entries..."), _("Entries Reduce must not use"),
-           wxString());
+    Append(toolsMenu, ID_MENU_RESERVED_ENTRIES, _("Reserved entries..."), _("Entries Reduce must not use"), wxString());
     menuBar->Append(toolsMenu, _("&Tools"));
     menuBar->Append(MakeMenu({
-                        {ID_MENU_HELP, "Help", "Display program help", "help.xpm"},
+                        {ID_MENU_HELP, "Help\tF1", "Display program help", "help.xpm"},
                         {wxID_ABOUT, "About...\tShift+A", nullptr, nullptr},
                     }),
                     _("&Help"));
@@ -311,11 +316,14 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         {ID_TOOL_SELECT, "Select (S)", "select.xpm"},
         {ID_TOOL_PENCIL, "Pencil (P): paint with the drawing color", "pencil.xpm"},
         {ID_TOOL_PICKER, "Picker (I): take the drawing color from the image", "picker.xpm"},
+        {ID_TOOL_FILL, "Fill (F): fill an area with the drawing color", "fill.xpm"},
     };
     for (const auto& t : tools)
         toolBar->AddTool(t.id, wxEmptyString, GetBitmapBundle(t.image),
-                         t.id == ID_TOOL_PENCIL ? GetBitmapBundle("pencil_disabled.xpm") : wxBitmapBundle(), wxITEM_RADIO,
-                         wxGetTranslation(t.tooltip), wxEmptyString);
+                         t.id == ID_TOOL_PENCIL ? GetBitmapBundle("pencil_disabled.xpm")
+                         : t.id == ID_TOOL_FILL ? GetBitmapBundle("fill_disabled.xpm")
+                                                : wxBitmapBundle(),
+                         wxITEM_RADIO, wxGetTranslation(t.tooltip), wxEmptyString);
     toolBar->AddSeparator();
     addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString(), true);
     toolBar->Realize();

@@ -197,6 +197,7 @@ wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
     EVT_MENU(ID_TOOL_REDO, Pictorn::OnRedo)
     EVT_MENU(wxID_COPY, Pictorn::OnCopy)
     EVT_MENU(ID_TOOL_COPY, Pictorn::OnCopy)
+    EVT_MENU(wxID_PASTE, Pictorn::OnPaste)
     EVT_MENU(ID_MENU_PREFERENCES, Pictorn::OnPreferences)
     EVT_MENU(ID_MENU_ZOOM_IN, Pictorn::OnZoomIn)
     EVT_MENU(ID_TOOL_ZOOM_IN, Pictorn::OnZoomIn)
@@ -208,6 +209,9 @@ wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
     EVT_MENU(ID_MENU_NOT_IN_PALETTE, Pictorn::OnNotInPalette)
     EVT_MENU(ID_MENU_PALETTE_PANEL, Pictorn::OnPalettePanel)
     EVT_MENU_RANGE(ID_MENU_TOOL_SELECT, ID_TOOL_PICKER, Pictorn::OnChooseTool)
+    EVT_MENU(ID_MENU_TOOL_FILL, Pictorn::OnChooseTool)
+    EVT_MENU(ID_TOOL_FILL, Pictorn::OnChooseTool)
+    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_FILL, Pictorn::OnFill)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_STROKE, Pictorn::OnStroke)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_PICK, Pictorn::OnPick)
     EVT_MENU(ID_MENU_CHECK_UNIT, Pictorn::OnCheckUnit)
@@ -300,6 +304,7 @@ void Pictorn::CreateControls()
     };
     palettePanel->onHover = [this](int index) { ShowStatus(palettePanel->Describe(index)); };
     palettePanel->onReserve = [this](const PaletteEntrySet& reserved) { SetReserved(reserved); };
+    palettePanel->onReplace = [this](int index) { ReplaceEntry(index); };
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(view, 1, wxEXPAND);
     sizer->Add(palettePanel, 0, wxEXPAND);
@@ -320,6 +325,7 @@ void Pictorn::CreateControls()
 void Pictorn::ShowHistory()
 {
     commandBar.ShowHistory(state.UndoName(), state.RedoName());
+    ShowTitle();
     const int dropped = state.GetDroppedSteps();
     if (dropped > 0)
         ShowStatus(dropped == 1 ? wxString("History full: oldest step dropped")
@@ -654,27 +660,32 @@ void Pictorn::LoadPicture(const wxString& path, int frame)
         return;
     }
     state.Load(loaded);
-    view->OpenPicture(loaded);
-    palettePanel->SetPicture(loaded);
-
     // File > Save replaces only a file it writes again as the kind it was
     // read as; any other goes to Save As.
     NameThePicture(path, InPlaceSaveFormat(path, load.type) ? load.type : wxBITMAP_TYPE_INVALID);
     fileOnDisk = path;
-    SetStatusText(wxString::Format("Size: %d x %d", loaded.GetWidth(), loaded.GetHeight()), 1);
-    ShowZoom();
-    ShowHistory();
-
-    commandBar.EnableTool(ID_TOOL_SAVE, true);
-    commandBar.EnableTool(ID_TOOL_COPY, true);
-    commandBar.EnablePictureTools(true);
-    commandBar.EnableTool(ID_TOOL_RESIZE, !IsStandardSize(loaded));
+    StartPicture(loaded);
 
     // A damaged file opens as far as it could be read, and says so.
     if (!load.reason.empty())
         Tell(wxString::Format("%s is damaged: %s.\nIt opened as far as it could be read; the part after the damage "
                               "is missing and shows as plain gray or black.",
                               fileName, load.reason));
+}
+
+void Pictorn::StartPicture(const wxImage& picture)
+{
+    view->OpenPicture(picture);
+    palettePanel->SetPicture(picture);
+    SetStatusText(wxString::Format("Size: %d x %d", picture.GetWidth(), picture.GetHeight()), 1);
+    FitUnit();
+    ShowZoom();
+    ShowHistory();
+
+    commandBar.EnableTool(ID_TOOL_SAVE, true);
+    commandBar.EnableTool(ID_TOOL_COPY, true);
+    commandBar.EnablePictureTools(true);
+    commandBar.EnableTool(ID_TOOL_RESIZE, !IsStandardSize(picture));
 }
 
 void Pictorn::NameThePicture(const wxString& path, wxBitmapType type)
@@ -684,8 +695,22 @@ void Pictorn::NameThePicture(const wxString& path, wxBitmapType type)
     fileHistory->AddFileToHistory(path);
     SaveFileHistory();
     const wxString fileName = wxFileName(path).GetFullName();
-    SetTitle(wxString::Format("Pictorn: %s", fileName));
     baseName = fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.');
+    ShowTitle();
+}
+
+void Pictorn::ShowTitle()
+{
+    if (!state.HasPicture())
+        return;
+    const wxString name = picturePath.empty() ? baseName : wxFileName(picturePath).GetFullName();
+    SetTitle(wxString::Format("Pictorn: %s%s", name, state.IsModified() ? " *" : ""));
+}
+
+void Pictorn::FitUnit()
+{
+    if (IsStandardSize(state.GetPicture()))
+        view->SetZoom(view->FitZoom());
 }
 
 void Pictorn::OnSave(wxCommandEvent& event)
@@ -1007,6 +1032,11 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
 
     if (info.needsArea)
         view->ClearSelection();
+    if (command == PictureCommand::Resize || command == PictureCommand::Crop)
+    {
+        FitUnit();
+        ShowZoom();
+    }
     if (command == PictureCommand::HighlightInvalid)
     {
         const InvalidPixels& invalid = result.invalid;
@@ -1150,13 +1180,15 @@ void Pictorn::ShowPaletteInPanel()
     }
     else
         SetDrawingEntry(drawing);
-    // The pencil paints palette entries only.
+    // The pencil and the fill paint palette entries only.
     GetMenuBar()->Enable(ID_MENU_TOOL_PENCIL, palette.IsOk());
     commandBar.EnableTool(ID_TOOL_PENCIL, palette.IsOk());
+    GetMenuBar()->Enable(ID_MENU_TOOL_FILL, palette.IsOk());
+    commandBar.EnableTool(ID_TOOL_FILL, palette.IsOk());
     commandBar.GetToolBar()->SetToolShortHelp(
         ID_TOOL_PENCIL, palette.IsOk() ? wxString("Pencil (P): paint with the drawing color")
                                        : wxString("Pencil: needs the game palette (File > Game folder...)"));
-    if (!palette.IsOk() && view->GetTool() == PictureView::Tool::Pencil)
+    if (!palette.IsOk() && (view->GetTool() == PictureView::Tool::Pencil || view->GetTool() == PictureView::Tool::Fill))
         ChooseTool(PictureView::Tool::Select);
 }
 
@@ -1186,23 +1218,30 @@ void Pictorn::SetDrawingEntry(int index)
 bool Pictorn::ChooseTool(PictureView::Tool tool)
 {
     bool chosen = true;
-    if (tool == PictureView::Tool::Pencil && !game.Palette().IsOk())
+    if ((tool == PictureView::Tool::Pencil || tool == PictureView::Tool::Fill) && !game.Palette().IsOk())
     {
         TellNoPencil();
         tool = view->GetTool();
         chosen = false;
     }
     view->SetTool(tool);
+    const bool fill = tool == PictureView::Tool::Fill;
     const int menu = tool == PictureView::Tool::Pencil   ? ID_MENU_TOOL_PENCIL
                      : tool == PictureView::Tool::Picker ? ID_MENU_TOOL_PICKER
+                     : fill                              ? ID_MENU_TOOL_FILL
                                                          : ID_MENU_TOOL_SELECT;
     GetMenuBar()->Check(menu, true);
-    commandBar.GetToolBar()->ToggleTool(menu - ID_MENU_TOOL_SELECT + ID_TOOL_SELECT, true);
+    commandBar.GetToolBar()->ToggleTool(fill ? ID_TOOL_FILL : menu - ID_MENU_TOOL_SELECT + ID_TOOL_SELECT, true);
     return chosen;
 }
 
 void Pictorn::OnChooseTool(wxCommandEvent& event)
 {
+    if (event.GetId() == ID_MENU_TOOL_FILL || event.GetId() == ID_TOOL_FILL)
+    {
+        ChooseTool(PictureView::Tool::Fill);
+        return;
+    }
     const int which =
         event.GetId() >= ID_TOOL_SELECT ? event.GetId() - ID_TOOL_SELECT : event.GetId() - ID_MENU_TOOL_SELECT;
     ChooseTool(which == 1   ? PictureView::Tool::Pencil

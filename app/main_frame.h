@@ -51,6 +51,7 @@ public:
     void OnUndo(wxCommandEvent& event);
     void OnRedo(wxCommandEvent& event);
     void OnCopy(wxCommandEvent& event);
+    void OnPaste(wxCommandEvent& event);
     void OnPreferences(wxCommandEvent& event);
     void OnZoomIn(wxCommandEvent& event);
     void OnZoomOut(wxCommandEvent& event);
@@ -62,6 +63,7 @@ public:
     void OnChooseTool(wxCommandEvent& event);
     void OnStroke(wxCommandEvent& event);
     void OnPick(wxCommandEvent& event);
+    void OnFill(wxCommandEvent& event);
     void OnCheckUnit(wxCommandEvent& event);
     void OnExportPalette(wxCommandEvent& event);
     void OnReservedEntries(wxCommandEvent& event);
@@ -105,6 +107,16 @@ public:
     wxString CheckUnit() const;
     // Export palette after its dialog: the chosen path and filter.
     void ExportChosenPalette(const wxString& chosenPath, int filterIndex);
+
+    // Paste after the clipboard is read: with a selection the picture goes
+    // into it at its top-left corner as one step; else it opens as a new
+    // picture, asking first when that would discard changes. Returns
+    // whether the picture changed.
+    bool PasteImage(const wxImage& pasted);
+    // Every pixel of the entry's colour (inside the selection when there is
+    // one) in the drawing colour, as one step. Returns whether the picture
+    // changed.
+    bool ReplaceEntry(int index);
 
     // Runs a picture command on the picture through the change path.
     // Returns whether the picture changed.
@@ -162,6 +174,14 @@ private:
     // The file the picture now belongs to: title, Save As name, File > Save
     // and the recent files follow it.
     void NameThePicture(const wxString& path, wxBitmapType type);
+    // Shows a picture that has just come in (opened or pasted as a new one)
+    // with a history of its own.
+    void StartPicture(const wxImage& picture);
+    // The title names the picture and ends with " *" while it differs from
+    // the file it was opened from or last saved to.
+    void ShowTitle();
+    // A unit is shown at the largest zoom that shows it whole.
+    void FitUnit();
     // Says how to get a game palette.
     void TellNoPalette();
     // Says why the pencil is dimmed.

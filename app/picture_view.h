@@ -23,6 +23,9 @@ wxDECLARE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
 // event's int is its x, its extra long its y.
 wxDECLARE_EVENT(EVT_PICTURE_STROKE, wxCommandEvent);
 wxDECLARE_EVENT(EVT_PICTURE_PICK, wxCommandEvent);
+// Sent when the fill tool is clicked on a pixel (FillPoint(); with Shift,
+// FillEverywhere()).
+wxDECLARE_EVENT(EVT_PICTURE_FILL, wxCommandEvent);
 
 class PictureView : public wxScrolledWindow
 {
@@ -62,8 +65,9 @@ public:
     bool SetZoom(int newZoom);
     bool CanZoomIn() const;
     bool CanZoomOut() const;
-    // The largest step at which the whole picture fits in the view (25 when
-    // none does).
+    // The largest step at which the whole picture fits in the view; when
+    // none does, the largest percent below the steps that fits (at least 1).
+    // Zooming in from there goes to the first step.
     int FitZoom() const;
 
     // A line of a picture pixel's edges, drawn from 400 percent up.
@@ -75,18 +79,24 @@ public:
     void ShowNotInPalette(const GamePalette* palette);
 
     // What a press on the picture does: select a rectangle, paint with the
-    // drawing colour, or pick the colour under the pointer.
+    // drawing colour, pick the colour under the pointer, or fill an area
+    // with the drawing colour. Ctrl or Alt with the pencil or the fill picks.
     enum class Tool
     {
         Select,
         Pencil,
         Picker,
+        Fill,
     };
     void SetTool(Tool tool);
     Tool GetTool() const { return tool; }
     void SetDrawingColour(const wxColour& colour) { drawingColour = colour; }
     // The picture as the last stroke left it, for the window to make a step of.
     const wxImage& StrokePicture() const { return shown; }
+    // The pixel the fill was clicked on, and whether Shift asked for every
+    // pixel of its colour.
+    const wxPoint& FillPoint() const { return fillPoint; }
+    bool FillEverywhere() const { return fillEverywhere; }
     // Outlines the pixels of this colour for a moment.
     void ShowUses(const wxColour& colour);
     bool IsShowingUses() const { return usesTimer.IsRunning(); }
@@ -216,6 +226,8 @@ private:
     // Where the last stroke ended, for Shift+click; (-1, -1): nowhere yet.
     wxPoint lastPoint{-1, -1};
     wxPoint strokePoint;
+    wxPoint fillPoint;
+    bool fillEverywhere = false;
     // The colour whose pixels are outlined until the timer ends it.
     wxColour usesColour;
     wxTimer usesTimer;

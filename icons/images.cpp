@@ -28,6 +28,8 @@
 #include "icons/monitor_error_disabled.xpm"
 #include "icons/page_copy.xpm"
 #include "icons/page_copy_disabled.xpm"
+#include "icons/fill.xpm"
+#include "icons/fill_disabled.xpm"
 #include "icons/pencil.xpm"
 #include "icons/pencil_disabled.xpm"
 #include "icons/picker.xpm"
@@ -76,6 +78,8 @@ wxBitmap GetBitmapResource(const wxString& name)
         {"monitor_error_disabled.xpm", monitor_error_disabled_xpm},
         {"page_copy.xpm", page_copy_xpm},
         {"page_copy_disabled.xpm", page_copy_disabled_xpm},
+        {"fill.xpm", fill_xpm},
+        {"fill_disabled.xpm", fill_disabled_xpm},
         {"pencil.xpm", pencil_xpm},
         {"pencil_disabled.xpm", pencil_disabled_xpm},
         {"picker.xpm", picker_xpm},

@@ -150,7 +150,7 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
     wxString caption, message;
     wxTEST_DIALOG(frame->LoadPicture(PathOf("broken.png")), pictorn_test::ExpectBox(caption, message));
     EXPECT_TRUE(message.StartsWith("Cannot open " + PathOf("broken.png") + ": PNG: ")) << message;
-    EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png");
+    EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png *");
     EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
     EXPECT_EQ(frame->GetZoom(), 200);
     EXPECT_EQ(Status(2), "Zoom: 200%");
@@ -181,7 +181,7 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
         EXPECT_EQ(message, "Cannot open " + PathOf("huge.png") + ": PNG: picture too large: 100000 x 100000");
         EXPECT_TRUE(log.all.empty());
     }
-    EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png");
+    EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png *");
     EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
 
     // Something no handler reads: said, and nothing else happens.

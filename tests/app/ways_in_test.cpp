@@ -81,7 +81,7 @@ TEST_F(MainFrameTest, OnlyAnExplicitYesDiscardsChanges)
         Open(20, 10);
         Command(ID_MENU_FLIP_HORIZONTAL);
         wxTEST_DIALOG(frame->OpenFile(other), wxExpectModal<wxMessageDialog>(a.id).Describe(a.name));
-        EXPECT_EQ(frame->GetTitle(), a.discards ? "Pictorn: other.png" : "Pictorn: picture.png") << a.name;
+        EXPECT_EQ(frame->GetTitle(), a.discards ? "Pictorn: other.png" : "Pictorn: picture.png *") << a.name;
         EXPECT_EQ(frame->IsModified(), !a.discards) << a.name;
     }
 }
@@ -104,7 +104,7 @@ TEST_F(MainFrameTest, DroppedFileOpensAfterTheQuestion)
     Command(ID_MENU_GRAYSCALE);
     const wxString second = WritePicture("second.png", 30, 10);
     wxTEST_DIALOG(drop(second), wxExpectModal<wxMessageDialog>(wxID_CANCEL).Describe("drop, Escape"));
-    EXPECT_EQ(frame->GetTitle(), "Pictorn: first.png");
+    EXPECT_EQ(frame->GetTitle(), "Pictorn: first.png *");
     wxTEST_DIALOG(drop(second), wxExpectModal<wxMessageDialog>(wxID_YES).Describe("drop, Yes"));
     EXPECT_EQ(frame->GetTitle(), "Pictorn: second.png");
 }
