@@ -229,6 +229,7 @@ run_convert() {
         out_w=$(ls "$work/windows/$i".* | grep -v '\.\(rc\|err\)$' || true)
         if [ "$rl" != "$rw" ]; then
             echo "exit status $rl on Linux, $rw on Windows: $(sed -n "${i}p" "$work/list.txt")"
+            sed 's/^/    Windows: /' "$work/windows/$i.err" 2>/dev/null | head -5
             differ=$((differ + 1))
         elif [ -n "$out_l" ] || [ -n "$out_w" ]; then
             if [ -z "$out_l" ] || [ -z "$out_w" ] || ! cmp -s "$out_l" "$out_w"; then
