@@ -1059,7 +1059,7 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
         ReductionFigures figures;
         try
         {
-            if (MeasureReduction(before, result.picture, marginX, marginY, figures))
+            if (MeasureReductionIn(before, result.picture, marginX, marginY, context.area, figures))
                 ShowStatus(wxString::Format("Reduced: mean error %.1f", figures.meanError),
                            "Reduced: " + DescribeFigures(figures));
         }
