@@ -9,8 +9,10 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include "app/compare_dialog.h"
 #include "app/main_frame.h"
 #include "app/palette_panel.h"
 #include "app/save_dialog.h"
@@ -374,6 +376,72 @@ TEST_F(TouchUpTest, FillToolFillsTheAreaOrTheColourAsOneStepAtEveryZoom)
         EXPECT_EQ(at(0, 0), three);
         EXPECT_EQ(frame->GetState().UndoCount(), steps);
     }
+}
+
+} // namespace
+
+namespace {
+
+// With a selection, Reduce colors (from the menu and from Compare's Use
+// this) changes that part alone, as one step.
+TEST_F(TouchUpTest, ReduceColorsWithASelectionReducesItAlone)
+{
+    ASSERT_TRUE(frame->GetGamePalette().IsOk()) << "the test needs the sample game palette";
+    Open(60, 40);
+    const wxImage before = frame->GetPicture().Copy();
+    const wxRect area(10, 8, 20, 10);
+    const auto check = [&](const char* how) {
+        SCOPED_TRACE(how);
+        const wxImage& after = frame->GetPicture();
+        ASSERT_EQ(after.GetSize(), before.GetSize());
+        int outside = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (!area.Contains(x, y) && PixelOf(after, wxPoint(x, y)) != PixelOf(before, wxPoint(x, y)))
+                    ++outside;
+        EXPECT_EQ(outside, 0) << "pixels changed outside the selection";
+        EXPECT_FALSE(SamePixels(after.GetSubImage(area), before.GetSubImage(area)));
+        const GamePalette& palette = frame->GetGamePalette();
+        for (int y = area.y; y < area.GetBottom() + 1; ++y)
+            for (int x = area.x; x < area.GetRight() + 1; ++x)
+                ASSERT_GE(palette.ExactIndex(after.GetRed(x, y), after.GetGreen(x, y), after.GetBlue(x, y)), 0)
+                    << x << "," << y;
+        EXPECT_EQ(view->GetSelection(), area) << "the selection stays";
+        EXPECT_EQ(frame->GetState().UndoCount(), 1u);
+        EXPECT_EQ(frame->GetMenuBar()->GetLabel(ID_MENU_UNDO), "Undo Reduce colors\tCtrl+Z");
+    };
+
+    view->SetSelection(area);
+    Command(ID_MENU_REDUCE_COLORS);
+    check("Reduce colors");
+    EXPECT_TRUE(Status(0).StartsWith("Reduced: mean error")) << Status(0);
+    const wxImage reduced = frame->GetPicture().Copy();
+    Command(ID_MENU_UNDO);
+    EXPECT_TRUE(SamePixels(frame->GetPicture(), before));
+    Command(ID_MENU_REDO);
+    EXPECT_TRUE(SamePixels(frame->GetPicture(), reduced));
+    Command(ID_MENU_UNDO);
+
+    // Compare shows the reductions of the selection, the rest as it is,
+    // and Use this makes the same one step.
+    bool acted = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<CompareDialog*>(window); dialog && dialog->IsModal() && dialog->IsReady(0))
+            {
+                timer.Stop();
+                acted = true;
+                const wxRect left(0, 0, 10, 40);
+                EXPECT_TRUE(SamePixels(dialog->PictureArea(1, left), before.GetSubImage(left)));
+                EXPECT_FALSE(SamePixels(dialog->PictureArea(1, area), before.GetSubImage(area)));
+                dialog->EndModal(wxID_OK);
+            }
+    });
+    timer.Start(20);
+    Command(ID_MENU_COMPARE_REDUCTIONS);
+    ASSERT_TRUE(acted);
+    check("Use this");
 }
 
 } // namespace
