@@ -134,6 +134,7 @@ void PictureView::OpenPicture(const wxImage& picture)
 {
     ClearSelection();
     shown = picture;
+    ++changes;
     reduced.clear();
     lastPoint = wxPoint(-1, -1);
     Place(100, wxPoint(0, 0));
@@ -151,6 +152,7 @@ void PictureView::ShowPicture(const wxImage& picture)
         lastPoint = wxPoint(-1, -1);
     }
     shown = picture;
+    ++changes;
     reduced.clear();
     // Undoing a crop of a unit seen at 3200 percent brings back a large
     // picture, which goes no further than 800.
@@ -323,6 +325,33 @@ wxPoint PictureView::PictureToWindow(const wxPoint& corner) const
 {
     const wxPoint origin = BitmapOrigin();
     return CalcScrolledPosition(wxPoint(origin.x + corner.x * zoom / 100, origin.y + corner.y * zoom / 100));
+}
+
+wxRect PictureView::GetVisiblePixels() const
+{
+    if (!IsShowing())
+        return wxRect();
+    const wxPoint from = CalcUnscrolledPosition(wxPoint(0, 0)) - BitmapOrigin();
+    const wxPoint to = from + GetClientSize();
+    const auto pixel = [&](int at, bool up) {
+        const long long p = static_cast<long long>(std::max(0, at)) * 100;
+        return static_cast<int>(up ? (p + zoom - 1) / zoom : p / zoom);
+    };
+    const wxRect part(wxPoint(pixel(from.x, false), pixel(from.y, false)),
+                      wxPoint(pixel(to.x, true) - 1, pixel(to.y, true) - 1));
+    return part.Intersect(wxRect(shown.GetSize()));
+}
+
+void PictureView::ShowAround(const wxPoint& pixel)
+{
+    if (!IsShowing())
+        return;
+    const wxSize client = GetClientSize();
+    // Scroll keeps the position below the end of the range (and takes -1
+    // for "as it is").
+    Scroll(std::max(0, static_cast<int>((2LL * pixel.x + 1) * zoom / 200 - client.x / 2)),
+           std::max(0, static_cast<int>((2LL * pixel.y + 1) * zoom / 200 - client.y / 2)));
+    UpdatePointer();
 }
 
 bool PictureView::GetPointerPixel(wxPoint& pixel) const
@@ -588,6 +617,7 @@ void PictureView::PaintLine(const wxPoint& a, const wxPoint& b)
     }
     // The reduced copies below 100 percent are made again from the strokes.
     reduced.clear();
+    ++changes;
     const wxPoint topLeft = PictureToWindow(wxPoint(std::min(a.x, b.x), std::min(a.y, b.y)));
     const wxPoint bottomRight = PictureToWindow(wxPoint(std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1));
     RefreshRect(wxRect(topLeft, bottomRight).Inflate(1), false);

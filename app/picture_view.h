@@ -105,6 +105,15 @@ public:
     void SetHint(const wxString& text) { hint = text; }
 
     int GetZoom() const { return zoom; }
+    // Counts the changes of the picture on show, each point of a pencil
+    // stroke included, for what follows it (the preview).
+    unsigned long GetChanges() const { return changes; }
+    // The picture pixels the view shows, whole or in part; empty when it
+    // shows none.
+    wxRect GetVisiblePixels() const;
+    // Scrolls so that the picture pixel is in the middle of the view, as far
+    // as the picture lets it.
+    void ShowAround(const wxPoint& pixel);
     // The size of the picture at the zoom; empty when nothing is shown.
     wxSize GetDisplaySize() const { return displaySize; }
 
@@ -209,6 +218,7 @@ private:
     // ever made into a bitmap.
     wxSize displaySize;
     int zoom = 100;
+    unsigned long changes = 0;
 
     wxRect selection;
     Drag drag = Drag::None;
