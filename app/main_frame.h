@@ -66,6 +66,7 @@ public:
     void OnStroke(wxCommandEvent& event);
     void OnPick(wxCommandEvent& event);
     void OnFill(wxCommandEvent& event);
+    void OnMovePixels(wxCommandEvent& event);
     void OnCheckUnit(wxCommandEvent& event);
     void OnExportPalette(wxCommandEvent& event);
     void OnReservedEntries(wxCommandEvent& event);

@@ -18,6 +18,7 @@ wxDEFINE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_STROKE, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_PICK, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_FILL, wxCommandEvent);
+wxDEFINE_EVENT(EVT_PICTURE_MOVE, wxCommandEvent);
 
 namespace {
 
@@ -479,7 +480,9 @@ void PictureView::OnLeftDown(wxMouseEvent& event)
     }
     else if (selection.Contains(PixelAt(position)))
     {
-        drag = Drag::Move;
+        // With Ctrl the pixels go along, when there is a colour to leave
+        // behind them.
+        drag = event.ControlDown() && drawingColour.IsOk() ? Drag::MovePixels : Drag::Move;
         moveStart = CornerNearest(position);
         moveFrom = selection;
     }
@@ -503,6 +506,7 @@ void PictureView::OnMotion(wxMouseEvent& event)
     case Drag::Create:
     case Drag::Resize: SetSelection(SpanFromAnchor(CornerNearest(position), event.ShiftDown())); return;
     case Drag::Move:
+    case Drag::MovePixels:
     {
         const wxPoint delta = CornerNearest(position) - moveStart;
         wxRect moved = moveFrom;
@@ -655,16 +659,18 @@ void PictureView::OnCaptureLost(wxMouseCaptureLostEvent&)
         return;
     }
     // The capture is already gone: end the drag with what it has made.
-    drag = Drag::None;
-    Notify(EVT_PICTURE_SELECTION);
+    EndDrag();
 }
 
 void PictureView::EndDrag()
 {
+    const bool movedPixels = drag == Drag::MovePixels && selection != moveFrom;
     drag = Drag::None;
     if (HasCapture())
         ReleaseMouse();
     Notify(EVT_PICTURE_SELECTION);
+    if (movedPixels)
+        Notify(EVT_PICTURE_MOVE);
 }
 
 void PictureView::OnWheel(wxMouseEvent& event)
@@ -703,6 +709,9 @@ void PictureView::OnKeyDown(wxKeyEvent& event)
     }
     if (drag == Drag::Paint)
         return;
+    // Escape moves no pixels.
+    if (drag == Drag::MovePixels)
+        drag = Drag::Move;
     if (drag != Drag::None)
         EndDrag();
     ClearSelection();

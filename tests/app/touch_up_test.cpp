@@ -445,3 +445,79 @@ TEST_F(TouchUpTest, ReduceColorsWithASelectionReducesItAlone)
 }
 
 } // namespace
+
+namespace {
+
+// Ctrl+drag inside the selection moves its pixels, the drawing colour left
+// behind, as one step at every zoom; a plain drag moves the selection only.
+TEST_F(TouchUpTest, CtrlDragMovesTheSelectedPixelsAsOneStep)
+{
+    const GamePalette& palette = frame->GetGamePalette();
+    ASSERT_TRUE(palette.IsOk()) << "the test needs the sample game palette";
+    const wxColour ink(palette.colors.red[11], palette.colors.green[11], palette.colors.blue[11]);
+    const wxImage picture = MakePicture(60, 30);
+    OpenImage(picture);
+    frame->SetDrawingEntry(11);
+    ASSERT_EQ(view->GetTool(), PictureView::Tool::Select);
+
+    const auto mouse = [&](wxEventType type, const wxPoint& pixel, bool ctrl) {
+        const wxPoint a = view->PictureToWindow(pixel), b = view->PictureToWindow(pixel + wxPoint(1, 1));
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint((a.x + b.x) / 2, (a.y + b.y) / 2));
+        event.SetEventObject(view);
+        event.SetId(view->GetId());
+        event.m_leftDown = type != wxEVT_LEFT_UP;
+        event.m_controlDown = ctrl;
+        view->ProcessWindowEvent(event);
+    };
+    const wxRect from(4, 4, 20, 10), to(28, 16, 20, 10);
+    for (const int zoom : {100, 800, 3200})
+    {
+        SCOPED_TRACE(zoom);
+        view->SetZoom(zoom);
+        view->Scroll(0, 0);
+        const size_t steps = frame->GetState().UndoCount();
+
+        // A plain drag: the selection alone.
+        view->SetSelection(from);
+        mouse(wxEVT_LEFT_DOWN, wxPoint(14, 9), false);
+        mouse(wxEVT_MOTION, wxPoint(38, 21), false);
+        mouse(wxEVT_LEFT_UP, wxPoint(38, 21), false);
+        EXPECT_EQ(view->GetSelection(), to);
+        EXPECT_EQ(frame->GetState().UndoCount(), steps);
+
+        view->SetSelection(from);
+        mouse(wxEVT_LEFT_DOWN, wxPoint(14, 9), true);
+        mouse(wxEVT_MOTION, wxPoint(38, 21), true);
+        EXPECT_TRUE(SamePixels(frame->GetPicture(), picture)) << "nothing moves before the drag ends";
+        mouse(wxEVT_LEFT_UP, wxPoint(38, 21), true);
+        ASSERT_EQ(frame->GetState().UndoCount(), steps + 1);
+        EXPECT_EQ(frame->GetMenuBar()->GetLabel(ID_MENU_UNDO), "Undo Move\tCtrl+Z");
+        EXPECT_EQ(view->GetSelection(), to) << "the moved pixels stay selected";
+        const wxImage& moved = frame->GetPicture();
+        EXPECT_TRUE(SamePixels(moved.GetSubImage(to), picture.GetSubImage(from)));
+        for (const wxPoint p : {wxPoint(4, 4), wxPoint(23, 13), wxPoint(13, 8)})
+            EXPECT_EQ(PixelOf(moved, p), ink) << "left behind: " << p.x << "," << p.y;
+        for (const wxPoint p : {wxPoint(3, 4), wxPoint(24, 4), wxPoint(59, 29), wxPoint(4, 14)})
+            EXPECT_EQ(PixelOf(moved, p), PixelOf(picture, p)) << "outside: " << p.x << "," << p.y;
+
+        Command(ID_MENU_UNDO);
+        EXPECT_TRUE(SamePixels(frame->GetPicture(), picture));
+        Command(ID_MENU_REDO);
+        EXPECT_TRUE(SamePixels(frame->GetPicture().GetSubImage(to), picture.GetSubImage(from)));
+        Command(ID_MENU_UNDO);
+
+        // Escape during the drag moves no pixels.
+        view->SetSelection(from);
+        mouse(wxEVT_LEFT_DOWN, wxPoint(14, 9), true);
+        mouse(wxEVT_MOTION, wxPoint(20, 12), true);
+        wxKeyEvent escape(wxEVT_KEY_DOWN);
+        escape.m_keyCode = WXK_ESCAPE;
+        view->ProcessWindowEvent(escape);
+        mouse(wxEVT_LEFT_UP, wxPoint(20, 12), true);
+        EXPECT_TRUE(SamePixels(frame->GetPicture(), picture));
+        EXPECT_EQ(frame->GetState().UndoCount(), steps);
+    }
+}
+
+} // namespace
