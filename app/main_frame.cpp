@@ -100,6 +100,7 @@ const char* const kKeepExactKey = "/Preferences/KeepExactColors";
 const char* const kDitherAmountKey = "/Preferences/DiffusionAmount";
 const char* const kPalettePanelKey = "/View/Palette";
 const char* const kPixelGridKey = "/View/PixelGrid";
+const char* const kPreviewKey = "/View/Preview";
 const char* const kNotInPaletteKey = "/View/NotInPalette";
 
 // Copy gives up beyond what the display system takes in one bitmap.
@@ -208,10 +209,12 @@ wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
     EVT_MENU(ID_MENU_PIXEL_GRID, Pictorn::OnPixelGrid)
     EVT_MENU(ID_MENU_NOT_IN_PALETTE, Pictorn::OnNotInPalette)
     EVT_MENU(ID_MENU_PALETTE_PANEL, Pictorn::OnPalettePanel)
+    EVT_MENU(ID_MENU_PREVIEW, Pictorn::OnPreview)
     EVT_MENU_RANGE(ID_MENU_TOOL_SELECT, ID_TOOL_PICKER, Pictorn::OnChooseTool)
     EVT_MENU(ID_MENU_TOOL_FILL, Pictorn::OnChooseTool)
     EVT_MENU(ID_TOOL_FILL, Pictorn::OnChooseTool)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_FILL, Pictorn::OnFill)
+    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_MOVE, Pictorn::OnMovePixels)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_STROKE, Pictorn::OnStroke)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_PICK, Pictorn::OnPick)
     EVT_MENU(ID_MENU_CHECK_UNIT, Pictorn::OnCheckUnit)
@@ -305,9 +308,15 @@ void Pictorn::CreateControls()
     palettePanel->onHover = [this](int index) { ShowStatus(palettePanel->Describe(index)); };
     palettePanel->onReserve = [this](const PaletteEntrySet& reserved) { SetReserved(reserved); };
     palettePanel->onReplace = [this](int index) { ReplaceEntry(index); };
+    // The preview above the palette, beside the view.
+    preview = new PreviewPanel(this, view);
+    preview->Hide();
+    auto* side = new wxBoxSizer(wxVERTICAL);
+    side->Add(preview, 0, wxEXPAND);
+    side->Add(palettePanel, 1, wxEXPAND);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(view, 1, wxEXPAND);
-    sizer->Add(palettePanel, 0, wxEXPAND);
+    sizer->Add(side, 0, wxEXPAND);
     SetSizer(sizer);
     ShowPaletteInPanel();
 
@@ -863,6 +872,10 @@ void Pictorn::LoadSettings()
     const bool panel = config->ReadBool(kPalettePanelKey, game.Palette().IsOk());
     GetMenuBar()->Check(ID_MENU_PALETTE_PANEL, panel);
     ShowPalettePanel(panel);
+    const bool previewShown = config->ReadBool(kPreviewKey, false);
+    GetMenuBar()->Check(ID_MENU_PREVIEW, previewShown);
+    preview->Show(previewShown);
+    Layout();
 }
 
 void Pictorn::PlaceWindow(const wxRect& remembered)
@@ -911,6 +924,7 @@ void Pictorn::SaveSettings()
     config->Write(kDitherAmountKey, reduce.ditherAmount);
     config->Write(kPalettePanelKey, GetMenuBar()->IsChecked(ID_MENU_PALETTE_PANEL));
     config->Write(kPixelGridKey, GetMenuBar()->IsChecked(ID_MENU_PIXEL_GRID));
+    config->Write(kPreviewKey, GetMenuBar()->IsChecked(ID_MENU_PREVIEW));
     config->Write(kNotInPaletteKey, GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE));
     config->Flush();
 }
@@ -1059,7 +1073,7 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
         ReductionFigures figures;
         try
         {
-            if (MeasureReduction(before, result.picture, marginX, marginY, figures))
+            if (MeasureReductionIn(before, result.picture, marginX, marginY, context.area, figures))
                 ShowStatus(wxString::Format("Reduced: mean error %.1f", figures.meanError),
                            "Reduced: " + DescribeFigures(figures));
         }
@@ -1196,6 +1210,13 @@ void Pictorn::ShowPalettePanel(bool show)
 {
     palettePanel->Show(show);
     Layout();
+}
+
+void Pictorn::OnPreview(wxCommandEvent&)
+{
+    preview->Show(GetMenuBar()->IsChecked(ID_MENU_PREVIEW));
+    Layout();
+    SaveSettings();
 }
 
 void Pictorn::OnPalettePanel(wxCommandEvent&)

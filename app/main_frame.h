@@ -19,6 +19,7 @@
 #include "app/palette_panel.h"
 #include "app/picture_state.h"
 #include "app/picture_view.h"
+#include "app/preview_panel.h"
 #include "ops/picture_commands.h"
 #include "ops/reduce_settings.h"
 #include "ops/reduction_figures.h"
@@ -60,10 +61,12 @@ public:
     void OnPixelGrid(wxCommandEvent& event);
     void OnNotInPalette(wxCommandEvent& event);
     void OnPalettePanel(wxCommandEvent& event);
+    void OnPreview(wxCommandEvent& event);
     void OnChooseTool(wxCommandEvent& event);
     void OnStroke(wxCommandEvent& event);
     void OnPick(wxCommandEvent& event);
     void OnFill(wxCommandEvent& event);
+    void OnMovePixels(wxCommandEvent& event);
     void OnCheckUnit(wxCommandEvent& event);
     void OnExportPalette(wxCommandEvent& event);
     void OnReservedEntries(wxCommandEvent& event);
@@ -150,6 +153,7 @@ public:
     DitherMethod GetDitherMethod() const { return reduce.dither; }
     const ReduceSettings& GetReduceSettings() const { return reduce; }
     PalettePanel* GetPalettePanel() const { return palettePanel; }
+    PreviewPanel* GetPreview() const { return preview; }
     PictureView* GetView() const { return view; }
     wxFileHistory& GetFileHistory() const { return *fileHistory; }
 
@@ -215,6 +219,7 @@ private:
 
     PictureView* view;
     PalettePanel* palettePanel;
+    PreviewPanel* preview = nullptr;
     wxStatusBar* statusBar;
     CommandBar commandBar;
     // The picture with its history of steps, the saved version and margins.

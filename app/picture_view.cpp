@@ -18,6 +18,7 @@ wxDEFINE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_STROKE, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_PICK, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_FILL, wxCommandEvent);
+wxDEFINE_EVENT(EVT_PICTURE_MOVE, wxCommandEvent);
 
 namespace {
 
@@ -134,6 +135,7 @@ void PictureView::OpenPicture(const wxImage& picture)
 {
     ClearSelection();
     shown = picture;
+    ++changes;
     reduced.clear();
     lastPoint = wxPoint(-1, -1);
     Place(100, wxPoint(0, 0));
@@ -151,6 +153,7 @@ void PictureView::ShowPicture(const wxImage& picture)
         lastPoint = wxPoint(-1, -1);
     }
     shown = picture;
+    ++changes;
     reduced.clear();
     // Undoing a crop of a unit seen at 3200 percent brings back a large
     // picture, which goes no further than 800.
@@ -325,6 +328,33 @@ wxPoint PictureView::PictureToWindow(const wxPoint& corner) const
     return CalcScrolledPosition(wxPoint(origin.x + corner.x * zoom / 100, origin.y + corner.y * zoom / 100));
 }
 
+wxRect PictureView::GetVisiblePixels() const
+{
+    if (!IsShowing())
+        return wxRect();
+    const wxPoint from = CalcUnscrolledPosition(wxPoint(0, 0)) - BitmapOrigin();
+    const wxPoint to = from + GetClientSize();
+    const auto pixel = [&](int at, bool up) {
+        const long long p = static_cast<long long>(std::max(0, at)) * 100;
+        return static_cast<int>(up ? (p + zoom - 1) / zoom : p / zoom);
+    };
+    const wxRect part(wxPoint(pixel(from.x, false), pixel(from.y, false)),
+                      wxPoint(pixel(to.x, true) - 1, pixel(to.y, true) - 1));
+    return part.Intersect(wxRect(shown.GetSize()));
+}
+
+void PictureView::ShowAround(const wxPoint& pixel)
+{
+    if (!IsShowing())
+        return;
+    const wxSize client = GetClientSize();
+    // Scroll keeps the position below the end of the range (and takes -1
+    // for "as it is").
+    Scroll(std::max(0, static_cast<int>((2LL * pixel.x + 1) * zoom / 200 - client.x / 2)),
+           std::max(0, static_cast<int>((2LL * pixel.y + 1) * zoom / 200 - client.y / 2)));
+    UpdatePointer();
+}
+
 bool PictureView::GetPointerPixel(wxPoint& pixel) const
 {
     if (pointerOver)
@@ -450,7 +480,9 @@ void PictureView::OnLeftDown(wxMouseEvent& event)
     }
     else if (selection.Contains(PixelAt(position)))
     {
-        drag = Drag::Move;
+        // With Ctrl the pixels go along, when there is a colour to leave
+        // behind them.
+        drag = event.ControlDown() && drawingColour.IsOk() ? Drag::MovePixels : Drag::Move;
         moveStart = CornerNearest(position);
         moveFrom = selection;
     }
@@ -474,6 +506,7 @@ void PictureView::OnMotion(wxMouseEvent& event)
     case Drag::Create:
     case Drag::Resize: SetSelection(SpanFromAnchor(CornerNearest(position), event.ShiftDown())); return;
     case Drag::Move:
+    case Drag::MovePixels:
     {
         const wxPoint delta = CornerNearest(position) - moveStart;
         wxRect moved = moveFrom;
@@ -588,6 +621,7 @@ void PictureView::PaintLine(const wxPoint& a, const wxPoint& b)
     }
     // The reduced copies below 100 percent are made again from the strokes.
     reduced.clear();
+    ++changes;
     const wxPoint topLeft = PictureToWindow(wxPoint(std::min(a.x, b.x), std::min(a.y, b.y)));
     const wxPoint bottomRight = PictureToWindow(wxPoint(std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1));
     RefreshRect(wxRect(topLeft, bottomRight).Inflate(1), false);
@@ -625,16 +659,18 @@ void PictureView::OnCaptureLost(wxMouseCaptureLostEvent&)
         return;
     }
     // The capture is already gone: end the drag with what it has made.
-    drag = Drag::None;
-    Notify(EVT_PICTURE_SELECTION);
+    EndDrag();
 }
 
 void PictureView::EndDrag()
 {
+    const bool movedPixels = drag == Drag::MovePixels && selection != moveFrom;
     drag = Drag::None;
     if (HasCapture())
         ReleaseMouse();
     Notify(EVT_PICTURE_SELECTION);
+    if (movedPixels)
+        Notify(EVT_PICTURE_MOVE);
 }
 
 void PictureView::OnWheel(wxMouseEvent& event)
@@ -673,6 +709,9 @@ void PictureView::OnKeyDown(wxKeyEvent& event)
     }
     if (drag == Drag::Paint)
         return;
+    // Escape moves no pixels.
+    if (drag == Drag::MovePixels)
+        drag = Drag::Move;
     if (drag != Drag::None)
         EndDrag();
     ClearSelection();

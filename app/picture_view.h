@@ -26,6 +26,9 @@ wxDECLARE_EVENT(EVT_PICTURE_PICK, wxCommandEvent);
 // Sent when the fill tool is clicked on a pixel (FillPoint(); with Shift,
 // FillEverywhere()).
 wxDECLARE_EVENT(EVT_PICTURE_FILL, wxCommandEvent);
+// Sent when a Ctrl+drag of the selection ends that moved it: its pixels go
+// from MovedFrom() to the selection, the drawing colour left behind.
+wxDECLARE_EVENT(EVT_PICTURE_MOVE, wxCommandEvent);
 
 class PictureView : public wxScrolledWindow
 {
@@ -97,6 +100,8 @@ public:
     // pixel of its colour.
     const wxPoint& FillPoint() const { return fillPoint; }
     bool FillEverywhere() const { return fillEverywhere; }
+    // Where the pixels of the last Ctrl+drag came from.
+    const wxRect& MovedFrom() const { return moveFrom; }
     // Outlines the pixels of this colour for a moment.
     void ShowUses(const wxColour& colour);
     bool IsShowingUses() const { return usesTimer.IsRunning(); }
@@ -105,6 +110,15 @@ public:
     void SetHint(const wxString& text) { hint = text; }
 
     int GetZoom() const { return zoom; }
+    // Counts the changes of the picture on show, each point of a pencil
+    // stroke included, for what follows it (the preview).
+    unsigned long GetChanges() const { return changes; }
+    // The picture pixels the view shows, whole or in part; empty when it
+    // shows none.
+    wxRect GetVisiblePixels() const;
+    // Scrolls so that the picture pixel is in the middle of the view, as far
+    // as the picture lets it.
+    void ShowAround(const wxPoint& pixel);
     // The size of the picture at the zoom; empty when nothing is shown.
     wxSize GetDisplaySize() const { return displaySize; }
 
@@ -141,7 +155,8 @@ private:
         Create, // a new rectangle from the anchor to the pointer
         Resize, // a corner follows the pointer, the opposite corner stays
         Move,
-        Paint, // a pencil stroke
+        MovePixels, // Ctrl+drag: the selection, and its pixels when it ends
+        Paint,      // a pencil stroke
     };
 
     // Shows the picture at the zoom with the given scroll position (in window
@@ -209,6 +224,7 @@ private:
     // ever made into a bitmap.
     wxSize displaySize;
     int zoom = 100;
+    unsigned long changes = 0;
 
     wxRect selection;
     Drag drag = Drag::None;

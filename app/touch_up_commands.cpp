@@ -1,5 +1,6 @@
 // The touch-up commands of the main window that change pixels in place:
-// Paste, replacing a palette entry, and the fill tool. The pixel work is in ops/touch_up;
+// Paste, replacing a palette entry, the fill tool and moving the selected
+// pixels. The pixel work is in ops/touch_up;
 // each change goes through ApplyStep as one step.
 #include <new>
 
@@ -154,4 +155,31 @@ void Pictorn::OnFill(wxCommandEvent&)
     if (ApplyStep(everywhere ? _("Replace color") : _("Fill"), result.picture, state.GetMarginX(),
                   state.GetMarginY()))
         ShowStatus(wxString::Format(everywhere ? "Replaced: %lld pixels" : "Filled: %lld pixels", result.changed));
+}
+
+void Pictorn::OnMovePixels(wxCommandEvent&)
+{
+    const GamePalette& palette = game.Palette();
+    const int drawing = GetDrawingEntry();
+    const wxRect from = view->MovedFrom();
+    const wxRect to = view->GetSelection();
+    if (!state.HasPicture() || to.IsEmpty() || drawing < 0 || drawing >= palette.Count())
+        return;
+    const wxPoint offset = to.GetTopLeft() - from.GetTopLeft();
+    TouchUpResult result;
+    try
+    {
+        result = MovePixels(state.GetPicture(), from, offset, EntryColor(palette, drawing));
+    }
+    catch (const std::bad_alloc&)
+    {
+        TellOutOfMemory("move the pixels");
+        view->SetSelection(from);
+        return;
+    }
+    if (result.changed == 0)
+        return;
+    // The selection stays where the pixels went.
+    if (ApplyStep(_("Move"), result.picture, state.GetMarginX(), state.GetMarginY()))
+        ShowStatus(wxString::Format("Moved %d x %d pixels by %d, %d", from.width, from.height, offset.x, offset.y));
 }
