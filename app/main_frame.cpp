@@ -938,9 +938,19 @@ void Pictorn::SaveWindowPlace()
 
 void Pictorn::ShowGameNotFound()
 {
-    if (game.Palette().IsOk() || game.HasPaletteFile())
+    if (game.Palette().IsOk())
         return;
-    wxMessageBox(game.NotFoundMessage(), "Pictorn", wxOK | wxICON_INFORMATION, this);
+    wxString problem = game.PaletteProblem();
+    if (!problem.empty())
+    {
+        // The palette file is there but was refused: say why, once.
+        problem[0] = wxToupper(problem[0]);
+        wxMessageBox(problem + ".\n\nReduce colors and Highlight invalid have no game palette to work with until "
+                               "the file is mended or another game folder is chosen with File > Game folder...",
+                     "Pictorn", wxOK | wxICON_WARNING, this);
+    }
+    else if (!game.HasPaletteFile())
+        wxMessageBox(game.NotFoundMessage(), "Pictorn", wxOK | wxICON_INFORMATION, this);
 }
 
 void Pictorn::TellNoPalette()
