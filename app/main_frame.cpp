@@ -34,6 +34,7 @@
 #include "lbm/handlers.h"
 #include "lbm/image_files.h"
 #include "lbm/lbm_handler.h"
+#include "ops/adjust.h"
 #include "ops/palette_export.h"
 #include "ops/unit_check.h"
 #include "ops/reduce.h"
@@ -299,7 +300,7 @@ void Pictorn::CreateControls()
     view->Bind(wxEVT_MOUSEWHEEL, &Pictorn::OnViewWheel, this);
 
     palettePanel = new PalettePanel(this);
-    palettePanel->onPick = [this](int index) { SetDrawingEntry(index); };
+    palettePanel->onPick = [this](int index) { ChooseDrawingEntry(index); };
     palettePanel->onShowUses = [this](int index) {
         const GamePalette& palette = game.Palette();
         view->ShowUses(wxColour(palette.colors.red[index], palette.colors.green[index], palette.colors.blue[index]));
@@ -779,6 +780,8 @@ bool Pictorn::SaveToFile(const wxString& path, const SaveFormat& format)
         if (question.ShowModal() != wxID_YES)
             return false;
     }
+    if (format.type == wxBITMAP_TYPE_IFF && !AskSaveOnReserved())
+        return false;
     if (format.type == wxBITMAP_TYPE_JPEG)
         state.SetPictureOption(wxIMAGE_OPTION_QUALITY, jpegQuality);
 
@@ -810,6 +813,23 @@ bool Pictorn::SaveToFile(const wxString& path, const SaveFormat& format)
     Remember(kSaveFolderKey, wxFileName(path).GetPath(wxPATH_GET_VOLUME));
     ShowStatus("Saved as " + path);
     return true;
+}
+
+bool Pictorn::AskSaveOnReserved()
+{
+    const GamePalette& palette = game.Palette();
+    if (!palette.IsOk() || palette.reserved.none())
+        return true;
+    const int onReserved = CountInvalid(state.GetPicture(), palette).onReserved;
+    if (onReserved == 0)
+        return true;
+    wxMessageDialog question(this,
+                             wxString::Format(onReserved == 1 ? "%d pixel stands on a reserved palette entry.\n"
+                                                              : "%d pixels stand on reserved palette entries.\n",
+                                              onReserved) +
+                                 "Continue to save?",
+                             "Pictorn", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+    return question.ShowModal() == wxID_YES;
 }
 
 void Pictorn::OnExitCommand(wxCommandEvent&)
@@ -952,9 +972,19 @@ void Pictorn::SaveWindowPlace()
 
 void Pictorn::ShowGameNotFound()
 {
-    if (game.Palette().IsOk() || game.HasPaletteFile())
+    if (game.Palette().IsOk())
         return;
-    wxMessageBox(game.NotFoundMessage(), "Pictorn", wxOK | wxICON_INFORMATION, this);
+    wxString problem = game.PaletteProblem();
+    if (!problem.empty())
+    {
+        // The palette file is there but was refused: say why, once.
+        problem[0] = wxToupper(problem[0]);
+        wxMessageBox(problem + ".\n\nReduce colors and Highlight invalid have no game palette to work with until "
+                               "the file is mended or another game folder is chosen with File > Game folder...",
+                     "Pictorn", wxOK | wxICON_WARNING, this);
+    }
+    else if (!game.HasPaletteFile())
+        wxMessageBox(game.NotFoundMessage(), "Pictorn", wxOK | wxICON_INFORMATION, this);
 }
 
 void Pictorn::TellNoPalette()
@@ -1294,8 +1324,23 @@ void Pictorn::OnPick(wxCommandEvent& event)
             wxString::Format("%d, %d is not in the palette: the drawing color is unchanged", pixel.x, pixel.y), 0);
         return;
     }
+    ChooseDrawingEntry(index);
+}
+
+void Pictorn::ChooseDrawingEntry(int index)
+{
     SetDrawingEntry(index);
-    ShowStatus(wxString::Format("Drawing color: entry %d", index));
+    if (index < 0 || index >= game.Palette().Count())
+        return;
+    // A reserved entry may be chosen, but not without a word: what it paints
+    // fails Check unit.
+    if (game.Palette().IsReserved(index))
+        ShowStatus(wxString::Format("Drawing color: entry %d, reserved", index),
+                   wxString::Format("Drawing color: entry %d, which is reserved: the pixels painted with it fail "
+                                    "Check unit and Highlight invalid",
+                                    index));
+    else
+        ShowStatus(wxString::Format("Drawing color: entry %d", index));
 }
 
 void Pictorn::SetReserved(const PaletteEntrySet& reserved)

@@ -101,6 +101,9 @@ public:
     bool ChooseTool(PictureView::Tool tool);
     // The entry the pencil paints with; -1 for none.
     void SetDrawingEntry(int index);
+    // The drawing colour the user picked (a swatch, the picker), said in the
+    // status bar, with a word when the entry is reserved.
+    void ChooseDrawingEntry(int index);
     int GetDrawingEntry() const { return palettePanel->GetDrawingEntry(); }
     // The reserved entries from a list such as "0, 240-255", remembered for
     // the game folder; on a fault returns false with error saying why.
@@ -175,6 +178,9 @@ private:
     // Saves to path in format after the size question of LBM; on success
     // the picture is named after the file as if it had been opened from it.
     bool SaveToFile(const wxString& path, const SaveFormat& format);
+    // Before an LBM is saved with pixels on reserved entries: only Yes
+    // saves. True when there are none.
+    bool AskSaveOnReserved();
     // The file the picture now belongs to: title, Save As name, File > Save
     // and the recent files follow it.
     void NameThePicture(const wxString& path, wxBitmapType type);
