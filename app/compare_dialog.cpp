@@ -18,14 +18,10 @@ constexpr int kScrollStep = 40;
 
 wxString SettingTitle(const ReductionSetting& setting)
 {
-    const wxString matching = setting.matching == kMatchLuv ? _("CIELUV") : _("RGB");
-    switch (setting.dither)
-    {
-    case kDitherFloydSteinberg: return matching + ", " + _("Floyd-Steinberg");
-    case kDitherStucki: return matching + ", " + _("Stucki");
-    case kDitherNone: break;
-    }
-    return matching + ", " + _("no diffusion");
+    const wxString matching = wxGetTranslation(SettingLabel(setting.matching));
+    if (setting.dither == kDitherNone)
+        return matching + ", " + _("no diffusion");
+    return matching + ", " + wxGetTranslation(SettingLabel(setting.dither));
 }
 
 } // namespace

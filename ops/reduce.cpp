@@ -14,6 +14,7 @@
 
 #include "ops/diffusion.h"
 #include "ops/large_buffer.h"
+#include "ops/linear_dither.h"
 #include "ops/nearest_color.h"
 
 unsigned char ClampToByte(int value)
@@ -280,6 +281,24 @@ void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, Pale
     });
 }
 
+// The reduced inner rectangle made the result: a standard-size picture gets
+// its border back, in white when the corners are white, and the palette is
+// attached.
+wxImage Finish(wxImage& result, const GamePalette& palette, int pictureWidth, int pictureHeight, int w, int h,
+               int marginX, int marginY)
+{
+    if (pictureWidth == kStandardWidth && pictureHeight == kStandardHeight)
+    {
+        auto white = [&](int x, int y) {
+            return result.GetRed(x, y) == 255 && result.GetGreen(x, y) == 255 && result.GetBlue(x, y) == 255;
+        };
+        const unsigned char border = white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
+        result.Resize(wxSize(kStandardWidth, kStandardHeight), wxPoint(marginX, marginY), border, border, border);
+    }
+    result.SetPalette(palette.ToPalette());
+    return result;
+}
+
 } // namespace
 
 void SetReductionThreads(unsigned threads)
@@ -316,6 +335,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     if (!palette.IsOk() || !picture.IsOk())
         return wxImage();
     const bool matchLuv = settings.matching == kMatchLuv;
+    const bool matchLab = settings.matching == kMatchLab;
     const int amount = std::max(0, std::min(settings.ditherAmount, 100));
     const DitherMethod ditherMethod = amount == 0 ? kDitherNone : settings.dither;
 
@@ -323,11 +343,17 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     // without the reserved ones.
     std::vector<unsigned char> entries;
     std::vector<LuvColor> entriesLuv;
+    std::vector<LabColor> entriesLab;
     for (int i = 0; i < palette.Count(); ++i)
         if (!palette.IsReserved(i))
         {
             entries.insert(entries.end(), {palette.colors.red[i], palette.colors.green[i], palette.colors.blue[i]});
             entriesLuv.push_back(palette.luv[i]);
+            if (matchLab)
+            {
+                entriesLab.emplace_back();
+                RgbToLab(palette.colors.red[i], palette.colors.green[i], palette.colors.blue[i], entriesLab.back());
+            }
         }
     const int entryCount = static_cast<int>(entriesLuv.size());
     if (entryCount == 0)
@@ -379,7 +405,11 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
 
     // A game palette has at most 256 entries, as many as the grid takes.
     const bool large = static_cast<size_t>(w) * static_cast<size_t>(h) >= kLargeMinPixels;
-    PaletteGrid grid(entries.data(), matchLuv ? paletteLuv : nullptr, entryCount, large);
+    // Ordered dithering asks for many colours of each pixel, on several
+    // threads even in a small picture: its grid answers cells.
+    const bool ordered = ditherMethod == kDitherOrdered;
+    PaletteGrid grid(entries.data(), matchLuv ? paletteLuv : nullptr, entryCount, large || ordered,
+                     matchLab ? entriesLab.data() : nullptr);
     PaletteGrid* const finder = &grid; // the step below holds it by value
     unsigned char* const in = pixels;
     unsigned char* const out = pixels;
@@ -393,6 +423,17 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     const unsigned threads = large ? ReductionThreads() : 1;
     if (large)
         BuildCells(inner, sourceStride, w, h, grid, threads);
+
+    const LinearReduction linear{inner, sourceStride, w, h, pixels, entries.data(), entryCount, exact, amount};
+    if (ditherMethod == kDitherFine)
+        DiffuseFine(linear, grid);
+    else if (ordered)
+    {
+        const OrderedDither dither(linear);
+        ForEachPixel(w, h, 0, 0, threads, [](int, int) {}, [&](int y, int x) { dither.Pixel(grid, y, x); });
+    }
+    if (ditherMethod == kDitherFine || ordered)
+        return Finish(result, palette, pictureWidth, pictureHeight, w, h, marginX, marginY);
 
     // One pixel: its palette colour replaces it, and its error goes on.
     // Inlined, as the plain loop was: a call per pixel costs much here. What
@@ -456,15 +497,5 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
             std::memcpy(pixels + rowBytes * y, inner + sourceStride * y, rowBytes);
     };
     ForEachPixel(w, h, lag, 2 * kAhead, threads, copyRows, step);
-
-    if (pictureWidth == kStandardWidth && pictureHeight == kStandardHeight)
-    {
-        auto white = [&](int x, int y) {
-            return result.GetRed(x, y) == 255 && result.GetGreen(x, y) == 255 && result.GetBlue(x, y) == 255;
-        };
-        const unsigned char border = white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
-        result.Resize(wxSize(kStandardWidth, kStandardHeight), wxPoint(marginX, marginY), border, border, border);
-    }
-    result.SetPalette(palette.ToPalette());
-    return result;
+    return Finish(result, palette, pictureWidth, pictureHeight, w, h, marginX, marginY);
 }
