@@ -1,6 +1,10 @@
 #include "ops/linear_dither.h"
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 #include <vector>
 
 #include "ops/color_space.h"
@@ -12,6 +16,7 @@ LinearLight::LinearLight()
     midpoint[0] = 0;
     for (int k = 1; k < 256; ++k)
         midpoint[k] = static_cast<float>(SrgbToLinear((k - 0.5) / 255.0));
+    midpoint[256] = 2;
     for (int step = 0; step <= kSteps; ++step)
     {
         const float v = static_cast<float>(step) / kSteps; // exact: a power of two apart
@@ -28,67 +33,140 @@ const LinearLight& LinearLight::Get()
     return light;
 }
 
-void DiffuseFine(const LinearReduction& r, PaletteGrid& grid)
+namespace {
+
+// Four floats, of which the reduction uses three (red, green, blue): one
+// pixel's colour or error, added and multiplied lane by lane, each lane
+// exactly as the same float operation on its own.
+struct alignas(16) Lanes
+{
+    float v[4];
+};
+#if defined(__SSE2__)
+PICTORN_ALWAYS_INLINE inline __m128 Load(const float* p)
+{
+    return _mm_load_ps(p);
+}
+PICTORN_ALWAYS_INLINE inline void Store(float* p, __m128 v)
+{
+    _mm_store_ps(p, v);
+}
+#endif
+
+// The pass over one band, a pixel at a time. The errors of this row and the
+// next are kept with four floats a pixel and a pixel more on each side for
+// what falls outside.
+class FineBand
+{
+public:
+    FineBand(const LinearReduction& r, const Lanes* entries, int y0, int y1)
+        : r(r), entries(entries), scale(r.amount / 100.0f), y(y0), y1(y1),
+          rows(static_cast<size_t>(r.w + 2) * 2)
+    {
+        here = rows.data();
+        below = here + (r.w + 2);
+        std::fill(rows.begin(), rows.end(), Lanes{{0, 0, 0, 0}});
+    }
+    bool Done() const { return y >= y1; }
+
+    // The n-th pixel of the current row, in its direction.
+    PICTORN_ALWAYS_INLINE void Pixel(const LinearLight& light, PaletteGrid& grid, int n)
+    {
+        const int step = y % 2 == 0 ? 1 : -1;
+        const int x = step > 0 ? n : r.w - 1 - n;
+        const unsigned char* s = r.source + r.sourceStride * static_cast<size_t>(y) + static_cast<size_t>(x) * 3;
+        unsigned char* o = r.out + (static_cast<size_t>(y) * r.w + x) * 3;
+        if (r.exact && IsExactColour(r.exact, s))
+        {
+            o[0] = s[0];
+            o[1] = s[1];
+            o[2] = s[2];
+            return;
+        }
+        // Soon met: the cell of a colour a few pixels on.
+        if (n + 8 < r.w)
+        {
+            const unsigned char* later = s + 8 * 3 * step;
+            grid.PrefetchRecord(later[0], later[1], later[2]);
+        }
+        Lanes* e = here + (x + 1);
+        Lanes* under = below + (x + 1);
+        const FineKernel& k = kFineKernel;
+#if defined(__SSE2__)
+        const __m128 source = _mm_setr_ps(light.Linear(s[0]), light.Linear(s[1]), light.Linear(s[2]), 0.0f);
+        const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(source, Load(e->v)), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        alignas(16) float c[4];
+        _mm_store_ps(c, v);
+#else
+        float c[4];
+        for (int i = 0; i < 3; ++i)
+            c[i] = ClampUnit(light.Linear(s[i]) + e->v[i]);
+#endif
+        int index = grid.Find(light.Encode(c[0]), light.Encode(c[1]), light.Encode(c[2]));
+        if (index < 0 || index >= r.count)
+            index = 0;
+        const unsigned char* chosen = r.entries + static_cast<size_t>(index) * 3;
+        o[0] = chosen[0];
+        o[1] = chosen[1];
+        o[2] = chosen[2];
+#if defined(__SSE2__)
+        const __m128 error = _mm_mul_ps(_mm_sub_ps(v, Load(entries[index].v)), _mm_set1_ps(scale));
+        Store(e[step].v, _mm_add_ps(Load(e[step].v), _mm_mul_ps(error, _mm_set1_ps(k.ahead))));
+        Store(under[-step].v, _mm_add_ps(Load(under[-step].v), _mm_mul_ps(error, _mm_set1_ps(k.belowBehind))));
+        Store(under->v, _mm_add_ps(Load(under->v), _mm_mul_ps(error, _mm_set1_ps(k.below))));
+        Store(under[step].v, _mm_add_ps(Load(under[step].v), _mm_mul_ps(error, _mm_set1_ps(k.belowAhead))));
+#else
+        for (int i = 0; i < 3; ++i)
+        {
+            const float error = (c[i] - entries[index].v[i]) * scale;
+            e[step].v[i] += error * k.ahead;
+            under[-step].v[i] += error * k.belowBehind;
+            under->v[i] += error * k.below;
+            under[step].v[i] += error * k.belowAhead;
+        }
+#endif
+    }
+
+    void EndRow()
+    {
+        std::swap(here, below);
+        std::fill(below, below + (r.w + 2), Lanes{{0, 0, 0, 0}});
+        ++y;
+    }
+
+private:
+    const LinearReduction& r;
+    const Lanes* entries;
+    float scale;
+    int y, y1;
+    std::vector<Lanes> rows;
+    Lanes* here;
+    Lanes* below;
+};
+
+} // namespace
+
+void DiffuseFineBands(const LinearReduction& r, PaletteGrid& grid, int bandRows, int first, int count)
 {
     const LinearLight& light = LinearLight::Get();
-    const int w = r.w;
-    std::vector<float> entries(static_cast<size_t>(r.count) * 3);
+    std::vector<Lanes> entries(static_cast<size_t>(r.count));
     for (size_t i = 0; i < entries.size(); ++i)
-        entries[i] = light.Linear(r.entries[i]);
-    const float scale = r.amount / 100.0f;
-    // The error each pixel of this row and the next has been given, with a
-    // pixel more on each side for what falls outside.
-    std::vector<float> rows(static_cast<size_t>(w + 2) * 6, 0.0f);
-    float* here = rows.data();
-    float* below = here + static_cast<size_t>(w + 2) * 3;
-    const FineKernel k = kFineKernel;
-    for (int y = 0; y < r.h; ++y)
+        entries[i] = {{light.Linear(r.entries[i * 3]), light.Linear(r.entries[i * 3 + 1]),
+                       light.Linear(r.entries[i * 3 + 2]), 0.0f}};
+    std::vector<FineBand> bands;
+    bands.reserve(static_cast<size_t>(count));
+    for (int b = first; b < first + count && b * bandRows < r.h; ++b)
+        bands.emplace_back(r, entries.data(), b * bandRows, std::min(r.h, (b + 1) * bandRows));
+    // The bands but the last have as many rows; the last may have fewer.
+    while (!bands.empty())
     {
-        const unsigned char* source = r.source + r.sourceStride * static_cast<size_t>(y);
-        unsigned char* out = r.out + static_cast<size_t>(y) * w * 3;
-        const int step = y % 2 == 0 ? 1 : -1;
-        for (int n = 0, x = step > 0 ? 0 : w - 1; n < w; ++n, x += step)
-        {
-            const unsigned char* s = source + static_cast<size_t>(x) * 3;
-            unsigned char* o = out + static_cast<size_t>(x) * 3;
-            if (r.exact && IsExactColour(r.exact, s))
-            {
-                o[0] = s[0];
-                o[1] = s[1];
-                o[2] = s[2];
-                continue;
-            }
-            // Soon met: the cell of a colour a few pixels on.
-            if (n + 8 < w)
-            {
-                const unsigned char* later = s + 8 * 3 * step;
-                grid.PrefetchRecord(later[0], later[1], later[2]);
-            }
-            float* e = here + static_cast<size_t>(x + 1) * 3;
-            const float v0 = ClampUnit(light.Linear(s[0]) + e[0]);
-            const float v1 = ClampUnit(light.Linear(s[1]) + e[1]);
-            const float v2 = ClampUnit(light.Linear(s[2]) + e[2]);
-            int index = grid.Find(light.Encode(v0), light.Encode(v1), light.Encode(v2));
-            if (index < 0 || index >= r.count)
-                index = 0;
-            const unsigned char* chosen = r.entries + static_cast<size_t>(index) * 3;
-            o[0] = chosen[0];
-            o[1] = chosen[1];
-            o[2] = chosen[2];
-            const float* p = entries.data() + static_cast<size_t>(index) * 3;
-            const float error[3] = {(v0 - p[0]) * scale, (v1 - p[1]) * scale, (v2 - p[2]) * scale};
-            float* ahead = e + 3 * step;
-            float* under = below + static_cast<size_t>(x + 1) * 3;
-            for (int c = 0; c < 3; ++c)
-            {
-                ahead[c] += error[c] * k.ahead;
-                under[c - 3 * step] += error[c] * k.belowBehind;
-                under[c] += error[c] * k.below;
-                under[c + 3 * step] += error[c] * k.belowAhead;
-            }
-        }
-        std::swap(here, below);
-        std::fill(below, below + static_cast<size_t>(w + 2) * 3, 0.0f);
+        for (int n = 0; n < r.w; ++n)
+            for (FineBand& band : bands)
+                band.Pixel(light, grid, n);
+        for (FineBand& band : bands)
+            band.EndRow();
+        while (!bands.empty() && bands.back().Done())
+            bands.pop_back();
     }
 }
 

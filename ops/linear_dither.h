@@ -22,19 +22,19 @@ public:
     // neighbouring components, taken to linear light, that are at most v.
     PICTORN_ALWAYS_INLINE unsigned char Encode(float v) const
     {
-        int k = start[static_cast<int>(v * kSteps)];
-        while (k < 255 && v >= midpoint[k + 1])
-            ++k;
-        return static_cast<unsigned char>(k);
+        // A step holds at most one midpoint (they are more than 1 / 4000
+        // apart), so one comparison is left; midpoint[256] is above 1.
+        const int k = start[static_cast<int>(v * kSteps)];
+        return static_cast<unsigned char>(k + (v >= midpoint[k + 1]));
     }
     // midpoint[k], 1 <= k <= 255: the linear light of sRGB (k - 0.5) / 255.
     float Midpoint(int k) const { return midpoint[k]; }
 
 private:
     LinearLight();
-    static constexpr int kSteps = 4096;
+    static constexpr int kSteps = 65536;
     float linear[256];
-    float midpoint[256];
+    float midpoint[257];
     unsigned char start[kSteps + 1]; // the count for v = step / kSteps
 };
 
@@ -79,9 +79,21 @@ constexpr FineKernel kFineKernel{7.0f / 16, 3.0f / 16, 5.0f / 16, 1.0f / 16};
 // left to right), each pixel's linear colour plus the error it was given,
 // clamped to 0-1, is matched, and its error against the entry's linear
 // colour is scaled by the amount and shared out by kFineKernel in single
-// precision; only what would fall outside the picture is lost. One pass in
-// order, on the calling thread (each pixel waits for the one before).
-void DiffuseFine(const LinearReduction& reduction, PaletteGrid& grid);
+// precision; only what would fall outside the picture is lost.
+//
+// Each pixel waits for the one before it, and since a row starts where the
+// row above ended, no row can start before the one above is done. So a
+// large picture is cut into bands of kFineBandRows rows, each diffused on
+// its own (no error crosses from one band to the next): a thread takes
+// kFineBandsTogether bands at a time and works on them side by side, which
+// gives the processor independent chains to overlap. The bands depend on
+// the picture's size only, so the result is the same on any number of
+// threads.
+constexpr int kFineBandRows = 128;
+constexpr int kFineBandsTogether = 4;
+// Bands first to first + count - 1 of bandRows rows each (the last one as
+// many as are left), side by side, on the calling thread.
+void DiffuseFineBands(const LinearReduction& reduction, PaletteGrid& grid, int bandRows, int first, int count);
 
 // The 8 x 8 Bayer matrix: the rank, 0-63, of each place of the pattern.
 extern const unsigned char kBayer8[8][8];

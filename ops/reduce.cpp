@@ -425,8 +425,19 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
         BuildCells(inner, sourceStride, w, h, grid, threads);
 
     const LinearReduction linear{inner, sourceStride, w, h, pixels, entries.data(), entryCount, exact, amount};
-    if (ditherMethod == kDitherFine)
-        DiffuseFine(linear, grid);
+    if (ditherMethod == kDitherFine && !large)
+        DiffuseFineBands(linear, grid, h, 0, 1);
+    else if (ditherMethod == kDitherFine)
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<int> next{0};
+        const int bands = (h + kFineBandRows - 1) / kFineBandRows;
+        RunOnThreads(threads, stop, [&] {
+            for (int b = next.fetch_add(kFineBandsTogether); b < bands && !stop;
+                 b = next.fetch_add(kFineBandsTogether))
+                DiffuseFineBands(linear, grid, kFineBandRows, b, kFineBandsTogether);
+        });
+    }
     else if (ordered)
     {
         const OrderedDither dither(linear);

@@ -178,9 +178,11 @@ void IntegerPass(Pixels& work, Pixels& out, const Pixels& original, const FreeEn
 }
 
 // Fine diffusion: serpentine rows, float errors in linear light, shares of
-// 7, 3, 5 and 1 sixteenths.
+// 7, 3, 5 and 1 sixteenths. A picture of 65536 pixels or more is cut into
+// bands of 128 rows that no error crosses.
 void FinePass(const Pixels& original, Pixels& out, const FreeEntries& e, const ReduceSettings& s)
 {
+    const int bandRows = original.w * original.h >= 65536 ? 128 : original.h;
     std::vector<float> error(original.data.size(), 0.0f);
     const float scale = s.ditherAmount / 100.0f;
     Pixels& o = const_cast<Pixels&>(original);
@@ -216,7 +218,7 @@ void FinePass(const Pixels& original, Pixels& out, const FreeEntries& e, const R
                 for (const auto& share : shares)
                 {
                     const int nx = x + share.dx, ny = y + share.dy;
-                    if (nx >= 0 && nx < o.w && ny < o.h)
+                    if (nx >= 0 && nx < o.w && ny < o.h && ny / bandRows == y / bandRows)
                         error[(static_cast<size_t>(ny) * o.w + nx) * 3 + k] += err * share.weight;
                 }
             }
