@@ -133,7 +133,7 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             context.reduce = options.reduce;
             if (!(context.palette = needPalette()))
                 return fail(kExitFailed, wxString());
-            // The six side by side; each is written as soon as it is ready.
+            // All of them side by side; each is written as soon as it is ready.
             const size_t count = kReductionSettingCount;
             std::vector<CommandOutcome> outcomes(count, CommandOutcome::Unchanged);
             std::vector<wxString> failures(count);
