@@ -368,8 +368,8 @@ void XyzToLab(const XyzColor& xyz, LabColor& lab)
     constexpr double whiteY = 0.2126729 + 0.7151522 + 0.072175;
     constexpr double whiteZ = 0.0193339 + 0.119192 + 0.9503041;
     const CubeRootTable& cubeRoot = CubeRoot();
-    const double fx = LabF(cubeRoot, xyz.X / whiteX), fy = LabF(cubeRoot, xyz.Y / whiteY),
-                 fz = LabF(cubeRoot, xyz.Z / whiteZ);
+    const double fx = LabF(cubeRoot, xyz.X * (1 / whiteX)), fy = LabF(cubeRoot, xyz.Y * (1 / whiteY)),
+                 fz = LabF(cubeRoot, xyz.Z * (1 / whiteZ));
     lab.L = 116 * fy - 16;
     lab.a = 500 * (fx - fy);
     lab.b = 200 * (fy - fz);

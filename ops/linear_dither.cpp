@@ -61,7 +61,7 @@ class FineBand
 public:
     FineBand(const LinearReduction& r, const Lanes* entries, int y0, int y1)
         : r(r), entries(entries), scale(r.amount / 100.0f), y(y0), y1(y1),
-          rows(static_cast<size_t>(r.w + 2) * 2)
+          rows(static_cast<size_t>(r.w + 2) * 2), chosen(static_cast<size_t>(r.w))
     {
         here = rows.data();
         below = here + (r.w + 2);
@@ -75,12 +75,9 @@ public:
         const int step = y % 2 == 0 ? 1 : -1;
         const int x = step > 0 ? n : r.w - 1 - n;
         const unsigned char* s = r.source + r.sourceStride * static_cast<size_t>(y) + static_cast<size_t>(x) * 3;
-        unsigned char* o = r.out + (static_cast<size_t>(y) * r.w + x) * 3;
         if (r.exact && IsExactColour(r.exact, s))
         {
-            o[0] = s[0];
-            o[1] = s[1];
-            o[2] = s[2];
+            chosen[static_cast<size_t>(x)] = kOwnColour;
             return;
         }
         // Soon met: the cell of a colour a few pixels on.
@@ -105,10 +102,7 @@ public:
         int index = grid.Find(light.Encode(c[0]), light.Encode(c[1]), light.Encode(c[2]));
         if (index < 0 || index >= r.count)
             index = 0;
-        const unsigned char* chosen = r.entries + static_cast<size_t>(index) * 3;
-        o[0] = chosen[0];
-        o[1] = chosen[1];
-        o[2] = chosen[2];
+        chosen[static_cast<size_t>(x)] = static_cast<uint16_t>(index);
 #if defined(__SSE2__)
         const __m128 error = _mm_mul_ps(_mm_sub_ps(v, Load(entries[index].v)), _mm_set1_ps(scale));
         Store(e[step].v, _mm_add_ps(Load(e[step].v), _mm_mul_ps(error, _mm_set1_ps(k.ahead))));
@@ -129,19 +123,34 @@ public:
 
     void EndRow()
     {
+        const unsigned char* s = r.source + r.sourceStride * static_cast<size_t>(y);
+        unsigned char* o = r.out + static_cast<size_t>(y) * r.w * 3;
+        for (int x = 0; x < r.w; ++x, s += 3, o += 3)
+        {
+            const uint16_t index = chosen[static_cast<size_t>(x)];
+            const unsigned char* colour = index == kOwnColour ? s : r.entries + static_cast<size_t>(index) * 3;
+            o[0] = colour[0];
+            o[1] = colour[1];
+            o[2] = colour[2];
+        }
         std::swap(here, below);
         std::fill(below, below + (r.w + 2), Lanes{{0, 0, 0, 0}});
         ++y;
     }
 
 private:
-    const LinearReduction& r;
+    const LinearReduction r; // a copy: one read less for each of its fields
     const Lanes* entries;
     float scale;
     int y, y1;
     std::vector<Lanes> rows;
     Lanes* here;
     Lanes* below;
+    // The entries the row's pixels took, written out when it ends: no byte
+    // is stored while the row runs, which would make the compiler read
+    // every member again after it.
+    static constexpr uint16_t kOwnColour = 0xFFFF; // kept exact
+    std::vector<uint16_t> chosen;
 };
 
 } // namespace
