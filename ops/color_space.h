@@ -36,8 +36,13 @@ void RgbToLuv(unsigned char red, unsigned char green, unsigned char blue, LuvCol
 // the RGB white has a* = b* = 0.
 void XyzToLab(const XyzColor& xyz, LabColor& lab);
 void RgbToLab(unsigned char red, unsigned char green, unsigned char blue, LabColor& lab);
-// The CIE L*a*b* distance squared.
+// The distance of the CIE L*a*b* matching, squared: a difference of
+// lightness counts sqrt(2) times one of a* or b* (kLabLightnessWeight on
+// its square). Measured on photographs reduced with error diffusion to
+// palettes of several kinds, this comes out a little nearer to the
+// original as seen than the plain Euclidean distance, on each palette.
+constexpr double kLabLightnessWeight = 2;
 inline double LabDistance(const LabColor& p, const LabColor& c)
 {
-    return (p.L - c.L) * (p.L - c.L) + (p.a - c.a) * (p.a - c.a) + (p.b - c.b) * (p.b - c.b);
+    return kLabLightnessWeight * ((p.L - c.L) * (p.L - c.L)) + (p.a - c.a) * (p.a - c.a) + (p.b - c.b) * (p.b - c.b);
 }

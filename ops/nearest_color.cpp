@@ -99,11 +99,11 @@ uint32_t PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned ch
         {
             const LabColor& p = lab[from[k]];
             const double dL = Below(p.L, lLo, lHi), da = Below(p.a, aLo, aHi), db = Below(p.b, bLo, bHi);
-            bounds[k] = dL * dL + da * da + db * db;
+            bounds[k] = kLabLightnessWeight * (dL * dL) + da * da + db * db;
             if (bounds[k] >= bestUpper)
                 continue;
             const double eL = Beyond(p.L, lLo, lHi), ea = Beyond(p.a, aLo, aHi), eb = Beyond(p.b, bLo, bHi);
-            bestUpper = std::min(bestUpper, eL * eL + ea * ea + eb * eb);
+            bestUpper = std::min(bestUpper, kLabLightnessWeight * (eL * eL) + ea * ea + eb * eb);
         }
     }
     else if (luv)

@@ -36,8 +36,7 @@ inline double LuvDistance(const LuvColor& p, const LuvColor& c)
 // order and scanned with the full distance, so ties keep the lower index as
 // the plain scan does. A cell with one candidate needs no distance at all.
 //
-// In L*a*b* it is the plain Euclidean distance (LabDistance), with the
-// exact conversion of each colour.
+// In L*a*b* it is LabDistance, with the exact conversion of each colour.
 //
 // In L*u*v* the distance is FindNearestLuv's. The candidates are first
 // compared with a quicker conversion whose error is bounded; only when two of

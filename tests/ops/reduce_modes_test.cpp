@@ -53,7 +53,8 @@ struct FreeEntries
         for (int i = 0; i < Count(); ++i)
         {
             const LabColor& p = lab[static_cast<size_t>(i)];
-            const double d = (p.L - c.L) * (p.L - c.L) + (p.a - c.a) * (p.a - c.a) + (p.b - c.b) * (p.b - c.b);
+            // Lightness weighs sqrt(2) times as much as a* and b*.
+            const double d = 2 * ((p.L - c.L) * (p.L - c.L)) + (p.a - c.a) * (p.a - c.a) + (p.b - c.b) * (p.b - c.b);
             if (d < best)
             {
                 best = d;
