@@ -387,14 +387,37 @@ void PaletteGrid::Answer(int r, int g, int b, const unsigned char* list, uint32_
 {
     if (lab)
     {
+        // The candidates were chosen for a box that holds the cell's
+        // colours loosely; the box of their own 64 values, worked out here
+        // anyway, leaves fewer (chosen as Select chooses).
         XyzColor xyz[64];
+        LabColor c[64];
         RgbCellToXyz(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b), xyz);
+        LabColor lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
         for (int colour = 0; colour < 64; ++colour)
         {
-            LabColor c;
-            XyzToLab(xyz[colour], c);
-            answer[colour] = static_cast<unsigned char>(NearestLab(list, n, c));
+            XyzToLab(xyz[colour], c[colour]);
+            lo = {std::min(lo.L, c[colour].L), std::min(lo.a, c[colour].a), std::min(lo.b, c[colour].b)};
+            hi = {std::max(hi.L, c[colour].L), std::max(hi.a, c[colour].a), std::max(hi.b, c[colour].b)};
         }
+        double bounds[256];
+        double bestUpper = 1e300;
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const LabColor& p = lab[list[k]];
+            const double dL = Below(p.L, lo.L, hi.L), da = Below(p.a, lo.a, hi.a), db = Below(p.b, lo.b, hi.b);
+            bounds[k] = kLabLightnessWeight * (dL * dL) + da * da + db * db;
+            const double eL = Beyond(p.L, lo.L, hi.L), ea = Beyond(p.a, lo.a, hi.a), eb = Beyond(p.b, lo.b, hi.b);
+            bestUpper = std::min(bestUpper, kLabLightnessWeight * (eL * eL) + ea * ea + eb * eb);
+        }
+        const double limit = bestUpper * (1 + 1e-9) + 1e-12;
+        unsigned char near[256];
+        uint32_t kept = 0;
+        for (uint32_t k = 0; k < n; ++k)
+            if (bounds[k] <= limit)
+                near[kept++] = list[k];
+        for (int colour = 0; colour < 64; ++colour)
+            answer[colour] = static_cast<unsigned char>(NearestLab(near, kept, c[colour]));
         return;
     }
     if (luv)
