@@ -264,11 +264,11 @@ CompareDialog::CompareDialog(wxWindow* parent, const wxImage& picture, int margi
             addTile(0, _("Original"));
         else if (row == 1)
         {
-            auto* help = new wxStaticText(
-                this, wxID_ANY,
-                _("Figures: the mean and largest color error in CIE L*u*v* over the reduced part, "
-                  "and the palette entries used.\n\nDrag, the wheel or the arrow keys move all "
-                  "views; Ctrl+wheel or + and - zoom.\n\nDouble-click a result to use it."));
+            auto* help =
+                new wxStaticText(this, wxID_ANY,
+                                 _("Figures: the mean and largest color error in CIE L*u*v* over the reduced part, "
+                                   "and the palette entries used.\n\nDrag, the wheel or the arrow keys move all "
+                                   "views; Ctrl+wheel or + and - zoom.\n\nDouble-click a result to use it."));
             help->Wrap(180);
             grid->Add(help, 0, wxALL, 2);
         }

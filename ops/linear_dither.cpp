@@ -60,8 +60,8 @@ class FineBand
 {
 public:
     FineBand(const LinearReduction& r, const Lanes* entries, int y0, int y1)
-        : r(r), entries(entries), scale(r.amount / 100.0f), y(y0), y1(y1),
-          rows(static_cast<size_t>(r.w + 2) * 2), chosen(static_cast<size_t>(r.w))
+        : r(r), entries(entries), scale(r.amount / 100.0f), y(y0), y1(y1), rows(static_cast<size_t>(r.w + 2) * 2),
+          chosen(static_cast<size_t>(r.w))
     {
         here = rows.data();
         below = here + (r.w + 2);
@@ -180,9 +180,9 @@ void DiffuseFineBands(const LinearReduction& r, PaletteGrid& grid, int bandRows,
 }
 
 const unsigned char kBayer8[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
+    {0, 32, 8, 40, 2, 34, 10, 42},    {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
 OrderedDither::OrderedDither(const LinearReduction& reduction) : r(reduction)

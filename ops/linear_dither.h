@@ -112,6 +112,6 @@ public:
 
 private:
     LinearReduction r;
-    float linear[256][3];    // the entries in linear light
+    float linear[256][3]; // the entries in linear light
     float luminance[256];
 };

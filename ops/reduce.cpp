@@ -433,15 +433,15 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
         std::atomic<int> next{0};
         const int bands = (h + kFineBandRows - 1) / kFineBandRows;
         RunOnThreads(threads, stop, [&] {
-            for (int b = next.fetch_add(kFineBandsTogether); b < bands && !stop;
-                 b = next.fetch_add(kFineBandsTogether))
+            for (int b = next.fetch_add(kFineBandsTogether); b < bands && !stop; b = next.fetch_add(kFineBandsTogether))
                 DiffuseFineBands(linear, grid, kFineBandRows, b, kFineBandsTogether);
         });
     }
     else if (ordered)
     {
         const OrderedDither dither(linear);
-        ForEachPixel(w, h, 0, 0, threads, [](int, int) {}, [&](int y, int x) { dither.Pixel(grid, y, x); });
+        auto readInPlace = [](int, int) {}; // the pixels are read from the picture itself
+        ForEachPixel(w, h, 0, 0, threads, readInPlace, [&](int y, int x) { dither.Pixel(grid, y, x); });
     }
     if (ditherMethod == kDitherFine || ordered)
         return Finish(result, palette, pictureWidth, pictureHeight, w, h, marginX, marginY);

@@ -12,8 +12,7 @@ const SettingMode<DitherMethod> kDitherModes[] = {
     {kDitherFloydSteinberg, "floyd-steinberg", "Floyd-Steinberg",
      "Use Floyd-Steinberg error diffusion for color dithering"},
     {kDitherStucki, "stucki", "Stucki", "Use Stucki error diffusion for color dithering"},
-    {kDitherFine, "fine", "Fine",
-     "Pass the whole color error on in linear light, row by row in alternate directions"},
+    {kDitherFine, "fine", "Fine", "Pass the whole color error on in linear light, row by row in alternate directions"},
     {kDitherOrdered, "ordered", "Ordered", "Mix palette colors in a regular 8 x 8 pattern, in linear light"},
 };
 const size_t kDitherModeCount = sizeof kDitherModes / sizeof kDitherModes[0];

@@ -133,8 +133,8 @@ void Preferences::CreateControls()
             buttons.back()->Bind(wxEVT_RADIOBUTTON, [&value, mode](wxCommandEvent&) { value = mode; });
         }
     };
-    addChoices(addGroup(_("Color matching:"), 5), kMatchingModes, kMatchingModeCount, kDefaultColorMatching,
-               matching, matchButtons);
+    addChoices(addGroup(_("Color matching:"), 5), kMatchingModes, kMatchingModeCount, kDefaultColorMatching, matching,
+               matchButtons);
     // Error diffusion: a second group, so its buttons do not switch the
     // matching buttons off.
     addChoices(addGroup(_("Error diffusion:"), 2), kDitherModes, kDitherModeCount, kDefaultDitherMethod, dither,

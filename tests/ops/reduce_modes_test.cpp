@@ -129,7 +129,8 @@ Pixels Inner(const wxImage& picture, int mx, int my)
     for (int y = 0; y < p.h; ++y)
         for (int x = 0; x < p.w; ++x)
         {
-            const unsigned char* c = picture.GetData() + ((static_cast<size_t>(y) + my) * picture.GetWidth() + x + mx) * 3;
+            const unsigned char* c =
+                picture.GetData() + ((static_cast<size_t>(y) + my) * picture.GetWidth() + x + mx) * 3;
             p.data.insert(p.data.end(), c, c + 3);
         }
     return p;
@@ -144,8 +145,8 @@ void IntegerPass(Pixels& work, Pixels& out, const Pixels& original, const FreeEn
         int dx, dy, weight;
     };
     const std::vector<Share> fs = {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}};
-    const std::vector<Share> stucki = {{1, 0, 8},  {2, 0, 4},  {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4},
-                                       {2, 1, 2},  {-2, 2, 1}, {-1, 2, 2}, {0, 2, 4},  {1, 2, 2}, {2, 2, 1}};
+    const std::vector<Share> stucki = {{1, 0, 8}, {2, 0, 4},  {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4},
+                                       {2, 1, 2}, {-2, 2, 1}, {-1, 2, 2}, {0, 2, 4},  {1, 2, 2}, {2, 2, 1}};
     const std::vector<Share>& kernel = s.dither == kDitherStucki ? stucki : fs;
     const int divisor = s.dither == kDitherStucki ? 42 : 16;
     for (int y = 0; y < work.h; ++y)
