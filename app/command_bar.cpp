@@ -256,8 +256,8 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
             label += wxString("\t") + info.accelerator;
         Append(toolsMenu, MenuId(info.command), label, wxGetTranslation(info.help), ImageFile(info.image, false));
     }
-    Append(toolsMenu, ID_MENU_COMPARE_REDUCTIONS, _("Compare reductions..."), _("Compare the six reductions"),
-           wxString());
+    Append(toolsMenu, ID_MENU_COMPARE_REDUCTIONS, _("Compare reductions..."),
+           _("Compare every reduction"), wxString());
     toolsMenu->AppendSeparator();
     Append(toolsMenu, ID_MENU_CHECK_UNIT, _("Check unit"), _("Check as the game reads it"), wxString());
     Append(toolsMenu, ID_MENU_RESERVED_ENTRIES, _("Reserved entries..."), _("Entries Reduce must not use"), wxString());

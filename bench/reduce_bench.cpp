@@ -113,6 +113,16 @@ BENCHMARK(BM_Reduce)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// Fine diffusion in linear light against the Floyd-Steinberg above: one
+// chain of pixels, whatever the threads (they build the grid's cells first).
+BENCHMARK(BM_Reduce)
+    ->Name("BM_ReduceFine")
+    ->ArgNames({"picture", "match", "dither", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {kMatchLab, kMatchLuv}, {kDitherFine}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
 // Two threads against one, pair by pair: each iteration runs run(1) and
 // then run(2), so that a change in the machine's speed (other work on it, a
 // neighbour in a shared cache) moves both halves of a pair alike. The ratio

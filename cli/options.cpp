@@ -97,8 +97,7 @@ void Describe(wxCmdLineParser& parser)
     parser.AddLongSwitch("stats", "after --reduce, print the mean and largest colour error (CIE L*u*v*) over the "
                                   "reduced part, the perceived error (S-CIELAB, each pixel seen 2x2) and the "
                                   "palette entries used");
-    parser.AddLongSwitch("compare", "with INPUT PREFIX: write the six reductions (every --match with none, "
-                                    "floyd-steinberg and stucki) "
+    parser.AddLongSwitch("compare", "with INPUT PREFIX: write every reduction (every --match with every --dither) "
                                     "as PREFIX-MATCH-DITHER.png after the other operations, and print their figures");
     parser.AddLongSwitch("check",
                          "count the pixels not in the game palette after all operations; exit 3 if there are any; "
@@ -123,7 +122,7 @@ void Describe(wxCmdLineParser& parser)
                    "  pictorn-convert [OPTIONS] INPUT OUTPUT           one picture\n"
                    "  pictorn-convert [OPTIONS] --output-dir DIR INPUT...  many pictures, in parallel\n"
                    "  pictorn-convert [OPTIONS] --check INPUT...        check many pictures\n"
-                   "  pictorn-convert [OPTIONS] --compare INPUT PREFIX  the six reductions side by side\n"
+                   "  pictorn-convert [OPTIONS] --compare INPUT PREFIX  every reduction side by side\n"
                    "  pictorn-convert [OPTIONS] --check-unit INPUT...   check unit pictures as the game reads them\n"
                    "  pictorn-convert [OPTIONS] --export-palette FILE   write the game palette for a painting "
                    "program\n"

@@ -161,7 +161,7 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
                 return fail(kExitUsage, wxString::Format("%s: --compare has no palette entry to use: --reserve "
                                                          "reserves every one",
                                                          input));
-            // The six side by side; each is written as soon as it is ready.
+            // All of them side by side; each is written as soon as it is ready.
             const size_t count = kReductionSettingCount;
             std::vector<CommandOutcome> outcomes(count, CommandOutcome::Unchanged);
             std::vector<wxString> failures(count);

@@ -346,3 +346,38 @@ void RgbToLuv(unsigned char red, unsigned char green, unsigned char blue, LuvCol
     RgbToXyz(red, green, blue, xyz);
     XyzToLuv(xyz, luv);
 }
+
+namespace {
+
+// The L*a*b* function of a tristimulus value relative to the white's, for
+// 0 <= t < 2. The cube root, of t > 0.0088, comes from the table (off by
+// less than 3e-11 of it), which is quicker than the library's and, like it,
+// the same for the same t.
+inline double LabF(const CubeRootTable& cubeRoot, double t)
+{
+    constexpr double d = 6.0 / 29;
+    return t > d * d * d ? cubeRoot(t) : t / (3 * d * d) + 4.0 / 29;
+}
+
+} // namespace
+
+void XyzToLab(const XyzColor& xyz, LabColor& lab)
+{
+    // The matrix's row sums: RgbToXyz(255, 255, 255).
+    constexpr double whiteX = 0.4124564 + 0.3575761 + 0.1804375;
+    constexpr double whiteY = 0.2126729 + 0.7151522 + 0.072175;
+    constexpr double whiteZ = 0.0193339 + 0.119192 + 0.9503041;
+    const CubeRootTable& cubeRoot = CubeRoot();
+    const double fx = LabF(cubeRoot, xyz.X * (1 / whiteX)), fy = LabF(cubeRoot, xyz.Y * (1 / whiteY)),
+                 fz = LabF(cubeRoot, xyz.Z * (1 / whiteZ));
+    lab.L = 116 * fy - 16;
+    lab.a = 500 * (fx - fy);
+    lab.b = 200 * (fy - fz);
+}
+
+void RgbToLab(unsigned char red, unsigned char green, unsigned char blue, LabColor& lab)
+{
+    XyzColor xyz;
+    RgbToXyz(red, green, blue, xyz);
+    XyzToLab(xyz, lab);
+}

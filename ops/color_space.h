@@ -11,6 +11,11 @@ struct LuvColor
     double L = 0, u = 0, v = 0;
 };
 
+struct LabColor
+{
+    double L = 0, a = 0, b = 0;
+};
+
 double SrgbToLinear(double c);
 double LinearToSrgb(double v);
 void RgbToXyz(unsigned char red, unsigned char green, unsigned char blue, XyzColor& xyz);
@@ -27,3 +32,17 @@ constexpr double kApproximateLightnessError = 1e-8;
 void XyzToApproximateLuv(const XyzColor& xyz, LuvColor& luv);
 void XyzToApproximateLuv(const XyzColor* xyz, LuvColor* luv, int count);
 void RgbToLuv(unsigned char red, unsigned char green, unsigned char blue, LuvColor& luv);
+// CIE L*a*b* for the D65 white of the sRGB matrix (its row sums), so that
+// the RGB white has a* = b* = 0.
+void XyzToLab(const XyzColor& xyz, LabColor& lab);
+void RgbToLab(unsigned char red, unsigned char green, unsigned char blue, LabColor& lab);
+// The distance of the CIE L*a*b* matching, squared: a difference of
+// lightness counts sqrt(2) times one of a* or b* (kLabLightnessWeight on
+// its square). Measured on photographs reduced with error diffusion to
+// palettes of several kinds, this comes out a little nearer to the
+// original as seen than the plain Euclidean distance, on each palette.
+constexpr double kLabLightnessWeight = 2;
+inline double LabDistance(const LabColor& p, const LabColor& c)
+{
+    return kLabLightnessWeight * ((p.L - c.L) * (p.L - c.L)) + (p.a - c.a) * (p.a - c.a) + (p.b - c.b) * (p.b - c.b);
+}

@@ -19,8 +19,9 @@ constexpr size_t kListsLimit = size_t{1} << 24;
 
 const PaletteGrid::Keys PaletteGrid::kKeys = PaletteGrid::MakeKeys();
 
-PaletteGrid::PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count, bool answerCells)
-    : rgb(rgb), luv(luv), count(std::min(std::max(count, 1), 256)),
+PaletteGrid::PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count, bool answerCells,
+                         const LabColor* lab)
+    : rgb(rgb), luv(lab ? nullptr : luv), lab(lab), count(std::min(std::max(count, 1), 256)),
       cells(static_cast<std::atomic<uint32_t>*>(NewLargeBuffer(sizeof(std::atomic<uint32_t>) << 18))),
       answers(static_cast<unsigned char*>(NewLargeBuffer(size_t{64} * (256 + (answerCells ? size_t{1} << 18 : 0))))),
       answerCells(answerCells), levels{{4, std::vector<uint32_t>(size_t{1} << 12, kUnbuiltLarge), {}},
@@ -77,7 +78,35 @@ uint32_t PaletteGrid::Select(int r0, int g0, int b0, int size, const unsigned ch
     // largest, which only an entry whose smallest is below it can lower.
     double bounds[256];
     double bestUpper = 1e300;
-    if (luv)
+    if (lab)
+    {
+        // X, Y and Z grow with each component, and so does the L*a*b*
+        // function of each: the cell's darkest and brightest corners bound
+        // them, L* = 116 fy - 16, a* = 500 (fx - fy) and b* = 200 (fy - fz).
+        XyzColor lo, hi;
+        RgbToXyz(static_cast<unsigned char>(r0), static_cast<unsigned char>(g0), static_cast<unsigned char>(b0), lo);
+        RgbToXyz(static_cast<unsigned char>(r1), static_cast<unsigned char>(g1), static_cast<unsigned char>(b1), hi);
+        // Each extreme of L*, a* and b* takes the extremes of X, Y and Z
+        // that make it: two conversions give all six.
+        LabColor top, bottom;
+        XyzToLab({lo.X, hi.Y, lo.Z}, top);    // L* and b* at their largest, a* at its smallest
+        XyzToLab({hi.X, lo.Y, hi.Z}, bottom); // the other way round
+        double lLo = bottom.L, lHi = top.L, aLo = top.a, aHi = bottom.a, bLo = bottom.b, bHi = top.b;
+        Widen(lLo, lHi);
+        Widen(aLo, aHi);
+        Widen(bLo, bHi);
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const LabColor& p = lab[from[k]];
+            const double dL = Below(p.L, lLo, lHi), da = Below(p.a, aLo, aHi), db = Below(p.b, bLo, bHi);
+            bounds[k] = kLabLightnessWeight * (dL * dL) + da * da + db * db;
+            if (bounds[k] >= bestUpper)
+                continue;
+            const double eL = Beyond(p.L, lLo, lHi), ea = Beyond(p.a, aLo, aHi), eb = Beyond(p.b, bLo, bHi);
+            bestUpper = std::min(bestUpper, kLabLightnessWeight * (eL * eL) + ea * ea + eb * eb);
+        }
+    }
+    else if (luv)
     {
         // X, Y and Z grow with each component, so the cell's darkest and
         // brightest corners bound L*, which grows with Y. u' = 4X / d and
@@ -332,8 +361,65 @@ int PaletteGrid::NearestLuv(const unsigned char* list, uint32_t n, const XyzColo
     return index;
 }
 
+int PaletteGrid::NearestLab(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g,
+                            unsigned char b) const
+{
+    LabColor c;
+    RgbToLab(r, g, b, c);
+    return NearestLab(list, n, c);
+}
+
+int PaletteGrid::NearestLab(const unsigned char* list, uint32_t n, const LabColor& c) const
+{
+    // In index order, the first smallest winning, as in the plain scan.
+    double best = 1e300;
+    int index = list[0];
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const double d = LabDistance(lab[list[k]], c);
+        index = d < best ? list[k] : index;
+        best = std::min(best, d);
+    }
+    return index;
+}
+
 void PaletteGrid::Answer(int r, int g, int b, const unsigned char* list, uint32_t n, unsigned char* answer) const
 {
+    if (lab)
+    {
+        // The candidates were chosen for a box that holds the cell's
+        // colours loosely; the box of their own 64 values, worked out here
+        // anyway, leaves fewer (chosen as Select chooses).
+        XyzColor xyz[64];
+        LabColor c[64];
+        RgbCellToXyz(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b), xyz);
+        LabColor lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+        for (int colour = 0; colour < 64; ++colour)
+        {
+            XyzToLab(xyz[colour], c[colour]);
+            lo = {std::min(lo.L, c[colour].L), std::min(lo.a, c[colour].a), std::min(lo.b, c[colour].b)};
+            hi = {std::max(hi.L, c[colour].L), std::max(hi.a, c[colour].a), std::max(hi.b, c[colour].b)};
+        }
+        double bounds[256];
+        double bestUpper = 1e300;
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const LabColor& p = lab[list[k]];
+            const double dL = Below(p.L, lo.L, hi.L), da = Below(p.a, lo.a, hi.a), db = Below(p.b, lo.b, hi.b);
+            bounds[k] = kLabLightnessWeight * (dL * dL) + da * da + db * db;
+            const double eL = Beyond(p.L, lo.L, hi.L), ea = Beyond(p.a, lo.a, hi.a), eb = Beyond(p.b, lo.b, hi.b);
+            bestUpper = std::min(bestUpper, kLabLightnessWeight * (eL * eL) + ea * ea + eb * eb);
+        }
+        const double limit = bestUpper * (1 + 1e-9) + 1e-12;
+        unsigned char near[256];
+        uint32_t kept = 0;
+        for (uint32_t k = 0; k < n; ++k)
+            if (bounds[k] <= limit)
+                near[kept++] = list[k];
+        for (int colour = 0; colour < 64; ++colour)
+            answer[colour] = static_cast<unsigned char>(NearestLab(near, kept, c[colour]));
+        return;
+    }
     if (luv)
     {
         XyzColor xyz[64];

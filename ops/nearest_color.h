@@ -36,6 +36,8 @@ inline double LuvDistance(const LuvColor& p, const LuvColor& c)
 // order and scanned with the full distance, so ties keep the lower index as
 // the plain scan does. A cell with one candidate needs no distance at all.
 //
+// In L*a*b* it is LabDistance, with the exact conversion of each colour.
+//
 // In L*u*v* the distance is FindNearestLuv's. The candidates are first
 // compared with a quicker conversion whose error is bounded; only when two of
 // them come within that bound of each other (a close call, or a tie) do the
@@ -48,7 +50,8 @@ class PaletteGrid
 {
 public:
     // rgb: count entries of 3 bytes. luv: the same entries in L*u*v* to
-    // match in L*u*v*, or null to match in RGB.
+    // match in L*u*v*, or null to match in RGB; lab, the same in L*a*b* to
+    // match there instead.
     //
     // With answerCells, a cell with several candidates has the nearest entry
     // of each of its 64 colours found when it is built, and a colour then
@@ -60,7 +63,8 @@ public:
     // a cell is built by the first thread that needs it, and another that
     // needs it meanwhile compares every entry for its colour. Without
     // answerCells it belongs to one thread.
-    PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count, bool answerCells);
+    PaletteGrid(const unsigned char* rgb, const LuvColor* luv, int count, bool answerCells,
+                const LabColor* lab = nullptr);
     PICTORN_ALWAYS_INLINE int Find(unsigned char r, unsigned char g, unsigned char b)
     {
         const uint32_t key = Key(r, g, b);
@@ -192,8 +196,10 @@ private:
     uint32_t Select(int r0, int g0, int b0, int size, const unsigned char* from, uint32_t n, unsigned char* to) const;
     int Nearest(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const
     {
-        return luv ? NearestLuv(list, n, r, g, b) : NearestRgb(list, n, r, g, b);
+        return lab ? NearestLab(list, n, r, g, b) : luv ? NearestLuv(list, n, r, g, b) : NearestRgb(list, n, r, g, b);
     }
+    int NearestLab(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const;
+    int NearestLab(const unsigned char* list, uint32_t n, const LabColor& c) const;
     int NearestLuv(const unsigned char* list, uint32_t n, unsigned char r, unsigned char g, unsigned char b) const;
     // From the colour's XYZ and its quick L*u*v*.
     int NearestLuv(const unsigned char* list, uint32_t n, const XyzColor& xyz, const LuvColor& quick) const;
@@ -204,6 +210,7 @@ private:
 
     const unsigned char* rgb;
     const LuvColor* luv;
+    const LabColor* lab;
     int count;
     struct Free
     {

@@ -21,6 +21,7 @@
 #include "ops/diffusion.h"
 #include "ops/dither_search.h"
 #include "ops/large_buffer.h"
+#include "ops/linear_dither.h"
 #include "ops/nearest_color.h"
 
 unsigned char ClampToByte(int value)
@@ -418,20 +419,27 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     if (!palette.IsOk() || !picture.IsOk())
         return wxImage();
     const bool matchLuv = settings.matching == kMatchLuv;
+    const bool matchLab = settings.matching == kMatchLab;
     const int amount = std::max(0, std::min(settings.ditherAmount, 100));
     const bool optimize = amount > 0 && settings.dither == kDitherOptimized;
-    // The search starts from Floyd-Steinberg's result.
-    const DitherMethod ditherMethod = amount == 0 ? kDitherNone : optimize ? kDitherFloydSteinberg : settings.dither;
+    // The search starts from the fine diffusion's result.
+    const DitherMethod ditherMethod = amount == 0 ? kDitherNone : optimize ? kDitherFine : settings.dither;
 
     // Only the free entries take part: the reduction is that to a palette
     // without the reserved ones.
     std::vector<unsigned char> entries;
     std::vector<LuvColor> entriesLuv;
+    std::vector<LabColor> entriesLab;
     for (int i = 0; i < palette.Count(); ++i)
         if (!palette.IsReserved(i))
         {
             entries.insert(entries.end(), {palette.colors.red[i], palette.colors.green[i], palette.colors.blue[i]});
             entriesLuv.push_back(palette.luv[i]);
+            if (matchLab)
+            {
+                entriesLab.emplace_back();
+                RgbToLab(palette.colors.red[i], palette.colors.green[i], palette.colors.blue[i], entriesLab.back());
+            }
         }
     const int entryCount = static_cast<int>(entriesLuv.size());
     if (entryCount == 0)
@@ -483,7 +491,11 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
 
     // A game palette has at most 256 entries, as many as the grid takes.
     const bool large = static_cast<size_t>(w) * static_cast<size_t>(h) >= kLargeMinPixels;
-    PaletteGrid grid(entries.data(), matchLuv ? paletteLuv : nullptr, entryCount, large);
+    // Ordered dithering asks for many colours of each pixel, on several
+    // threads even in a small picture: its grid answers cells.
+    const bool ordered = ditherMethod == kDitherOrdered;
+    PaletteGrid grid(entries.data(), matchLuv ? paletteLuv : nullptr, entryCount, large || ordered,
+                     matchLab ? entriesLab.data() : nullptr);
     PaletteGrid* const finder = &grid; // the step below holds it by value
     unsigned char* const in = pixels;
     unsigned char* const out = pixels;
@@ -500,6 +512,64 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     const std::atomic<bool>* const cancel = control.stop ? control.stop : reductionCancelHere;
     if (large)
         BuildCells(inner, sourceStride, w, h, grid, threads, cancel);
+
+    // The reduced inner rectangle makes the result: the search of the
+    // diffusion "optimized" goes on from it, then a unit picture gets its
+    // border back and the palette is attached.
+    auto finish = [&]() -> wxImage {
+        if (Cancelled(cancel))
+            return wxImage();
+        if (optimize && !Search(inner, sourceStride, w, h, entries, exact, threads,
+                                ReduceControl{cancel, control.progress}, pixels))
+            return wxImage();
+
+        // A unit picture gets its border back, turned a quarter turn or not.
+        if ((pictureWidth == kStandardWidth && pictureHeight == kStandardHeight) ||
+            (pictureWidth == kStandardHeight && pictureHeight == kStandardWidth))
+        {
+            auto white = [&](int x, int y) {
+                return result.GetRed(x, y) == 255 && result.GetGreen(x, y) == 255 && result.GetBlue(x, y) == 255;
+            };
+            const unsigned char grey = white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
+            unsigned char border[3] = {grey, grey, grey};
+            // A border on a reserved entry would fail the unit's check: it takes
+            // the free entry nearest to it. One the palette lacks stays as it
+            // is, for the check to show.
+            const int same = palette.ExactIndex(grey, grey, grey);
+            if (same >= 0 && palette.IsReserved(same))
+            {
+                const int index = grid.Find(grey, grey, grey);
+                if (index >= 0 && index < entryCount)
+                    std::memcpy(border, &entries[static_cast<size_t>(index) * 3], 3);
+            }
+            result.Resize(wxSize(pictureWidth, pictureHeight), wxPoint(marginX, marginY), border[0], border[1], border[2]);
+        }
+        result.SetPalette(palette.ToPalette());
+        return result;
+    };
+
+    const LinearReduction linear{inner, sourceStride, w, h, pixels, entries.data(), entryCount, exact, amount};
+    if (ditherMethod == kDitherFine && !large)
+        DiffuseFineBands(linear, grid, h, 0, 1);
+    else if (ditherMethod == kDitherFine)
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<int> next{0};
+        const int bands = (h + kFineBandRows - 1) / kFineBandRows;
+        RunOnThreads(threads, stop, [&] {
+            for (int b = next.fetch_add(kFineBandsTogether); b < bands && !stop && !Cancelled(cancel);
+                 b = next.fetch_add(kFineBandsTogether))
+                DiffuseFineBands(linear, grid, kFineBandRows, b, kFineBandsTogether);
+        });
+    }
+    else if (ordered)
+    {
+        const OrderedDither dither(linear);
+        auto readInPlace = [](int, int) {}; // the pixels are read from the picture itself
+        ForEachPixel(w, h, 0, 0, threads, cancel, readInPlace, [&](int y, int x) { dither.Pixel(grid, y, x); });
+    }
+    if (ditherMethod == kDitherFine || ordered)
+        return finish();
 
     // One pixel: its palette colour replaces it, and its error goes on.
     // Inlined, as the plain loop was: a call per pixel costs much here. What
@@ -563,33 +633,5 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
             std::memcpy(pixels + rowBytes * y, inner + sourceStride * y, rowBytes);
     };
     ForEachPixel(w, h, lag, 2 * kAhead, threads, cancel, copyRows, step);
-    if (Cancelled(cancel))
-        return wxImage();
-    if (optimize && !Search(inner, sourceStride, w, h, entries, exact, threads, ReduceControl{cancel, control.progress},
-                            pixels))
-        return wxImage();
-
-    // A unit picture gets its border back, turned a quarter turn or not.
-    if ((pictureWidth == kStandardWidth && pictureHeight == kStandardHeight) ||
-        (pictureWidth == kStandardHeight && pictureHeight == kStandardWidth))
-    {
-        auto white = [&](int x, int y) {
-            return result.GetRed(x, y) == 255 && result.GetGreen(x, y) == 255 && result.GetBlue(x, y) == 255;
-        };
-        const unsigned char grey = white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
-        unsigned char border[3] = {grey, grey, grey};
-        // A border on a reserved entry would fail the unit's check: it takes
-        // the free entry nearest to it. One the palette lacks stays as it
-        // is, for the check to show.
-        const int exact = palette.ExactIndex(grey, grey, grey);
-        if (exact >= 0 && palette.IsReserved(exact))
-        {
-            const int index = grid.Find(grey, grey, grey);
-            if (index >= 0 && index < entryCount)
-                std::memcpy(border, &entries[static_cast<size_t>(index) * 3], 3);
-        }
-        result.Resize(wxSize(pictureWidth, pictureHeight), wxPoint(marginX, marginY), border[0], border[1], border[2]);
-    }
-    result.SetPalette(palette.ToPalette());
-    return result;
+    return finish();
 }

@@ -26,7 +26,7 @@ struct ReduceControl
 };
 
 // The picture reduced to the palette's free entries, with the palette
-// attached. With the diffusion "optimized" the result of Floyd-Steinberg
+// attached. With the diffusion "optimized" the result of the fine
 // diffusion (with the same matching, amount and keep-exact) is searched for
 // the entries that lower the perceived error; a pixel kept exact stays. The
 // inner rectangle inside marginX, marginY is reduced; a 160 x 80 picture (or

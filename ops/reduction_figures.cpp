@@ -17,11 +17,24 @@
 #include "ops/perceived_error.h"
 #include "ops/reduce.h"
 
-const ReductionSetting kReductionSettings[] = {
-    {kMatchRgb, kDitherNone}, {kMatchRgb, kDitherFloydSteinberg}, {kMatchRgb, kDitherStucki},
-    {kMatchLuv, kDitherNone}, {kMatchLuv, kDitherFloydSteinberg}, {kMatchLuv, kDitherStucki},
-};
-const size_t kReductionSettingCount = sizeof kReductionSettings / sizeof kReductionSettings[0];
+namespace {
+
+std::vector<ReductionSetting> EveryPair()
+{
+    std::vector<ReductionSetting> pairs;
+    for (size_t m = 0; m < kMatchingModeCount; ++m)
+        for (size_t d = 0; d < kDitherModeCount; ++d)
+            pairs.push_back({kMatchingModes[m].value, kDitherModes[d].value});
+    return pairs;
+}
+
+// The tables of modes are constants, set before this runs.
+const std::vector<ReductionSetting> kEveryPair = EveryPair();
+
+} // namespace
+
+const ReductionSetting* const kReductionSettings = kEveryPair.data();
+const size_t kReductionSettingCount = kEveryPair.size();
 
 namespace {
 

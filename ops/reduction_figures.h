@@ -1,5 +1,6 @@
-// How far a reduction is from the picture it was made from, and the six
-// ways of reducing that the comparison shows side by side.
+// How far a reduction is from the picture it was made from, and the ways of
+// reducing (every matching with every diffusion) that the comparison shows
+// side by side.
 #pragma once
 
 #include <atomic>
@@ -44,9 +45,10 @@ struct ReductionSetting
     DitherMethod dither;
 };
 
-// Every matching with every diffusion, matching first: the comparison's
+// Every matching with every diffusion, in the order of their tables,
+// matching first (kDitherModeCount for each matching): the comparison's
 // results in the order it shows and writes them.
-extern const ReductionSetting kReductionSettings[];
+extern const ReductionSetting* const kReductionSettings;
 extern const size_t kReductionSettingCount;
 
 // Reduce colors with the setting in place of the context's own matching and
@@ -60,8 +62,8 @@ struct ComparedReduction
 ComparedReduction ReduceAndMeasure(const wxImage& picture, int marginX, int marginY, CommandContext context,
                                    const ReductionSetting& setting);
 
-// All six, each on a thread of its own, as many at once as there are
-// workers (0: one for each core): six reductions side by side keep the
+// All of them, each on a thread of its own, as many at once as there are
+// workers (0: one for each core): several reductions side by side keep the
 // cores busier than the threads of one reduction with diffusion can. done
 // is called on the worker's thread with the index in kReductionSettings
 // of each result as it is ready; once stop is set no reduction starts, the

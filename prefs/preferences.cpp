@@ -10,16 +10,35 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(Preferences, wxDialog);
 
+wxWindowID ChoiceId(ColorMatching matching)
+{
+    switch (matching)
+    {
+    case kMatchRgb: return ID_MATCH_RGB;
+    case kMatchLuv: return ID_MATCH_CIELUV;
+    case kMatchLab: return ID_MATCH_CIELAB;
+    }
+    return 10100 + static_cast<int>(matching);
+}
+
+wxWindowID ChoiceId(DitherMethod dither)
+{
+    switch (dither)
+    {
+    case kDitherNone: return ID_DITHER_NONE;
+    case kDitherFloydSteinberg: return ID_DITHER_FLOYD_STEINBERG;
+    case kDitherStucki: return ID_DITHER_STUCKI;
+    case kDitherFine: return ID_DITHER_FINE;
+    case kDitherOrdered: return ID_DITHER_ORDERED;
+    case kDitherOptimized: return ID_DITHER_OPTIMIZED;
+    }
+    return 10200 + static_cast<int>(dither);
+}
+
 wxBEGIN_EVENT_TABLE(Preferences, wxDialog)
     EVT_SPINCTRL(ID_JPEG_QUALITY, Preferences::OnJpegQualityUpdated)
     EVT_TEXT_ENTER(ID_JPEG_QUALITY, Preferences::OnNumberEntered)
     EVT_TEXT_ENTER(ID_DITHER_AMOUNT, Preferences::OnNumberEntered)
-    EVT_RADIOBUTTON(ID_MATCH_RGB, Preferences::OnMatchRgbSelected)
-    EVT_RADIOBUTTON(ID_MATCH_CIELUV, Preferences::OnMatchCieluvSelected)
-    EVT_RADIOBUTTON(ID_DITHER_NONE, Preferences::OnDitherNoneSelected)
-    EVT_RADIOBUTTON(ID_DITHER_FLOYD_STEINBERG, Preferences::OnDitherFloydSteinbergSelected)
-    EVT_RADIOBUTTON(ID_DITHER_STUCKI, Preferences::OnDitherStuckiSelected)
-    EVT_RADIOBUTTON(ID_DITHER_OPTIMIZED, Preferences::OnDitherOptimizedSelected)
     EVT_CHECKBOX(ID_KEEP_EXACT, Preferences::OnKeepExactClicked)
     EVT_SPINCTRL(ID_DITHER_AMOUNT, Preferences::OnDitherAmountUpdated)
     EVT_BUTTON(wxID_OK, Preferences::OnOkClick)
@@ -107,23 +126,24 @@ void Preferences::CreateControls()
         return button;
     };
 
-    // Colour matching.
-    wxBoxSizer* matchChoices = addGroup(_("Color matching:"), 5);
-    rgbButton = addChoice(matchChoices, ID_MATCH_RGB, _("RGB"), wxRB_GROUP, false, _("Use RGB color cube"));
-    cieluvButton = addChoice(matchChoices, ID_MATCH_CIELUV, _("CIELUV"), 0, true, _("Use CIE L*u*v* color space"));
-
+    // A group's buttons, one for each mode of its table, the default on.
+    // Choosing one sets the working copy.
+    auto addChoices = [&](wxBoxSizer* choices, const auto* modes, size_t count, auto chosen, auto& value,
+                          std::vector<wxRadioButton*>& buttons) {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto mode = modes[i].value;
+            buttons.push_back(addChoice(choices, ChoiceId(mode), wxGetTranslation(modes[i].label),
+                                        i == 0 ? wxRB_GROUP : 0, mode == chosen, wxGetTranslation(modes[i].help)));
+            buttons.back()->Bind(wxEVT_RADIOBUTTON, [&value, mode](wxCommandEvent&) { value = mode; });
+        }
+    };
+    addChoices(addGroup(_("Color matching:"), 5), kMatchingModes, kMatchingModeCount, kDefaultColorMatching, matching,
+               matchButtons);
     // Error diffusion: a second group, so its buttons do not switch the
     // matching buttons off.
-    wxBoxSizer* ditherChoices = addGroup(_("Error diffusion:"), 2);
-    noneButton = addChoice(ditherChoices, ID_DITHER_NONE, _("None"), wxRB_GROUP, false,
-                           _("No error diffusion dithering will be used"));
-    floydSteinbergButton = addChoice(ditherChoices, ID_DITHER_FLOYD_STEINBERG, _("Floyd-Steinberg"), 0, true,
-                                     _("Use Floyd-Steinberg error diffusion for color dithering"));
-    stuckiButton = addChoice(ditherChoices, ID_DITHER_STUCKI, _("Stucki"), 0, true,
-                             _("Use Stucki error diffusion for color dithering"));
-    optimizedButton = addChoice(ditherChoices, ID_DITHER_OPTIMIZED, _("Optimized"), 0, false,
-                                _("Search for the colors that look nearest from a distance, starting from "
-                                  "Floyd-Steinberg (slower)"));
+    addChoices(addGroup(_("Error diffusion:"), 2), kDitherModes, kDitherModeCount, kDefaultDitherMethod, dither,
+               ditherButtons);
 
     // How much of the error the diffusion passes on.
     auto* amountRow = new wxBoxSizer(wxHORIZONTAL);
@@ -166,23 +186,15 @@ void Preferences::SetJpegQuality(int value)
 void Preferences::SetColorMatching(ColorMatching mode)
 {
     matching = mode;
-    if (rgbButton && cieluvButton)
-    {
-        rgbButton->SetValue(mode == kMatchRgb);
-        cieluvButton->SetValue(mode != kMatchRgb);
-    }
+    for (size_t i = 0; i < matchButtons.size(); ++i)
+        matchButtons[i]->SetValue(kMatchingModes[i].value == mode);
 }
 
 void Preferences::SetDitherMethod(DitherMethod method)
 {
     dither = method;
-    if (noneButton && floydSteinbergButton && stuckiButton && optimizedButton)
-    {
-        noneButton->SetValue(method == kDitherNone);
-        floydSteinbergButton->SetValue(method == kDitherFloydSteinberg);
-        optimizedButton->SetValue(method == kDitherOptimized);
-        stuckiButton->SetValue(method != kDitherNone && method != kDitherFloydSteinberg && method != kDitherOptimized);
-    }
+    for (size_t i = 0; i < ditherButtons.size(); ++i)
+        ditherButtons[i]->SetValue(kDitherModes[i].value == method);
 }
 
 void Preferences::SetKeepExact(bool keep)
@@ -211,11 +223,6 @@ void Preferences::OnDitherAmountUpdated(wxSpinEvent&)
     amount = amountSpin->GetValue();
 }
 
-void Preferences::OnJpegQualityUpdated(wxSpinEvent&)
-{
-    quality = qualitySpin->GetValue();
-}
-
 void Preferences::OnNumberEntered(wxCommandEvent&)
 {
     // Enter in a number field presses the default button, OK, with the
@@ -227,34 +234,9 @@ void Preferences::OnNumberEntered(wxCommandEvent&)
     ProcessWindowEvent(press);
 }
 
-void Preferences::OnMatchRgbSelected(wxCommandEvent&)
+void Preferences::OnJpegQualityUpdated(wxSpinEvent&)
 {
-    matching = kMatchRgb;
-}
-
-void Preferences::OnMatchCieluvSelected(wxCommandEvent&)
-{
-    matching = kMatchLuv;
-}
-
-void Preferences::OnDitherNoneSelected(wxCommandEvent&)
-{
-    dither = kDitherNone;
-}
-
-void Preferences::OnDitherFloydSteinbergSelected(wxCommandEvent&)
-{
-    dither = kDitherFloydSteinberg;
-}
-
-void Preferences::OnDitherStuckiSelected(wxCommandEvent&)
-{
-    dither = kDitherStucki;
-}
-
-void Preferences::OnDitherOptimizedSelected(wxCommandEvent&)
-{
-    dither = kDitherOptimized;
+    quality = qualitySpin->GetValue();
 }
 
 // The dialog's own button handling ends the modal loop with the button's id.

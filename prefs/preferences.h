@@ -5,6 +5,8 @@
 #include <wx/dialog.h>
 #include <wx/intl.h>
 
+#include <vector>
+
 #include "prefs/settings.h"
 
 class wxCheckBox;
@@ -26,8 +28,16 @@ enum
     ID_DITHER_STUCKI = 10036,
     ID_KEEP_EXACT = 10037,
     ID_DITHER_AMOUNT = 10038,
-    ID_DITHER_OPTIMIZED = 10039,
+    ID_MATCH_CIELAB = 10039,
+    ID_DITHER_FINE = 10040,
+    ID_DITHER_ORDERED = 10041,
+    ID_DITHER_OPTIMIZED = 10042,
 };
+
+// The radio button of each mode. A mode without an id of its own above gets
+// one from 10100 on (matching) or 10200 on (diffusion), by its value.
+wxWindowID ChoiceId(ColorMatching matching);
+wxWindowID ChoiceId(DitherMethod dither);
 
 constexpr long kPreferencesStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL;
 
@@ -65,12 +75,6 @@ public:
 
     void OnJpegQualityUpdated(wxSpinEvent& event);
     void OnNumberEntered(wxCommandEvent& event);
-    void OnMatchRgbSelected(wxCommandEvent& event);
-    void OnMatchCieluvSelected(wxCommandEvent& event);
-    void OnDitherNoneSelected(wxCommandEvent& event);
-    void OnDitherFloydSteinbergSelected(wxCommandEvent& event);
-    void OnDitherStuckiSelected(wxCommandEvent& event);
-    void OnDitherOptimizedSelected(wxCommandEvent& event);
     void OnKeepExactClicked(wxCommandEvent& event);
     void OnDitherAmountUpdated(wxSpinEvent& event);
     void OnOkClick(wxCommandEvent& event);
@@ -78,12 +82,9 @@ public:
 
 private:
     wxSpinCtrl* qualitySpin = nullptr;
-    wxRadioButton* rgbButton = nullptr;
-    wxRadioButton* cieluvButton = nullptr;
-    wxRadioButton* noneButton = nullptr;
-    wxRadioButton* floydSteinbergButton = nullptr;
-    wxRadioButton* stuckiButton = nullptr;
-    wxRadioButton* optimizedButton = nullptr;
+    // The buttons of the modes, in the order of their tables.
+    std::vector<wxRadioButton*> matchButtons;
+    std::vector<wxRadioButton*> ditherButtons;
     wxCheckBox* keepExactBox = nullptr;
     wxSpinCtrl* amountSpin = nullptr;
 

@@ -10,6 +10,7 @@
 #include <wx/palette.h>
 
 #include "convert_fixture.h"
+#include "ops/reduce_settings.h"
 
 using namespace convert_test;
 
@@ -126,7 +127,7 @@ TEST_F(ConvertTest, StatsAndCompareGiveTheFiguresOfEachReduction)
     StatsLine(batch.out.substr(first + 12, second - first - 11));
     EXPECT_EQ(batch.out.substr(second + 1), "2 converted, 0 failed\n");
 
-    // --compare: after the other operations, the six reductions, each the
+    // --compare: after the other operations, every reduction, each the
     // picture --reduce makes with that --match and --dither, and the
     // figures --stats gives for it.
     const Outcome table = RunWithPalette({"--resize", "--compare", "photo.png", "cmp"});
@@ -135,9 +136,10 @@ TEST_F(ConvertTest, StatsAndCompareGiveTheFiguresOfEachReduction)
     std::string header;
     std::getline(lines, header);
     EXPECT_EQ(header.find("match dither"), 0u) << header;
-    for (const char* match : {"rgb", "luv"})
-        for (const char* dither : {"none", "floyd-steinberg", "stucki"})
+    for (size_t mi = 0; mi < kMatchingModeCount; ++mi)
+        for (size_t di = 0; di < kDitherModeCount; ++di)
         {
+            const std::string match = kMatchingModes[mi].name, dither = kDitherModes[di].name;
             const std::string name = std::string("cmp-") + match + "-" + dither + ".png";
             const Outcome single = RunWithPalette(
                 {"--resize", "--match", match, "--dither", dither, "--reduce", "--stats", "photo.png", "single.png"});
@@ -151,7 +153,7 @@ TEST_F(ConvertTest, StatsAndCompareGiveTheFiguresOfEachReduction)
                                   &f.entries, file),
                       7)
                 << line;
-            EXPECT_EQ(std::string(m) + " " + d + " " + file, std::string(match) + " " + dither + " " + name);
+            EXPECT_EQ(std::string(m) + " " + d + " " + file, match + " " + dither + " " + name);
             EXPECT_TRUE(f == StatsLine(single.out)) << line << "\n" << single.out;
         }
     std::string rest;

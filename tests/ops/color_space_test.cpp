@@ -248,4 +248,45 @@ TEST(ColorSpace, ApproximateLuvStaysWithinItsBound)
     EXPECT_GT(worst, 0.0); // it is an approximation: the test compares two different things
 }
 
+// CIE L*a*b* for D65: the usual values of the primaries, white and black,
+// and everywhere the formula with the library's cube root, nearly exactly.
+TEST(ColorSpace, RgbToLab)
+{
+    const struct
+    {
+        Rgb rgb;
+        double L, a, b;
+    } cases[] = {{{255, 255, 255}, 100, 0, 0},
+                 {{0, 0, 0}, 0, 0, 0},
+                 {{255, 0, 0}, 53.2408, 80.0925, 67.2032},
+                 {{0, 255, 0}, 87.7347, -86.1827, 83.1793},
+                 {{0, 0, 255}, 32.2970, 79.1875, -107.8602},
+                 {{128, 128, 128}, 53.5850, 0, 0}};
+    for (const auto& c : cases)
+    {
+        LabColor lab;
+        RgbToLab(c.rgb.r, c.rgb.g, c.rgb.b, lab);
+        EXPECT_NEAR(lab.L, c.L, 2e-3) << c.rgb.r << "," << c.rgb.g << "," << c.rgb.b;
+        EXPECT_NEAR(lab.a, c.a, 2e-3) << c.rgb.r << "," << c.rgb.g << "," << c.rgb.b;
+        EXPECT_NEAR(lab.b, c.b, 2e-3) << c.rgb.r << "," << c.rgb.g << "," << c.rgb.b;
+    }
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const double white[3] = {0.4124564 + 0.3575761 + 0.1804375, 0.2126729 + 0.7151522 + 0.072175,
+                             0.0193339 + 0.119192 + 0.9503041};
+    auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : t * 841.0 / 108 + 4.0 / 29; };
+    for (int k = 0; k < 100000; ++k)
+    {
+        const int r = byte(random), g = byte(random), b = k < 256 ? r : byte(random);
+        XyzColor xyz;
+        RgbToXyz(r, g, b, xyz);
+        LabColor lab;
+        XyzToLab(xyz, lab);
+        const double fx = f(xyz.X / white[0]), fy = f(xyz.Y / white[1]), fz = f(xyz.Z / white[2]);
+        ASSERT_NEAR(lab.L, 116 * fy - 16, 5e-8) << r << "," << g << "," << b;
+        ASSERT_NEAR(lab.a, 500 * (fx - fy), 5e-8) << r << "," << g << "," << b;
+        ASSERT_NEAR(lab.b, 200 * (fy - fz), 5e-8) << r << "," << g << "," << b;
+    }
+}
+
 } // namespace

@@ -164,7 +164,7 @@ TEST(ReductionFigures, EverySettingReducesAsTheCommandAndMeasuresItsResult)
     const wxImage picture = Gradient(kStandardWidth, kStandardHeight);
     CommandContext context;
     context.palette = &palette;
-    ASSERT_EQ(kReductionSettingCount, 6u);
+    ASSERT_EQ(kReductionSettingCount, kMatchingModeCount * kDitherModeCount);
     std::set<std::pair<int, int>> settings;
     for (size_t i = 0; i < kReductionSettingCount; ++i)
     {
@@ -185,7 +185,7 @@ TEST(ReductionFigures, EverySettingReducesAsTheCommandAndMeasuresItsResult)
         ExpectNear(compared.figures, PlainFigures(picture, expected.picture, wxRect(20, 10, 120, 60), wxPoint(20, 10)));
         EXPECT_GT(compared.figures.meanError, 0);
     }
-    EXPECT_EQ(settings.size(), 6u);
+    EXPECT_EQ(settings.size(), kReductionSettingCount); // each pair once
 
     // Nothing to reduce inside margins left over from an undone picture.
     const ComparedReduction none = ReduceAndMeasure(Gradient(30, 20), 20, 10, context, kReductionSettings[0]);

@@ -189,7 +189,7 @@ TEST(PreferencesDialog, IsCreatedWithItsControlsAndDefaults)
         {ID_DITHER_FLOYD_STEINBERG, "Floyd-Steinberg", "Use Floyd-Steinberg error diffusion for color dithering"},
         {ID_DITHER_STUCKI, "Stucki", "Use Stucki error diffusion for color dithering"},
         {ID_DITHER_OPTIMIZED, "Optimized",
-         "Search for the colors that look nearest from a distance, starting from Floyd-Steinberg (slower)"},
+         "Search for the colors that look nearest from a distance, starting from Fine (slower)"},
         {ID_DITHER_AMOUNT, nullptr,
          "How much of each pixel's color error the diffusion passes on (0 = none, 100 = all)"},
         {ID_KEEP_EXACT, "Keep exact colors",

@@ -1,0 +1,117 @@
+// The reductions that work in linear light: "fine" error diffusion, which
+// passes every pixel's whole error on, and "ordered" dithering, which mixes
+// palette colours in a fixed 8 x 8 pattern. Both choose each palette entry
+// through a PaletteGrid, for the 24-bit colour nearest (in sRGB) to the
+// linear colour they aim at; the error they pass on or mix with is that of
+// the linear colour itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ops/nearest_color.h"
+
+// Linear light of the 8-bit sRGB components, and the way back.
+class LinearLight
+{
+public:
+    static const LinearLight& Get();
+    float Linear(unsigned char c) const { return linear[c]; }
+    // The component whose sRGB value (k / 255) is nearest to the sRGB value
+    // of v, for 0 <= v <= 1: the number of the midpoints between
+    // neighbouring components, taken to linear light, that are at most v.
+    PICTORN_ALWAYS_INLINE unsigned char Encode(float v) const
+    {
+        // A step holds at most one midpoint (they are more than 1 / 4000
+        // apart), so one comparison is left; midpoint[256] is above 1.
+        const int k = start[static_cast<int>(v * kSteps)];
+        return static_cast<unsigned char>(k + (v >= midpoint[k + 1]));
+    }
+    // midpoint[k], 1 <= k <= 255: the linear light of sRGB (k - 0.5) / 255.
+    float Midpoint(int k) const { return midpoint[k]; }
+
+private:
+    LinearLight();
+    static constexpr int kSteps = 65536;
+    float linear[256];
+    float midpoint[257];
+    unsigned char start[kSteps + 1]; // the count for v = step / kSteps
+};
+
+inline float ClampUnit(float v)
+{
+    return v < 0 ? 0.0f : v > 1 ? 1.0f : v;
+}
+
+// Whether a colour is one of the free entries', in the bit set of every
+// 24-bit colour that the reduction builds for keeping exact colours.
+inline bool IsExactColour(const uint64_t* exact, const unsigned char* c)
+{
+    const uint32_t key = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+    return exact[key >> 6] >> (key & 63) & 1;
+}
+
+// What both reductions work on: the inner rectangle of the picture (w x h
+// pixels, rows sourceStride bytes apart), the result's w x h pixels, the
+// free entries' colours and the options.
+struct LinearReduction
+{
+    const unsigned char* source;
+    size_t sourceStride;
+    int w, h;
+    unsigned char* out;
+    const unsigned char* entries; // count entries of 3 bytes
+    int count;
+    const uint64_t* exact; // null unless exact colours are kept
+    int amount;            // 1-100 percent of each error passed on
+};
+
+// The weights of fine diffusion, in sixteenths of the error: the next pixel
+// of the row, and below, the pixels behind, under and ahead of it. On a row
+// taken from right to left, ahead and behind swap sides.
+struct FineKernel
+{
+    float ahead, belowBehind, below, belowAhead;
+};
+constexpr FineKernel kFineKernel{7.0f / 16, 3.0f / 16, 5.0f / 16, 1.0f / 16};
+
+// Error diffusion that loses nothing: rows alternate direction (even rows
+// left to right), each pixel's linear colour plus the error it was given,
+// clamped to 0-1, is matched, and its error against the entry's linear
+// colour is scaled by the amount and shared out by kFineKernel in single
+// precision; only what would fall outside the picture is lost.
+//
+// Each pixel waits for the one before it, and since a row starts where the
+// row above ended, no row can start before the one above is done. So a
+// large picture is cut into bands of kFineBandRows rows, each diffused on
+// its own (no error crosses from one band to the next): a thread takes
+// kFineBandsTogether bands at a time and works on them side by side, which
+// gives the processor independent chains to overlap. The bands depend on
+// the picture's size only, so the result is the same on any number of
+// threads.
+constexpr int kFineBandRows = 128;
+constexpr int kFineBandsTogether = 4;
+// Bands first to first + count - 1 of bandRows rows each (the last one as
+// many as are left), side by side, on the calling thread.
+void DiffuseFineBands(const LinearReduction& reduction, PaletteGrid& grid, int bandRows, int first, int count);
+
+// The 8 x 8 Bayer matrix: the rank, 0-63, of each place of the pattern.
+extern const unsigned char kBayer8[8][8];
+
+// Ordered dithering: for each pixel on its own, a plan of 64 entries is
+// made by matching its linear colour plus the error of the entries chosen
+// so far (scaled by the amount, clamped to 0-1), which brings their mean to
+// the colour; the plan is ordered by the entries' luminance (ties by
+// index), and the pixel takes the entry whose rank is the Bayer matrix's at
+// its place. Any order of pixels, any thread, gives the same result.
+class OrderedDither
+{
+public:
+    explicit OrderedDither(const LinearReduction& reduction);
+    void Pixel(PaletteGrid& grid, int y, int x) const;
+
+private:
+    LinearReduction r;
+    float linear[256][3]; // the entries in linear light
+    float luminance[256];
+};
