@@ -18,7 +18,7 @@
 #include <wx/mstream.h>
 #include <wx/palette.h>
 
-#include "lbm/ilbm_reader.h"
+#include "iff/ilbm_reader.h"
 #include "lbm/lbm_handler.h"
 
 namespace {

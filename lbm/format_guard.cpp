@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "lbm/ilbm_reader.h"
+#include "iff/ilbm_reader.h"
 
 namespace format_guard {
 

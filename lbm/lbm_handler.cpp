@@ -11,7 +11,7 @@
 #include <wx/log.h>
 #include <wx/stream.h>
 
-#include "lbm/ilbm_reader.h"
+#include "iff/ilbm_reader.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(LBMHandler, wxImageHandler);
 

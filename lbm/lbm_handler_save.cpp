@@ -9,7 +9,7 @@
 #include <wx/palette.h>
 #include <wx/stream.h>
 
-#include "lbm/ilbm_writer.h"
+#include "iff/ilbm_writer.h"
 #include "lbm/lbm_handler.h"
 
 namespace {

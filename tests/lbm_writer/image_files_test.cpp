@@ -21,7 +21,7 @@
 #include <wx/image.h>
 
 #include "temp_dir.h"
-#include "lbm/ilbm_writer.h"
+#include "iff/ilbm_writer.h"
 #include "lbm/image_files.h"
 #include "test_support.h"
 

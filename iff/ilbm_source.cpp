@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "lbm/ilbm_decoder.h"
+#include "iff/ilbm_decoder.h"
 
 namespace lbm {
 

@@ -1,4 +1,4 @@
-#include "lbm/color_table.h"
+#include "iff/color_table.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,11 +1,11 @@
-#include "lbm/ilbm_writer.h"
+#include "iff/ilbm_writer.h"
 
 #include <algorithm>
 #include <memory>
 #include <cstdio>
 #include <new>
 
-#include "lbm/ilbm_reader.h"
+#include "iff/ilbm_reader.h"
 
 namespace lbm_writer {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "lbm/ilbm_decoder.h"
+#include "iff/ilbm_decoder.h"
 
 namespace lbm {
 

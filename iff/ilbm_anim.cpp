@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "lbm/ilbm_decoder.h"
+#include "iff/ilbm_decoder.h"
 
 namespace lbm {
 

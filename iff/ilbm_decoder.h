@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "lbm/ilbm_reader.h"
+#include "iff/ilbm_reader.h"
 
 namespace lbm {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "lbm/ilbm_decoder.h"
+#include "iff/ilbm_decoder.h"
 
 namespace lbm {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lbm/color_table.h"
+#include "iff/color_table.h"
 
 namespace lbm_writer {
 
