@@ -22,10 +22,10 @@
 
 #include <jpeglib.h>
 
-#include "lbm/format_guard.h"
+#include "formats/format_guard.h"
 #include "lbm/held_log.h"
 #include "lbm/lbm_handler.h"
-#include "lbm/orientation.h"
+#include "formats/orientation.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <wx/mstream.h>
 
 #include "lbm/handlers.h"
-#include "lbm/orientation.h"
+#include "formats/orientation.h"
 #include "test_support.h"
 
 namespace {

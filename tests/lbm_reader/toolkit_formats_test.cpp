@@ -15,7 +15,7 @@
 #include <wx/palette.h>
 #include <wx/xpmdecod.h>
 
-#include "lbm/format_guard.h"
+#include "formats/format_guard.h"
 #include "lbm/handlers.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "lbm/format_guard.h"
+#include "formats/format_guard.h"
 
 #include <algorithm>
 #include <cstdio>

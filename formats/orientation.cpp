@@ -1,4 +1,4 @@
-#include "lbm/orientation.h"
+#include "formats/orientation.h"
 
 namespace {
 
