@@ -54,18 +54,3 @@ int ExifOrientation(const uint8_t* segment, size_t size)
     }
     return 1;
 }
-
-wxImage UprightPicture(const wxImage& picture, int orientation)
-{
-    switch (orientation)
-    {
-    case 2: return picture.Mirror(true);
-    case 3: return picture.Rotate180();
-    case 4: return picture.Mirror(false);
-    case 5: return picture.Rotate90(true).Mirror(true);
-    case 6: return picture.Rotate90(true);
-    case 7: return picture.Rotate90(true).Mirror(false);
-    case 8: return picture.Rotate90(false);
-    default: return picture;
-    }
-}

@@ -31,6 +31,25 @@ namespace {
 
 using format_guard::Format;
 
+// The picture as it is meant to be seen, for a stored orientation:
+// 1 as it is, 2 mirrored left to right, 3 turned half round, 4 mirrored top
+// to bottom, 5 mirrored along its main diagonal, 6 turned clockwise, 7
+// mirrored along its other diagonal, 8 turned counterclockwise.
+wxImage UprightPicture(const wxImage& picture, int orientation)
+{
+    switch (orientation)
+    {
+    case 2: return picture.Mirror(true);
+    case 3: return picture.Rotate180();
+    case 4: return picture.Mirror(false);
+    case 5: return picture.Rotate90(true).Mirror(true);
+    case 6: return picture.Rotate90(true);
+    case 7: return picture.Rotate90(true).Mirror(false);
+    case 8: return picture.Rotate90(false);
+    default: return picture;
+    }
+}
+
 // A picture of the largest size the program holds, stored raw at 32 bits
 // per pixel, with room for its headers; a larger file is not a picture the
 // program could show.
