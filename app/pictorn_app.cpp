@@ -19,7 +19,7 @@
 #endif
 
 #include "app/main_frame.h"
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 
 wxIMPLEMENT_CLASS(PictornApp, wxApp);
 

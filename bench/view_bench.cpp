@@ -16,7 +16,7 @@
 
 #include "app/main_frame.h"
 #include "app/pictorn_app.h"
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 
 wxIMPLEMENT_APP_NO_MAIN(PictornApp);
 

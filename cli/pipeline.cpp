@@ -9,9 +9,9 @@
 #include <wx/wfstream.h>
 
 #include "cli/report.h"
-#include "lbm/handlers.h"
-#include "lbm/image_files.h"
-#include "lbm/lbm_handler.h"
+#include "picture_files/handlers.h"
+#include "picture_files/image_files.h"
+#include "picture_files/lbm_handler.h"
 #include "ops/regular_file.h"
 #include "ops/adjust.h"
 #include "ops/game_folder.h"

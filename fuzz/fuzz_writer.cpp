@@ -19,7 +19,7 @@
 #include <wx/palette.h>
 
 #include "iff/ilbm_reader.h"
-#include "lbm/lbm_handler.h"
+#include "picture_files/lbm_handler.h"
 
 namespace {
 

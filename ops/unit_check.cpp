@@ -6,7 +6,7 @@
 #include <wx/filename.h>
 #include <wx/wfstream.h>
 
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 #include "ops/adjust.h"
 #include "ops/regular_file.h"
 #include "ops/unit_size.h"

@@ -24,8 +24,8 @@
 #include "app/main_frame.h"
 #include "app/pictorn_app.h"
 #include "icons/images.h"
-#include "lbm/handlers.h"
-#include "lbm/lbm_handler.h"
+#include "picture_files/handlers.h"
+#include "picture_files/lbm_handler.h"
 #include "main_frame_fixture.h"
 #include "test_support.h"
 

@@ -19,7 +19,7 @@
 
 #include "app/main_frame.h"
 #include "app/palette_panel.h"
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 #include "main_frame_fixture.h"
 #include "ops/palette_export.h"
 

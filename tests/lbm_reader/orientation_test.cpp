@@ -12,7 +12,7 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 #include "formats/orientation.h"
 #include "test_support.h"
 

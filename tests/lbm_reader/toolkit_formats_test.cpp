@@ -16,7 +16,7 @@
 #include <wx/xpmdecod.h>
 
 #include "formats/format_guard.h"
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 #include "test_support.h"
 
 namespace {

@@ -22,7 +22,7 @@
 
 #include "temp_dir.h"
 #include "iff/ilbm_writer.h"
-#include "lbm/image_files.h"
+#include "picture_files/image_files.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

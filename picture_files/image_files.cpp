@@ -1,4 +1,4 @@
-#include "lbm/image_files.h"
+#include "picture_files/image_files.h"
 
 #include <atomic>
 #include <cerrno>
@@ -25,7 +25,7 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
-#include "lbm/held_log.h"
+#include "picture_files/held_log.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <wx/stream.h>
 
 #include "iff/ilbm_writer.h"
-#include "lbm/lbm_handler.h"
+#include "picture_files/lbm_handler.h"
 
 namespace {
 

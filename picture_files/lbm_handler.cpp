@@ -1,4 +1,4 @@
-#include "lbm/lbm_handler.h"
+#include "picture_files/lbm_handler.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -23,8 +23,8 @@
 #include <jpeglib.h>
 
 #include "formats/format_guard.h"
-#include "lbm/held_log.h"
-#include "lbm/lbm_handler.h"
+#include "picture_files/held_log.h"
+#include "picture_files/lbm_handler.h"
 #include "formats/orientation.h"
 
 namespace {
