@@ -14,7 +14,7 @@
 
 #include "app/command_bar.h"
 #include "app/file_kinds.h"
-#include "app/game.h"
+#include "game/game.h"
 #include "app/ids.h"
 #include "app/palette_panel.h"
 #include "app/picture_state.h"

@@ -9,7 +9,7 @@
 #include <wx/filename.h>
 
 #include "cli/report.h"
-#include "ops/palette_export.h"
+#include "game/palette_export.h"
 #include "prefs/settings.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "cli/pipeline.h"
 #include "cli/report.h"
-#include "ops/palette_export.h"
-#include "ops/unit_check.h"
+#include "game/palette_export.h"
+#include "game/unit_check.h"
 
 int RunCheckUnit(const Options& options)
 {

@@ -12,9 +12,9 @@
 #include "picture_files/handlers.h"
 #include "picture_files/image_files.h"
 #include "picture_files/lbm_handler.h"
-#include "ops/regular_file.h"
+#include "game/regular_file.h"
 #include "ops/adjust.h"
-#include "ops/game_folder.h"
+#include "game/game_folder.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <wx/convauto.h>
 #include <wx/log.h>
 
-#include "ops/game_folder.h"
-#include "ops/regular_file.h"
+#include "game/game_folder.h"
+#include "game/regular_file.h"
 
 namespace {
 

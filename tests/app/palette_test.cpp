@@ -21,7 +21,7 @@
 #include "app/palette_panel.h"
 #include "picture_files/handlers.h"
 #include "main_frame_fixture.h"
-#include "ops/palette_export.h"
+#include "game/palette_export.h"
 
 // After the dialogs' declarations, so that the specialisation below sees them.
 #include <wx/testing.h>

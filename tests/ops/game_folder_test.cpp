@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "ops/game_folder.h"
-#include "ops/wine_registry.h"
+#include "game/game_folder.h"
+#include "game/wine_registry.h"
 #include "temp_dir.h"
 #include "test_support.h"
 
@@ -293,7 +293,7 @@ TEST_F(WinePrefixTest, EnvironmentChoosesTheFolderOrThePrefix)
 #include <cstring>
 #include <string>
 
-#include "ops/game_folder.h"
+#include "game/game_folder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ops/wine_registry.h"
+#include "game/wine_registry.h"
 
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ops/regular_file.h"
+#include "game/regular_file.h"
 
 #ifndef __WXMSW__
 #include <dirent.h>

@@ -1,4 +1,4 @@
-#include "ops/unit_check.h"
+#include "game/unit_check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "picture_files/handlers.h"
 #include "ops/adjust.h"
-#include "ops/regular_file.h"
+#include "game/regular_file.h"
 #include "ops/unit_size.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ops/game_folder.h"
+#include "game/game_folder.h"
 
 #include <wx/utils.h>
 
@@ -11,7 +11,7 @@
 
 #include <wx/log.h>
 
-#include "ops/wine_registry.h"
+#include "game/wine_registry.h"
 #endif
 
 const char* const kDefaultGameFolder = "C:\\Velmora\\Warbrace";

@@ -1,4 +1,4 @@
-#include "ops/regular_file.h"
+#include "game/regular_file.h"
 
 #include <cerrno>
 #include <string>

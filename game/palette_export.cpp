@@ -1,4 +1,4 @@
-#include "ops/palette_export.h"
+#include "game/palette_export.h"
 
 #include <cstring>
 

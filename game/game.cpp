@@ -1,4 +1,4 @@
-#include "app/game.h"
+#include "game/game.h"
 
 #include <memory>
 
@@ -8,7 +8,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
-#include "ops/game_folder.h"
+#include "game/game_folder.h"
 
 namespace {
 
