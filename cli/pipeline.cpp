@@ -15,6 +15,7 @@
 #include "game/regular_file.h"
 #include "ops/adjust.h"
 #include "game/game_folder.h"
+#include "game/palette_file.h"
 
 namespace {
 

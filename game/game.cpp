@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+
 #include <memory>
 
 #include <wx/config.h>
@@ -9,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "game/game_folder.h"
+#include "game/palette_file.h"
 
 namespace {
 
