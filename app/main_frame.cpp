@@ -31,7 +31,7 @@
 #include "game/unit_check.h"
 #include "ops/reduce.h"
 #include "prefs/preferences.h"
-#include "prefs/settings.h"
+#include "ops/reduce_settings.h"
 
 namespace {
 

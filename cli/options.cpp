@@ -10,7 +10,8 @@
 
 #include "cli/report.h"
 #include "game/palette_export.h"
-#include "prefs/settings.h"
+#include "ops/reduce_settings.h"
+#include "picture_files/image_files.h"
 
 namespace {
 

@@ -9,6 +9,12 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+// The JPEG quality a picture is saved with: the Preferences dialog edits it,
+// the converter's --quality sets it.
+constexpr int kDefaultJpegQuality = 85;
+constexpr int kMinJpegQuality = 0;
+constexpr int kMaxJpegQuality = 100;
+
 // Writes the picture to a temporary file beside the target, flushes it to
 // disk and renames it over the target only when everything succeeded. On
 // failure the target is left exactly as it was and no temporary file remains.

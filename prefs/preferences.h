@@ -5,7 +5,8 @@
 #include <wx/dialog.h>
 #include <wx/intl.h>
 
-#include "prefs/settings.h"
+#include "ops/reduce_settings.h"
+#include "picture_files/image_files.h"
 
 class wxCheckBox;
 class wxRadioButton;
