@@ -611,47 +611,44 @@ void Pictorn::LoadPicture(const wxString& path, int frame)
 {
     ShowStatus(wxString());
     const wxString fileName = wxFileName(path).GetFullName();
-    if (!wxFileExists(path))
-    {
-        if (wxDirExists(path))
-            Tell(wxString::Format("Cannot open %s: it is a folder", path));
-        else if (wxFileName::Exists(path, wxFILE_EXISTS_ANY))
-            Tell(wxString::Format("Cannot open %s: it is not a regular file", path));
-        else
-            ShowStatus(path + " not found");
-        return;
-    }
-    // Load into a picture of its own, so that a failed load leaves the
+    // Loaded into a picture of its own, so that a failed load leaves the
     // current picture, view and history as they were.
-    if (frame < 0)
-    {
-        const int frames = CountPictureFrames(path);
-        if (frames > 1)
-        {
-            wxNumberEntryDialog question(
-                this, wxString::Format("%s is an animation of %d frames.", wxFileName(path).GetFullName(), frames),
-                "Open frame:", "Open animation", 1, 1, frames);
-            if (question.ShowModal() != wxID_OK)
-                return;
-            frame = static_cast<int>(question.GetValue()) - 1;
-        }
-    }
-    wxImage loaded;
-    PictureLoad load;
-    if (!WithinMemory("open the picture", [&] { return load = LoadPictureFile(path, loaded, frame), true; }))
+    OpenedPicture opened;
+    if (!WithinMemory("open the picture", [&] { return opened = OpenPicture(path, frame), true; }))
         return;
+    if (frame < 0 && opened.frames > 1)
+    {
+        wxNumberEntryDialog question(this, wxString::Format("%s is an animation of %d frames.", fileName, opened.frames),
+                                     "Open frame:", "Open animation", 1, 1, opened.frames);
+        if (question.ShowModal() != wxID_OK)
+            return;
+        frame = static_cast<int>(question.GetValue()) - 1;
+        if (frame > 0 && !WithinMemory("open the picture", [&] { return opened = OpenPicture(path, frame), true; }))
+            return;
+    }
     // The reader's own words, as pictorn-convert gives them; the picture
     // shown stays.
-    if (!load.ok)
+    switch (opened.problem)
     {
-        Tell(wxString::Format("Cannot open %s: %s", path, load.reason));
+    case OpenProblem::None: break;
+    case OpenProblem::NotFound: ShowStatus(path + " not found"); return;
+    case OpenProblem::Folder: Tell(wxString::Format("Cannot open %s: it is a folder", path)); return;
+    case OpenProblem::NotRegular: Tell(wxString::Format("Cannot open %s: it is not a regular file", path)); return;
+    case OpenProblem::CannotOpen: Tell(wxString::Format("Cannot open %s: cannot open the file", path)); return;
+    case OpenProblem::UnknownFormat:
+        Tell(wxString::Format("Cannot open %s: not a picture format I can read", path));
         return;
+    case OpenProblem::NoSuchFrame:
+        Tell(wxString::Format("Cannot open %s: there is no frame %d", path, frame + 1));
+        return;
+    case OpenProblem::Unreadable: Tell(wxString::Format("Cannot open %s: %s", path, opened.reason)); return;
     }
+    const wxImage loaded = opened.picture;
     state.Load(loaded);
     view->OpenPicture(loaded);
     palettePanel->SetPicture(loaded);
 
-    NameThePicture(path, load.type);
+    NameThePicture(path, opened.kind);
     fileOnDisk = path;
     SetStatusText(wxString::Format("Size: %d x %d", loaded.GetWidth(), loaded.GetHeight()), 1);
     ShowZoom();
@@ -663,10 +660,10 @@ void Pictorn::LoadPicture(const wxString& path, int frame)
     commandBar.EnableTool(ID_TOOL_RESIZE, !IsStandardSize(loaded));
 
     // A damaged file opens as far as it could be read, and says so.
-    if (!load.reason.empty())
+    if (!opened.damage.empty())
         Tell(wxString::Format("%s is damaged: %s.\nIt opened as far as it could be read; the part after the damage "
                               "is missing and shows as plain gray or black.",
-                              fileName, load.reason));
+                              fileName, opened.damage));
 }
 
 void Pictorn::NameThePicture(const wxString& path, wxBitmapType type)

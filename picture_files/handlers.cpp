@@ -429,45 +429,48 @@ PictureLoad LoadPicture(wxInputStream& stream, wxBitmapType type, wxImage& pictu
     return load;
 }
 
-PictureLoad LoadPictureFile(const wxString& path, wxImage& picture, int index)
+OpenedPicture OpenPicture(const wxString& path, int frame)
 {
-    PictureLoad load;
-    std::unique_ptr<wxFileInputStream> opened;
+    OpenedPicture opened;
+    auto fail = [&](OpenProblem problem) {
+        opened.problem = problem;
+        return opened;
+    };
+    if (!wxFileName::FileExists(path))
+    {
+        if (wxFileName::DirExists(path))
+            return fail(OpenProblem::Folder);
+        return fail(wxFileName::Exists(path, wxFILE_EXISTS_ANY) ? OpenProblem::NotRegular : OpenProblem::NotFound);
+    }
+    std::unique_ptr<wxFileInputStream> file;
     {
         wxLogNull quiet; // the toolkit's own words name no file
-        opened = std::make_unique<wxFileInputStream>(path);
+        file = std::make_unique<wxFileInputStream>(path);
     }
-    wxFileInputStream& file = *opened;
-    if (!file.IsOk())
+    if (!file->IsOk())
+        return fail(OpenProblem::CannotOpen);
+    // Some readers (BMP) read a few bytes at a time: unbuffered, a large
+    // picture would take a system call per pixel.
+    wxBufferedInputStream stream(*file);
+    opened.kind = FindPictureType(stream);
+    if (opened.kind == wxBITMAP_TYPE_INVALID)
+        return fail(OpenProblem::UnknownFormat);
     {
-        load.reason = "cannot open the file";
-        return load;
+        wxLogNull quiet; // a file that cannot be read is told about by its load
+        const bool count = frame >= 0 || opened.kind == wxBITMAP_TYPE_IFF;
+        opened.frames = count ? wxImage::GetImageCount(stream, opened.kind) : 1;
     }
-    wxBufferedInputStream stream(file);
-    const wxBitmapType type = FindPictureType(stream);
-    if (type == wxBITMAP_TYPE_INVALID)
+    if (frame >= opened.frames)
+        return fail(OpenProblem::NoSuchFrame);
+    const PictureLoad load = LoadPicture(stream, opened.kind, opened.picture, frame);
+    if (!load.ok)
     {
-        load.reason = "not a picture format I can read";
-        return load;
+        opened.reason = load.reason;
+        return fail(OpenProblem::Unreadable);
     }
-    load = LoadPicture(stream, type, picture, index);
-    load.type = type;
-    return load;
-}
-
-int CountPictureFrames(const wxString& path)
-{
-    wxLogNull quiet; // a file that cannot be read is told about by its load
-    wxFileInputStream file(path);
-    if (!file.IsOk())
-        return 0;
-    wxBufferedInputStream stream(file);
-    // Only the program's own reader gives frames to choose from; the
-    // toolkit's readers open the first picture of a file.
-    wxImageHandler* reader = wxImage::FindHandler(wxBITMAP_TYPE_IFF);
-    if (!reader || !reader->CanRead(stream))
-        return 1;
-    return reader->GetImageCount(stream);
+    opened.damage = load.reason;
+    opened.warnings = load.warnings;
+    return opened;
 }
 
 void LimitToolkitPictures(uint64_t maxPixels)

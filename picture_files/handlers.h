@@ -52,14 +52,48 @@ struct PictureLoad
 // index chooses the frame of an animation, from 0 (-1: the first).
 PictureLoad LoadPicture(wxInputStream& stream, wxBitmapType type, wxImage& picture, int index = -1);
 
-// Loads the picture file at path, of whichever registered format reads it,
-// into picture (left as it was when the load fails). Nothing is logged: the
-// reason says why it failed ("not a picture format I can read" when no
-// reader knows it), or why the picture is incomplete.
-PictureLoad LoadPictureFile(const wxString& path, wxImage& picture, int index = -1);
-// How many frames the file holds that LoadPictureFile can choose between: an
-// animation's frames, 1 for any other picture, 0 when it cannot be read.
-int CountPictureFrames(const wxString& path);
+// Why a picture file did not open.
+enum class OpenProblem
+{
+    None,
+    NotFound,
+    Folder,
+    NotRegular,
+    CannotOpen,    // the file is there but cannot be read
+    UnknownFormat, // no reader knows it
+    NoSuchFrame,   // the frame asked for is past the last
+    Unreadable     // its reader failed: reason says why
+};
+
+// What opening a picture file came to, for the window and the converter
+// alike; each words the problem in its own way.
+struct OpenedPicture
+{
+    OpenProblem problem = OpenProblem::None;
+    wxImage picture; // whole, or as far as a damaged file could be read
+    // The format it was read as (also when its reader failed or the frame
+    // was not there); wxBITMAP_TYPE_INVALID when no reader knows it.
+    wxBitmapType kind = wxBITMAP_TYPE_INVALID;
+    // The frames to choose between: an animation's frames, 1 for any other
+    // picture. Only the program's own reader gives frames to choose from
+    // unasked; when a frame is asked for, the format's reader counts them
+    // (a TIFF file's pages, an icon file's pictures). 0 when not known.
+    int frames = 0;
+    // For Unreadable, the reader's reason (the error that made it fail).
+    wxString reason;
+    // Why an opened picture is incomplete (the file is damaged and the reader
+    // went on): the first error; empty for a clean load.
+    wxString damage;
+    // What else the reader of an opened picture warned of, each once.
+    std::vector<wxString> warnings;
+
+    bool Ok() const { return problem == OpenProblem::None; }
+};
+
+// Opens the picture file at path with whichever registered reader reads it.
+// frame chooses the frame of an animation, from 0 (-1: the first); a frame
+// past the last is not read. Nothing is logged.
+OpenedPicture OpenPicture(const wxString& path, int frame = -1);
 
 // Lowers the guard's bound below 2^26 pixels, so that the fuzzer explores
 // the decoders instead of filling large pictures.

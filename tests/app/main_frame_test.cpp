@@ -643,12 +643,12 @@ namespace {
 TEST_F(MainFrameTest, AnAnimationOpensTheFrameAskedFor)
 {
     const wxString anim = PICTORN_SOURCE_DIR "/fuzz/corpus/reader/anim.anim";
-    const int frames = CountPictureFrames(anim);
-    ASSERT_GT(frames, 2);
-    EXPECT_EQ(CountPictureFrames(PICTORN_SOURCE_DIR "/examples/warbrace/PIC/banner.png"), 1);
-    wxImage first, third;
-    ASSERT_TRUE(LoadPictureFile(anim, first, 0).ok);
-    ASSERT_TRUE(LoadPictureFile(anim, third, 2).ok);
+    const OpenedPicture opened = OpenPicture(anim);
+    ASSERT_GT(opened.frames, 2);
+    EXPECT_EQ(OpenPicture(PICTORN_SOURCE_DIR "/examples/warbrace/PIC/banner.png").frames, 1);
+    const wxImage first = OpenPicture(anim, 0).picture, third = OpenPicture(anim, 2).picture;
+    ASSERT_TRUE(first.IsOk());
+    ASSERT_TRUE(third.IsOk());
     ASSERT_FALSE(
         std::equal(first.GetData(), first.GetData() + first.GetWidth() * first.GetHeight() * 3, third.GetData()))
         << "the fixture's frames differ";
