@@ -12,6 +12,7 @@
 #include "app/ids.h"
 #include "icons/images.h"
 #include "ops/adjust.h"
+#include "ops/paint.h"
 
 wxDEFINE_EVENT(EVT_PICTURE_SELECTION, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
@@ -532,36 +533,7 @@ void PictureView::SetTool(Tool newTool)
 
 void PictureView::PaintLine(const wxPoint& a, const wxPoint& b)
 {
-    // Bresenham's line: every step moves to one of the eight neighbours.
-    const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    int error = dx + dy;
-    wxPoint p = a;
-    const wxRect inside(shown.GetSize());
-    unsigned char* data = shown.GetData();
-    for (;;)
-    {
-        if (inside.Contains(p))
-        {
-            unsigned char* at = data + (static_cast<size_t>(p.y) * shown.GetWidth() + p.x) * 3;
-            at[0] = drawingColour.Red();
-            at[1] = drawingColour.Green();
-            at[2] = drawingColour.Blue();
-        }
-        if (p == b)
-            break;
-        const int twice = 2 * error;
-        if (twice >= dy)
-        {
-            error += dy;
-            p.x += sx;
-        }
-        if (twice <= dx)
-        {
-            error += dx;
-            p.y += sy;
-        }
-    }
+    ::PaintLine(shown, a, b, drawingColour);
     // The reduced copies below 100 percent are made again from the strokes.
     reduced.clear();
     const wxPoint topLeft = PictureToWindow(wxPoint(std::min(a.x, b.x), std::min(a.y, b.y)));
