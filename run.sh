@@ -12,7 +12,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPICTORN_TESTS=OFF -DPICTORN_BENCH=OFF >/dev/null
-cmake --build build -j2
+cmake --build build -j"$PICTORN_JOBS"
 
 # Without an installed game, try the sample game folder that comes with us.
 if [ -z "${PICTORN_GAME_FOLDER:-}" ] && [ -d examples/warbrace ]; then

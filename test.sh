@@ -27,12 +27,12 @@ run_ctest() {
 
 run_suite() {
     local dir="$1"; shift
-    echo "=== building $dir"
+    echo "=== $(date +%H:%M:%S) building $dir"
     cmake -S . -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j2
-    echo "=== unit tests ($dir)"
-    run_ctest ctest --test-dir "$dir" -L unit -j2
-    echo "=== GUI tests ($dir)"
+    cmake --build "$dir" -j"$PICTORN_JOBS"
+    echo "=== $(date +%H:%M:%S) unit tests ($dir)"
+    run_ctest ctest --test-dir "$dir" -L unit -j"$PICTORN_JOBS"
+    echo "=== $(date +%H:%M:%S) GUI tests ($dir)"
     # GTK and fontconfig keep allocations until exit, so the GUI tests run
     # without leak checking (set in their ctest entries).
     run_ctest xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" -L gui

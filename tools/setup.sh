@@ -2,6 +2,10 @@
 # Only what is missing is installed, so a machine that has everything does not
 # need the network.
 
+# Builds and test runs use every core this process may run on (nproc honours
+# the CPU affinity, so `taskset -c 0,1 ./test.sh` uses two).
+PICTORN_JOBS="${PICTORN_JOBS:-$(nproc)}"
+
 PICTORN_BUILD_PACKAGES="cmake g++ make libwxgtk3.2-dev libgtk-3-dev zlib1g-dev libjpeg-dev pkg-config zip"
 PICTORN_TEST_PACKAGES="libxtst-dev libgtest-dev libbenchmark-dev xvfb xauth ffmpeg imagemagick desktop-file-utils dpkg-dev"
 

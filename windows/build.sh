@@ -29,7 +29,7 @@ WINDOWS_BUILD_PACKAGES="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev binutils-m
 # shellcheck disable=SC2086
 pictorn_install_missing $WINDOWS_BUILD_PACKAGES
 
-jobs=2
+jobs=$PICTORN_JOBS
 source_dir="$PWD"
 build_dir="${PICTORN_WINDOWS_BUILD:-$source_dir/build-windows}"
 out_dir="${1:-$build_dir/out}"
@@ -173,11 +173,23 @@ build_deps() {
     log "libraries ready in $deps"
 }
 
+# Runs on one machine share the cache: one fills it under a lock while the
+# others wait, and a finished cache is never removed (only the remains of a
+# build that did not finish are, by the run that holds the lock).
 if [ ! -f "$deps/complete" ]; then
-    build_deps
-else
-    log "libraries from the cache $deps"
+    mkdir -p "$cache_root"
+    exec 9>"$cache_root/lock"
+    if ! flock -n 9; then
+        log "waiting for another build to finish filling $cache_root"
+        flock 9
+    fi
+    if [ ! -f "$deps/complete" ]; then
+        build_deps
+    fi
+    flock -u 9
+    exec 9>&-
 fi
+log "libraries from the cache $deps"
 [ $deps_only = 1 ] && exit 0
 
 log "building Pictorn"

@@ -84,8 +84,8 @@ run_unit() {
     log "unit tests under Wine"
     # windows/build.sh leaves the tests out of what it packs; build them here.
     cmake "$build_dir" -DPICTORN_TESTS=ON >/dev/null
-    cmake --build "$build_dir" -j2
-    if ctest --test-dir "$build_dir" -L unit -j2 --output-on-failure; then
+    cmake --build "$build_dir" -j"$PICTORN_JOBS"
+    if ctest --test-dir "$build_dir" -L unit -j"$PICTORN_JOBS" --output-on-failure; then
         pass "unit tests under Wine"
     else
         fail "unit tests under Wine"
@@ -95,10 +95,15 @@ run_unit() {
 # --- the same bytes as the Linux build ----------------------------------
 linux_convert=""
 build_linux_convert() {
-    local dir="$build_dir/linux"
-    log "building the Linux pictorn-convert to compare with"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTORN_TESTS=OFF -DPICTORN_BENCH=OFF >/dev/null
-    cmake --build "$dir" -j2 --target pictorn-convert >/dev/null
+    # ./test.sh's build has it already (CI runs it first): bring that one up
+    # to date rather than building the libraries a third time.
+    local dir="$source_dir/build-test"
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        dir="$build_dir/linux"
+        cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTORN_TESTS=OFF -DPICTORN_BENCH=OFF >/dev/null
+    fi
+    log "building the Linux pictorn-convert to compare with ($dir)"
+    cmake --build "$dir" -j"$PICTORN_JOBS" --target pictorn-convert >/dev/null
     linux_convert="$dir/pictorn-convert"
 }
 
@@ -144,39 +149,71 @@ conversions() {
     done
 }
 
+# One conversion with the Windows converter, started by Wine directly (no
+# batch file: cmd's own start-up under load once answered 9009, "cannot run
+# that command", for a line that passes alone). A start that Wine itself
+# reports as failed (its own "wine: ..." line, or "Application could not be
+# started") is tried again, at most twice, and counted; whatever the program
+# answers is never retried.
+#   convert_windows N OPTIONS INPUT OUTPUT   (OPTIONS with Windows paths)
+convert_windows() {
+    local n="$1" options="$2" input="$3" output="$4" try rc
+    for try in 1 2 3; do
+        # shellcheck disable=SC2086
+        wine "$windows_convert" $options "$input" "$output" >/dev/null 2>"$work/windows/$n.err" && rc=0 || rc=$?
+        if ! grep -qE '^(wine: |Application could not be started)' "$work/windows/$n.err"; then
+            echo "$rc" >"$work/windows/$n.rc"
+            return 0
+        fi
+        echo "$n: start failed (try $try): $(head -1 "$work/windows/$n.err")" >>"$work/launch-retries.txt"
+    done
+    echo "launcher" >"$work/windows/$n.rc"
+}
+
 run_convert() {
     build_linux_convert
-    local work="$build_dir/compare"
+    work="$build_dir/compare"
     rm -rf "$work"
     mkdir -p "$work/linux" "$work/windows"
-    local bat="$work/run.bat" script="$work/run.sh" n=0 options input ext
-    : >"$bat"
-    : >"$script"
+    : >"$work/list.txt"
+    : >"$work/launch-retries.txt"
+    local n=0 options input ext jobs_file="$work/jobs.txt"
+    : >"$jobs_file"
+    local game_win
+    game_win=$(winpath "$source_dir/examples/warbrace")
     while IFS='|' read -r options input ext; do
         n=$((n + 1))
-        printf '%q %s %q %q 2>/dev/null; echo $? >%q\n' "$linux_convert" "$options" "$input" \
-            "$work/linux/$n.$ext" "$work/linux/$n.rc" >>"$script"
-        local winopts=${options//$source_dir\/examples\/warbrace/$(winpath "$source_dir/examples/warbrace")}
-        printf '%s %s %s %s 2>NUL\r\necho %%ERRORLEVEL%% > %s\r\n' "$(winpath "$build_dir/pictorn-convert.exe")" \
-            "$winopts" "$(winpath "$input")" "$(winpath "$work/windows/$n.$ext")" \
-            "$(winpath "$work/windows/$n.rc")" >>"$bat"
         echo "$n: $options $input $ext" >>"$work/list.txt"
+        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$n" "$options" "$input" "$ext" \
+            "${options//$source_dir\/examples\/warbrace/$game_win}" "$(winpath "$input")" >>"$jobs_file"
     done < <(conversions)
-    log "converting with both builds, side by side"
-    bash "$script" &
+    windows_convert=$(winpath "$build_dir/pictorn-convert.exe")
+    export -f convert_windows
+    export work windows_convert
+
+    log "converting with both builds, $PICTORN_JOBS at a time"
+    # shellcheck disable=SC2016
+    cut -f1-4 "$jobs_file" | while IFS=$'\t' read -r n options input ext; do
+        # shellcheck disable=SC2086
+        "$linux_convert" $options "$input" "$work/linux/$n.$ext" </dev/null 2>/dev/null && rc=0 || rc=$?
+        echo "$rc" >"$work/linux/$n.rc"
+    done &
     local linux_pid=$!
-    wine cmd /c "$(winpath "$bat")" >/dev/null 2>&1
-    wineserver -w
+    wineserver -p 60 2>/dev/null || true # one server for all the conversions, not one each
+    # shellcheck disable=SC2016
+    while IFS=$'\t' read -r n options input ext winopts wininput; do
+        printf '%s\0%s\0%s\0%s\0' "$n" "$winopts" "$wininput" "$(winpath "$work/windows/$n.$ext")"
+    done <"$jobs_file" | xargs -0 -n4 -P"$PICTORN_JOBS" bash -c 'convert_windows "$@"' _
     wait $linux_pid
 
     local differ=0 i
     for i in $(seq "$n"); do
         local rl rw
-        rl=$(tr -d ' \r' <"$work/linux/$i.rc")
-        rw=$(tr -d ' \r' <"$work/windows/$i.rc" 2>/dev/null || echo missing)
+        rl=$(cat "$work/linux/$i.rc")
+        rw=$(cat "$work/windows/$i.rc" 2>/dev/null || echo missing)
         local out_l out_w
         out_l=$(ls "$work/linux/$i".* | grep -v '\.rc$' || true)
-        out_w=$(ls "$work/windows/$i".* | grep -v '\.rc$' || true)
+        out_w=$(ls "$work/windows/$i".* | grep -v '\.\(rc\|err\)$' || true)
         if [ "$rl" != "$rw" ]; then
             echo "exit status $rl on Linux, $rw on Windows: $(sed -n "${i}p" "$work/list.txt")"
             differ=$((differ + 1))
@@ -187,10 +224,12 @@ run_convert() {
             fi
         fi
     done
-    local written
+    local written retries
     written=$(ls "$work/linux" | grep -vc '\.rc$' || true)
+    retries=$(wc -l <"$work/launch-retries.txt")
+    [ "$retries" -eq 0 ] || { echo "Wine failed to start the converter $retries times, each tried again:"; cat "$work/launch-retries.txt"; }
     if [ "$differ" -eq 0 ]; then
-        pass "pictorn-convert.exe: $n conversions ($written files written) byte for byte as on Linux"
+        pass "pictorn-convert.exe: $n conversions ($written files written) byte for byte as on Linux ($retries starts retried)"
     else
         fail "pictorn-convert.exe: $differ of $n conversions differ from Linux (see $work)"
     fi
