@@ -18,7 +18,7 @@
 #include <gtk/gtk.h>
 #endif
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "picture_files/handlers.h"
 
 wxIMPLEMENT_CLASS(PictornApp, wxApp);

@@ -14,7 +14,7 @@
 #include <wx/filename.h>
 #include <wx/init.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/pictorn_app.h"
 #include "picture_files/handlers.h"
 

@@ -6,7 +6,7 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/pictorn_app.h"
 #include "gui_test_support.h"
 

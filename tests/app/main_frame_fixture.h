@@ -17,7 +17,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/save_dialog.h"
 
 namespace pictorn_test {

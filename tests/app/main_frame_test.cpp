@@ -21,7 +21,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/pictorn_app.h"
 #include "icons/images.h"
 #include "picture_files/handlers.h"

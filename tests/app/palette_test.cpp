@@ -17,7 +17,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/palette_panel.h"
 #include "picture_files/handlers.h"
 #include "main_frame_fixture.h"

@@ -13,7 +13,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "main_frame_fixture.h"
 #include "ops/adjust.h"
 
