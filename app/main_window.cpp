@@ -104,7 +104,7 @@ constexpr long long kMaxCopyPixels = 1LL << 26;
 class FileDropTarget : public wxFileDropTarget
 {
 public:
-    explicit FileDropTarget(Pictorn* frame) : frame(frame) {}
+    explicit FileDropTarget(MainWindow* frame) : frame(frame) {}
 
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override
     {
@@ -116,7 +116,7 @@ public:
     }
 
 private:
-    Pictorn* frame;
+    MainWindow* frame;
 };
 
 #ifdef __WXGTK__
@@ -172,66 +172,66 @@ private:
 
 } // namespace
 
-wxIMPLEMENT_DYNAMIC_CLASS(Pictorn, wxFrame);
+wxIMPLEMENT_DYNAMIC_CLASS(MainWindow, wxFrame);
 
 // The picture commands are bound to their ids in CreateControls, from the
 // command table; Help is the application's.
 // clang-format off
-wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
-    EVT_MENU(wxID_OPEN, Pictorn::OnOpen)
-    EVT_MENU(ID_TOOL_OPEN, Pictorn::OnOpen)
-    EVT_MENU(wxID_SAVE, Pictorn::OnSave)
-    EVT_MENU(wxID_SAVEAS, Pictorn::OnSaveAs)
-    EVT_MENU(ID_TOOL_SAVE, Pictorn::OnSaveAs)
-    EVT_MENU(wxID_EXIT, Pictorn::OnExitCommand)
-    EVT_MENU(ID_MENU_UNDO, Pictorn::OnUndo)
-    EVT_MENU(ID_TOOL_UNDO, Pictorn::OnUndo)
-    EVT_MENU(ID_MENU_REDO, Pictorn::OnRedo)
-    EVT_MENU(ID_TOOL_REDO, Pictorn::OnRedo)
-    EVT_MENU(wxID_COPY, Pictorn::OnCopy)
-    EVT_MENU(ID_TOOL_COPY, Pictorn::OnCopy)
-    EVT_MENU(ID_MENU_PREFERENCES, Pictorn::OnPreferences)
-    EVT_MENU(ID_MENU_ZOOM_IN, Pictorn::OnZoomIn)
-    EVT_MENU(ID_TOOL_ZOOM_IN, Pictorn::OnZoomIn)
-    EVT_MENU(ID_MENU_ZOOM_OUT, Pictorn::OnZoomOut)
-    EVT_MENU(ID_TOOL_ZOOM_OUT, Pictorn::OnZoomOut)
-    EVT_MENU(ID_MENU_FIT_TO_WINDOW, Pictorn::OnFitToWindow)
-    EVT_MENU(ID_MENU_ACTUAL_SIZE, Pictorn::OnActualSize)
-    EVT_MENU(ID_MENU_PIXEL_GRID, Pictorn::OnPixelGrid)
-    EVT_MENU(ID_MENU_NOT_IN_PALETTE, Pictorn::OnNotInPalette)
-    EVT_MENU(ID_MENU_PALETTE_PANEL, Pictorn::OnPalettePanel)
-    EVT_MENU_RANGE(ID_MENU_TOOL_SELECT, ID_TOOL_PICKER, Pictorn::OnChooseTool)
-    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_STROKE, Pictorn::OnStroke)
-    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_PICK, Pictorn::OnPick)
-    EVT_MENU(ID_MENU_CHECK_UNIT, Pictorn::OnCheckUnit)
-    EVT_MENU(ID_MENU_EXPORT_PALETTE, Pictorn::OnExportPalette)
-    EVT_MENU(ID_MENU_RESERVED_ENTRIES, Pictorn::OnReservedEntries)
-    EVT_MENU(wxID_ABOUT, Pictorn::OnAbout)
-    EVT_MENU(ID_MENU_SELECT_ALL, Pictorn::OnSelectAll)
-    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_SELECTION, Pictorn::OnSelectionChanged)
-    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_POINTER, Pictorn::OnPointerMoved)
-    EVT_MENU(ID_MENU_GAME_FOLDER, Pictorn::OnChooseGameFolder)
-    EVT_MENU(ID_MENU_COMPARE_REDUCTIONS, Pictorn::OnCompareReductions)
-    EVT_MENU_RANGE(wxID_FILE1, wxID_FILE9, Pictorn::OnRecentFile)
-    EVT_CLOSE(Pictorn::OnCloseWindow)
+wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
+    EVT_MENU(wxID_OPEN, MainWindow::OnOpen)
+    EVT_MENU(ID_TOOL_OPEN, MainWindow::OnOpen)
+    EVT_MENU(wxID_SAVE, MainWindow::OnSave)
+    EVT_MENU(wxID_SAVEAS, MainWindow::OnSaveAs)
+    EVT_MENU(ID_TOOL_SAVE, MainWindow::OnSaveAs)
+    EVT_MENU(wxID_EXIT, MainWindow::OnExitCommand)
+    EVT_MENU(ID_MENU_UNDO, MainWindow::OnUndo)
+    EVT_MENU(ID_TOOL_UNDO, MainWindow::OnUndo)
+    EVT_MENU(ID_MENU_REDO, MainWindow::OnRedo)
+    EVT_MENU(ID_TOOL_REDO, MainWindow::OnRedo)
+    EVT_MENU(wxID_COPY, MainWindow::OnCopy)
+    EVT_MENU(ID_TOOL_COPY, MainWindow::OnCopy)
+    EVT_MENU(ID_MENU_PREFERENCES, MainWindow::OnPreferences)
+    EVT_MENU(ID_MENU_ZOOM_IN, MainWindow::OnZoomIn)
+    EVT_MENU(ID_TOOL_ZOOM_IN, MainWindow::OnZoomIn)
+    EVT_MENU(ID_MENU_ZOOM_OUT, MainWindow::OnZoomOut)
+    EVT_MENU(ID_TOOL_ZOOM_OUT, MainWindow::OnZoomOut)
+    EVT_MENU(ID_MENU_FIT_TO_WINDOW, MainWindow::OnFitToWindow)
+    EVT_MENU(ID_MENU_ACTUAL_SIZE, MainWindow::OnActualSize)
+    EVT_MENU(ID_MENU_PIXEL_GRID, MainWindow::OnPixelGrid)
+    EVT_MENU(ID_MENU_NOT_IN_PALETTE, MainWindow::OnNotInPalette)
+    EVT_MENU(ID_MENU_PALETTE_PANEL, MainWindow::OnPalettePanel)
+    EVT_MENU_RANGE(ID_MENU_TOOL_SELECT, ID_TOOL_PICKER, MainWindow::OnChooseTool)
+    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_STROKE, MainWindow::OnStroke)
+    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_PICK, MainWindow::OnPick)
+    EVT_MENU(ID_MENU_CHECK_UNIT, MainWindow::OnCheckUnit)
+    EVT_MENU(ID_MENU_EXPORT_PALETTE, MainWindow::OnExportPalette)
+    EVT_MENU(ID_MENU_RESERVED_ENTRIES, MainWindow::OnReservedEntries)
+    EVT_MENU(wxID_ABOUT, MainWindow::OnAbout)
+    EVT_MENU(ID_MENU_SELECT_ALL, MainWindow::OnSelectAll)
+    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_SELECTION, MainWindow::OnSelectionChanged)
+    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_POINTER, MainWindow::OnPointerMoved)
+    EVT_MENU(ID_MENU_GAME_FOLDER, MainWindow::OnChooseGameFolder)
+    EVT_MENU(ID_MENU_COMPARE_REDUCTIONS, MainWindow::OnCompareReductions)
+    EVT_MENU_RANGE(wxID_FILE1, wxID_FILE9, MainWindow::OnRecentFile)
+    EVT_CLOSE(MainWindow::OnCloseWindow)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-Pictorn::Pictorn()
+MainWindow::MainWindow()
 {
     Init();
 }
 
-Pictorn::Pictorn(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+MainWindow::MainWindow(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
                  long style)
 {
     Init();
     Create(parent, id, caption, pos, size, style);
 }
 
-Pictorn::~Pictorn() = default;
+MainWindow::~MainWindow() = default;
 
-void Pictorn::Init()
+void MainWindow::Init()
 {
     view = nullptr;
     palettePanel = nullptr;
@@ -244,7 +244,7 @@ void Pictorn::Init()
         pictureFolder = opened;
 }
 
-bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+bool MainWindow::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
                      long style)
 {
     wxFrame::Create(parent, id, caption, pos, size, style, "frame");
@@ -257,12 +257,12 @@ bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, c
     if (!game.Palette().IsOk())
     {
         TellNoPencil();
-        CallAfter(&Pictorn::ShowGameNotFound);
+        CallAfter(&MainWindow::ShowGameNotFound);
     }
     return true;
 }
 
-void Pictorn::CreateControls()
+void MainWindow::CreateControls()
 {
     fileHistory = std::make_unique<wxFileHistory>();
     commandBar.Build(this, *fileHistory);
@@ -277,13 +277,13 @@ void Pictorn::CreateControls()
     for (size_t i = 0; i < kPictureCommandCount; ++i)
     {
         const PictureCommand command = kPictureCommands[i].command;
-        Bind(wxEVT_MENU, &Pictorn::OnPictureCommand, this, CommandBar::MenuId(command));
-        Bind(wxEVT_MENU, &Pictorn::OnPictureCommand, this, CommandBar::ToolId(command));
+        Bind(wxEVT_MENU, &MainWindow::OnPictureCommand, this, CommandBar::MenuId(command));
+        Bind(wxEVT_MENU, &MainWindow::OnPictureCommand, this, CommandBar::ToolId(command));
     }
 
     view = new PictureView(this);
     view->SetHint("Open a picture with File > Open (Ctrl+O)");
-    view->Bind(wxEVT_MOUSEWHEEL, &Pictorn::OnViewWheel, this);
+    view->Bind(wxEVT_MOUSEWHEEL, &MainWindow::OnViewWheel, this);
 
     palettePanel = new PalettePanel(this);
     palettePanel->onPick = [this](int index) { SetDrawingEntry(index); };
@@ -311,7 +311,7 @@ void Pictorn::CreateControls()
 // ---------------------------------------------------------------------------
 // Picture state, undo and redo, view and zoom
 
-void Pictorn::ShowHistory()
+void MainWindow::ShowHistory()
 {
     commandBar.ShowHistory(state.UndoName(), state.RedoName());
     const int dropped = state.GetDroppedSteps();
@@ -322,7 +322,7 @@ void Pictorn::ShowHistory()
                                 : wxString::Format("History full: the %d oldest steps were dropped", dropped));
 }
 
-void Pictorn::FitStatusFields()
+void MainWindow::FitStatusFields()
 {
     // Field 0 carries paths and messages: it gets all the room the size and
     // zoom texts leave, which is most of a 480-pixel window.
@@ -338,7 +338,7 @@ void Pictorn::FitStatusFields()
     statusBar->SetStatusWidths(3, widths);
 }
 
-void Pictorn::ShowStatus(const wxString& text, const wxString& whole)
+void MainWindow::ShowStatus(const wxString& text, const wxString& whole)
 {
     SetStatusText(text, 0);
     const wxString tip = whole.empty() ? text : whole;
@@ -348,7 +348,7 @@ void Pictorn::ShowStatus(const wxString& text, const wxString& whole)
         statusBar->SetToolTip(tip);
 }
 
-void Pictorn::ShowZoom()
+void MainWindow::ShowZoom()
 {
     SetStatusText(wxString::Format("Zoom: %d%%", view->GetZoom()), 2);
     FitStatusFields();
@@ -358,19 +358,19 @@ void Pictorn::ShowZoom()
     GetMenuBar()->Enable(ID_MENU_ZOOM_OUT, view->CanZoomOut());
 }
 
-void Pictorn::OnUndo(wxCommandEvent&)
+void MainWindow::OnUndo(wxCommandEvent&)
 {
     if (state.Undo())
         FinishChange();
 }
 
-void Pictorn::OnRedo(wxCommandEvent&)
+void MainWindow::OnRedo(wxCommandEvent&)
 {
     if (state.Redo())
         FinishChange();
 }
 
-void Pictorn::RefreshDisplay()
+void MainWindow::RefreshDisplay()
 {
     const wxImage& picture = state.GetPicture();
     if (!picture.IsOk())
@@ -383,37 +383,37 @@ void Pictorn::RefreshDisplay()
     ShowZoom();
 }
 
-void Pictorn::OnZoomIn(wxCommandEvent&)
+void MainWindow::OnZoomIn(wxCommandEvent&)
 {
     if (view->ZoomIn())
         ShowZoom();
 }
 
-void Pictorn::OnZoomOut(wxCommandEvent&)
+void MainWindow::OnZoomOut(wxCommandEvent&)
 {
     if (view->ZoomOut())
         ShowZoom();
 }
 
-void Pictorn::OnFitToWindow(wxCommandEvent&)
+void MainWindow::OnFitToWindow(wxCommandEvent&)
 {
     if (view->SetZoom(view->FitZoom()))
         ShowZoom();
 }
 
-void Pictorn::OnActualSize(wxCommandEvent&)
+void MainWindow::OnActualSize(wxCommandEvent&)
 {
     if (view->SetZoom(100))
         ShowZoom();
 }
 
-void Pictorn::OnPixelGrid(wxCommandEvent&)
+void MainWindow::OnPixelGrid(wxCommandEvent&)
 {
     view->ShowGrid(GetMenuBar()->IsChecked(ID_MENU_PIXEL_GRID));
     SaveSettings();
 }
 
-void Pictorn::OnNotInPalette(wxCommandEvent&)
+void MainWindow::OnNotInPalette(wxCommandEvent&)
 {
     const bool on = GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE);
     view->ShowNotInPalette(on ? &game.Palette() : nullptr);
@@ -422,7 +422,7 @@ void Pictorn::OnNotInPalette(wxCommandEvent&)
     SaveSettings();
 }
 
-void Pictorn::OnViewWheel(wxMouseEvent& event)
+void MainWindow::OnViewWheel(wxMouseEvent& event)
 {
     // Ctrl with the wheel zooms, one step a notch, about the picture pixel
     // under the pointer; the plain wheel scrolls.
@@ -437,7 +437,7 @@ void Pictorn::OnViewWheel(wxMouseEvent& event)
         ShowZoom();
 }
 
-void Pictorn::FinishChange()
+void MainWindow::FinishChange()
 {
     RefreshDisplay();
     // After the readout, which would hide a word about a dropped step.
@@ -447,12 +447,12 @@ void Pictorn::FinishChange()
 // ---------------------------------------------------------------------------
 // Selection and the pixel readout
 
-void Pictorn::OnSelectAll(wxCommandEvent&)
+void MainWindow::OnSelectAll(wxCommandEvent&)
 {
     view->SelectAll();
 }
 
-void Pictorn::OnSelectionChanged(wxCommandEvent&)
+void MainWindow::OnSelectionChanged(wxCommandEvent&)
 {
     const bool selected = view->HasSelection();
     for (size_t i = 0; i < kPictureCommandCount; ++i)
@@ -470,7 +470,7 @@ void Pictorn::OnSelectionChanged(wxCommandEvent&)
                                     area.x, area.y));
 }
 
-void Pictorn::OnPointerMoved(wxCommandEvent&)
+void MainWindow::OnPointerMoved(wxCommandEvent&)
 {
     // While a selection is dragged the status bar shows the selection.
     if (view->IsSelecting())
@@ -505,7 +505,7 @@ void Pictorn::OnPointerMoved(wxCommandEvent&)
 // ---------------------------------------------------------------------------
 // Files
 
-bool Pictorn::AskDiscardChanges()
+bool MainWindow::AskDiscardChanges()
 {
     wxMessageDialog dialog(this, "Discard changes to current image?", "Pictorn",
                            wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
@@ -514,7 +514,7 @@ bool Pictorn::AskDiscardChanges()
 }
 
 template <class Step>
-bool Pictorn::WithinMemory(const char* what, Step&& step)
+bool MainWindow::WithinMemory(const char* what, Step&& step)
 {
     try
     {
@@ -527,17 +527,17 @@ bool Pictorn::WithinMemory(const char* what, Step&& step)
     }
 }
 
-void Pictorn::TellOutOfMemory(const char* what)
+void MainWindow::TellOutOfMemory(const char* what)
 {
     Tell(wxString::Format("There is not enough memory to %s.\nThe picture is as it was.", what));
 }
 
-void Pictorn::Tell(const wxString& message)
+void MainWindow::Tell(const wxString& message)
 {
     wxMessageBox(message, "Pictorn", wxOK | wxICON_ERROR, nullptr);
 }
 
-void Pictorn::OnOpen(wxCommandEvent&)
+void MainWindow::OnOpen(wxCommandEvent&)
 {
     if (state.IsModified() && !AskDiscardChanges())
         return;
@@ -560,7 +560,7 @@ void Pictorn::OnOpen(wxCommandEvent&)
     OpenChosenFile(dialog.GetPath(), dialog.GetFilterIndex());
 }
 
-void Pictorn::OpenChosenFile(const wxString& chosenPath, int filterIndex)
+void MainWindow::OpenChosenFile(const wxString& chosenPath, int filterIndex)
 {
     wxString path = chosenPath;
     pictureFolder = wxFileName(path).GetPath(wxPATH_GET_VOLUME);
@@ -571,14 +571,14 @@ void Pictorn::OpenChosenFile(const wxString& chosenPath, int filterIndex)
     LoadPicture(path);
 }
 
-void Pictorn::OpenFile(const wxString& path)
+void MainWindow::OpenFile(const wxString& path)
 {
     if (state.IsModified() && !AskDiscardChanges())
         return;
     OpenChosenFile(path, -1);
 }
 
-void Pictorn::OnRecentFile(wxCommandEvent& event)
+void MainWindow::OnRecentFile(wxCommandEvent& event)
 {
     const size_t index = static_cast<size_t>(event.GetId() - wxID_FILE1);
     if (index >= fileHistory->GetCount())
@@ -594,7 +594,7 @@ void Pictorn::OnRecentFile(wxCommandEvent& event)
     }
 }
 
-void Pictorn::SaveFileHistory()
+void MainWindow::SaveFileHistory()
 {
     if (wxConfigBase* config = wxConfigBase::Get())
     {
@@ -607,7 +607,7 @@ void Pictorn::SaveFileHistory()
     }
 }
 
-void Pictorn::LoadPicture(const wxString& path, int frame)
+void MainWindow::LoadPicture(const wxString& path, int frame)
 {
     ShowStatus(wxString());
     const wxString fileName = wxFileName(path).GetFullName();
@@ -666,7 +666,7 @@ void Pictorn::LoadPicture(const wxString& path, int frame)
                               fileName, opened.damage));
 }
 
-void Pictorn::NameThePicture(const wxString& path, wxBitmapType type)
+void MainWindow::NameThePicture(const wxString& path, wxBitmapType type)
 {
     picturePath = path;
     pictureType = type;
@@ -677,7 +677,7 @@ void Pictorn::NameThePicture(const wxString& path, wxBitmapType type)
     baseName = fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.');
 }
 
-void Pictorn::OnSave(wxCommandEvent& event)
+void MainWindow::OnSave(wxCommandEvent& event)
 {
     if (!state.HasPicture())
         return;
@@ -690,7 +690,7 @@ void Pictorn::OnSave(wxCommandEvent& event)
     SaveToFile(picturePath, *format);
 }
 
-void Pictorn::OnSaveAs(wxCommandEvent&)
+void MainWindow::OnSaveAs(wxCommandEvent&)
 {
     if (!state.HasPicture())
         return;
@@ -703,7 +703,7 @@ void Pictorn::OnSaveAs(wxCommandEvent&)
     SaveChosenFile(dialog.GetPath(), dialog.GetFilterIndex());
 }
 
-void Pictorn::SaveChosenFile(const wxString& chosenPath, int filterIndex)
+void MainWindow::SaveChosenFile(const wxString& chosenPath, int filterIndex)
 {
     if (!state.HasPicture())
         return;
@@ -721,7 +721,7 @@ void Pictorn::SaveChosenFile(const wxString& chosenPath, int filterIndex)
     SaveToFile(path, format);
 }
 
-bool Pictorn::SaveToFile(const wxString& path, const SaveFormat& format)
+bool MainWindow::SaveToFile(const wxString& path, const SaveFormat& format)
 {
     if (format.type == wxBITMAP_TYPE_IFF && !IsStandardSize(state.GetPicture()))
     {
@@ -765,14 +765,14 @@ bool Pictorn::SaveToFile(const wxString& path, const SaveFormat& format)
     return true;
 }
 
-void Pictorn::OnExitCommand(wxCommandEvent&)
+void MainWindow::OnExitCommand(wxCommandEvent&)
 {
     if (state.IsModified() && !AskDiscardChanges())
         return;
     CloseNow();
 }
 
-void Pictorn::OnCloseWindow(wxCloseEvent& event)
+void MainWindow::OnCloseWindow(wxCloseEvent& event)
 {
     // The close box must not throw away unsaved work without asking.
     if (event.CanVeto() && state.IsModified() && !AskDiscardChanges())
@@ -783,7 +783,7 @@ void Pictorn::OnCloseWindow(wxCloseEvent& event)
     CloseNow();
 }
 
-void Pictorn::CloseNow()
+void MainWindow::CloseNow()
 {
     SaveWindowPlace();
     Destroy();
@@ -792,7 +792,7 @@ void Pictorn::CloseNow()
 // ---------------------------------------------------------------------------
 // Remembered settings
 
-void Pictorn::LoadSettings()
+void MainWindow::LoadSettings()
 {
     wxConfigBase* config = wxConfigBase::Get();
     if (!config)
@@ -830,7 +830,7 @@ void Pictorn::LoadSettings()
     ShowPalettePanel(panel);
 }
 
-void Pictorn::SaveSettings()
+void MainWindow::SaveSettings()
 {
     wxConfigBase* config = wxConfigBase::Get();
     if (!config)
@@ -846,7 +846,7 @@ void Pictorn::SaveSettings()
     config->Flush();
 }
 
-void Pictorn::SaveWindowPlace()
+void MainWindow::SaveWindowPlace()
 {
     wxConfigBase* config = wxConfigBase::Get();
     if (!config || IsIconized())
@@ -867,25 +867,25 @@ void Pictorn::SaveWindowPlace()
 // ---------------------------------------------------------------------------
 // Game folder and palette
 
-void Pictorn::ShowGameNotFound()
+void MainWindow::ShowGameNotFound()
 {
     if (game.Palette().IsOk() || game.HasPaletteFile())
         return;
     wxMessageBox(game.NotFoundMessage(), "Pictorn", wxOK | wxICON_INFORMATION, this);
 }
 
-void Pictorn::TellNoPalette()
+void MainWindow::TellNoPalette()
 {
     ShowStatus("No palette: see File > Game folder",
                "No game palette: choose the game folder with File > Game folder...");
 }
 
-void Pictorn::TellNoPencil()
+void MainWindow::TellNoPencil()
 {
     ShowStatus("Pencil: see File > Game folder", "The pencil paints with the game palette: choose the game folder with File > Game folder...");
 }
 
-void Pictorn::OnChooseGameFolder(wxCommandEvent&)
+void MainWindow::OnChooseGameFolder(wxCommandEvent&)
 {
     // A folder that is not there would leave the chooser in its list of
     // recent files; start at home then.
@@ -897,7 +897,7 @@ void Pictorn::OnChooseGameFolder(wxCommandEvent&)
     UseGameFolder(dialog.GetPath());
 }
 
-bool Pictorn::UseGameFolder(const wxString& folder)
+bool MainWindow::UseGameFolder(const wxString& folder)
 {
     if (!game.Use(folder))
     {
@@ -915,14 +915,14 @@ bool Pictorn::UseGameFolder(const wxString& folder)
 // ---------------------------------------------------------------------------
 // Picture commands
 
-void Pictorn::OnPictureCommand(wxCommandEvent& event)
+void MainWindow::OnPictureCommand(wxCommandEvent& event)
 {
     PictureCommand command;
     if (CommandBar::CommandOf(event.GetId(), command))
         RunPictureCommand(command);
 }
 
-CommandContext Pictorn::CurrentContext() const
+CommandContext MainWindow::CurrentContext() const
 {
     CommandContext context;
     context.palette = &game.Palette();
@@ -931,7 +931,7 @@ CommandContext Pictorn::CurrentContext() const
     return context;
 }
 
-bool Pictorn::RunPictureCommand(PictureCommand command)
+bool MainWindow::RunPictureCommand(PictureCommand command)
 {
     const PictureCommandInfo& info = CommandInfo(command);
     // What a command cannot work without (a picture, the palette, a
@@ -990,7 +990,7 @@ bool Pictorn::RunPictureCommand(PictureCommand command)
     return true;
 }
 
-bool Pictorn::ApplyStep(const wxString& name, const wxImage& changed, int newMarginX, int newMarginY)
+bool MainWindow::ApplyStep(const wxString& name, const wxImage& changed, int newMarginX, int newMarginY)
 {
     if (!state.Change(changed, newMarginX, newMarginY, name))
         return false;
@@ -999,14 +999,14 @@ bool Pictorn::ApplyStep(const wxString& name, const wxImage& changed, int newMar
     return true;
 }
 
-bool Pictorn::UseReduction(const ReductionSetting& setting)
+bool MainWindow::UseReduction(const ReductionSetting& setting)
 {
     reduce.matching = setting.matching;
     reduce.dither = setting.dither;
     return RunPictureCommand(PictureCommand::Reduce);
 }
 
-void Pictorn::OnCompareReductions(wxCommandEvent&)
+void MainWindow::OnCompareReductions(wxCommandEvent&)
 {
     if (!state.HasPicture())
         return;
@@ -1024,13 +1024,13 @@ void Pictorn::OnCompareReductions(wxCommandEvent&)
 // ---------------------------------------------------------------------------
 // Settings, clipboard and About
 
-void Pictorn::OnPreferences(wxCommandEvent&)
+void MainWindow::OnPreferences(wxCommandEvent&)
 {
     if (RunPreferencesDialog(this, jpegQuality, reduce))
         SaveSettings();
 }
 
-void Pictorn::OnCopy(wxCommandEvent&)
+void MainWindow::OnCopy(wxCommandEvent&)
 {
     // The selection, or else the whole picture, at its own pixels.
     const wxImage& picture = state.GetPicture();
@@ -1061,12 +1061,12 @@ void Pictorn::OnCopy(wxCommandEvent&)
     wxTheClipboard->Close();
 }
 
-void Pictorn::OnAbout(wxCommandEvent&)
+void MainWindow::OnAbout(wxCommandEvent&)
 {
     wxAboutBox(GetAboutInfo(game.Folder()), this);
 }
 
-wxAboutDialogInfo Pictorn::GetAboutInfo(const wxString& gameFolder)
+wxAboutDialogInfo MainWindow::GetAboutInfo(const wxString& gameFolder)
 {
     wxAboutDialogInfo info;
     info.SetName("Pictorn");
@@ -1083,7 +1083,7 @@ wxAboutDialogInfo Pictorn::GetAboutInfo(const wxString& gameFolder)
 // ---------------------------------------------------------------------------
 // Palette panel, drawing colour, tools and reserved entries
 
-void Pictorn::ShowPaletteInPanel()
+void MainWindow::ShowPaletteInPanel()
 {
     const GamePalette& palette = game.Palette();
     palettePanel->SetPalette(palette);
@@ -1108,19 +1108,19 @@ void Pictorn::ShowPaletteInPanel()
         ChooseTool(PictureView::Tool::Select);
 }
 
-void Pictorn::ShowPalettePanel(bool show)
+void MainWindow::ShowPalettePanel(bool show)
 {
     palettePanel->Show(show);
     Layout();
 }
 
-void Pictorn::OnPalettePanel(wxCommandEvent&)
+void MainWindow::OnPalettePanel(wxCommandEvent&)
 {
     ShowPalettePanel(GetMenuBar()->IsChecked(ID_MENU_PALETTE_PANEL));
     SaveSettings();
 }
 
-void Pictorn::SetDrawingEntry(int index)
+void MainWindow::SetDrawingEntry(int index)
 {
     const GamePalette& palette = game.Palette();
     if (index < 0 || index >= palette.Count())
@@ -1131,7 +1131,7 @@ void Pictorn::SetDrawingEntry(int index)
                   : wxColour(palette.colors.red[index], palette.colors.green[index], palette.colors.blue[index]));
 }
 
-bool Pictorn::ChooseTool(PictureView::Tool tool)
+bool MainWindow::ChooseTool(PictureView::Tool tool)
 {
     bool chosen = true;
     if (tool == PictureView::Tool::Pencil && !game.Palette().IsOk())
@@ -1149,7 +1149,7 @@ bool Pictorn::ChooseTool(PictureView::Tool tool)
     return chosen;
 }
 
-void Pictorn::OnChooseTool(wxCommandEvent& event)
+void MainWindow::OnChooseTool(wxCommandEvent& event)
 {
     const int which =
         event.GetId() >= ID_TOOL_SELECT ? event.GetId() - ID_TOOL_SELECT : event.GetId() - ID_MENU_TOOL_SELECT;
@@ -1158,12 +1158,12 @@ void Pictorn::OnChooseTool(wxCommandEvent& event)
                             : PictureView::Tool::Select);
 }
 
-void Pictorn::OnStroke(wxCommandEvent&)
+void MainWindow::OnStroke(wxCommandEvent&)
 {
     ApplyStep(_("Pencil"), view->StrokePicture(), state.GetMarginX(), state.GetMarginY());
 }
 
-void Pictorn::OnPick(wxCommandEvent& event)
+void MainWindow::OnPick(wxCommandEvent& event)
 {
     const wxImage& picture = state.GetPicture();
     const wxPoint pixel(event.GetInt(), static_cast<int>(event.GetExtraLong()));
@@ -1186,7 +1186,7 @@ void Pictorn::OnPick(wxCommandEvent& event)
     ShowStatus(wxString::Format("Drawing color: entry %d", index));
 }
 
-void Pictorn::SetReserved(const PaletteEntrySet& reserved)
+void MainWindow::SetReserved(const PaletteEntrySet& reserved)
 {
     game.SetReserved(reserved);
     ShowPaletteInPanel();
@@ -1197,7 +1197,7 @@ void Pictorn::SetReserved(const PaletteEntrySet& reserved)
                   0);
 }
 
-bool Pictorn::ReserveEntries(const wxString& list, wxString& error)
+bool MainWindow::ReserveEntries(const wxString& list, wxString& error)
 {
     PaletteEntrySet reserved;
     if (!ParseEntryList(list, reserved, error))
@@ -1206,7 +1206,7 @@ bool Pictorn::ReserveEntries(const wxString& list, wxString& error)
     return true;
 }
 
-void Pictorn::OnReservedEntries(wxCommandEvent&)
+void MainWindow::OnReservedEntries(wxCommandEvent&)
 {
     if (!game.Palette().IsOk())
     {
@@ -1234,7 +1234,7 @@ void Pictorn::OnReservedEntries(wxCommandEvent&)
 // ---------------------------------------------------------------------------
 // Unit check and palette export
 
-wxString Pictorn::CheckUnit() const
+wxString MainWindow::CheckUnit() const
 {
     const GamePalette& palette = game.Palette();
     if (!palette.IsOk())
@@ -1272,13 +1272,13 @@ wxString Pictorn::CheckUnit() const
     return text;
 }
 
-void Pictorn::OnCheckUnit(wxCommandEvent&)
+void MainWindow::OnCheckUnit(wxCommandEvent&)
 {
     const wxString text = CheckUnit();
     wxMessageBox(text, "Pictorn", wxOK | (text.EndsWith(": ok") ? wxICON_INFORMATION : wxICON_WARNING), this);
 }
 
-void Pictorn::OnExportPalette(wxCommandEvent&)
+void MainWindow::OnExportPalette(wxCommandEvent&)
 {
     if (!game.Palette().IsOk())
     {
@@ -1296,7 +1296,7 @@ void Pictorn::OnExportPalette(wxCommandEvent&)
     ExportChosenPalette(dialog.GetPath(), dialog.GetFilterIndex());
 }
 
-void Pictorn::ExportChosenPalette(const wxString& chosenPath, int filterIndex)
+void MainWindow::ExportChosenPalette(const wxString& chosenPath, int filterIndex)
 {
     const std::vector<PaletteFormatInfo>& formats = PaletteFormats();
     wxString path = chosenPath;

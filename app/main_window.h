@@ -23,17 +23,17 @@
 #include "ops/reduce_settings.h"
 #include "ops/reduction_figures.h"
 
-class Pictorn : public wxFrame
+class MainWindow : public wxFrame
 {
-    wxDECLARE_DYNAMIC_CLASS(Pictorn);
+    wxDECLARE_DYNAMIC_CLASS(MainWindow);
     wxDECLARE_EVENT_TABLE();
 
 public:
-    Pictorn();
-    Pictorn(wxWindow* parent, wxWindowID id = ID_MAIN_FRAME, const wxString& caption = _("Pictorn"),
+    MainWindow();
+    MainWindow(wxWindow* parent, wxWindowID id = ID_MAIN_FRAME, const wxString& caption = _("Pictorn"),
             const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(480, 400),
             long style = wxDEFAULT_FRAME_STYLE);
-    ~Pictorn() override;
+    ~MainWindow() override;
 
     bool Create(wxWindow* parent, wxWindowID id = ID_MAIN_FRAME, const wxString& caption = _("Pictorn"),
                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(480, 400),

@@ -108,7 +108,7 @@ protected:
         char templ[] = "/tmp/pictorn-gui-XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
         dir = templ;
-        frame = new Pictorn(nullptr);
+        frame = new MainWindow(nullptr);
         frame->Show();
         wxYield();
     }
@@ -138,7 +138,7 @@ protected:
         if (frame)
             frame->Destroy();
         wxTheApp->ProcessIdle();
-        frame = new Pictorn(nullptr);
+        frame = new MainWindow(nullptr);
         frame->Show();
         wxYield();
     }
@@ -160,7 +160,7 @@ protected:
     }
 
     wxString dir;
-    Pictorn* frame = nullptr;
+    MainWindow* frame = nullptr;
 };
 
 } // namespace pictorn_test
