@@ -316,10 +316,7 @@ void MainWindow::ShowHistory()
     commandBar.ShowHistory(state.UndoName(), state.RedoName());
     const int dropped = state.GetDroppedSteps();
     if (dropped > 0)
-        ShowStatus(dropped == 1 ? wxString("History full: oldest step dropped")
-                                : wxString::Format("History full: %d oldest dropped", dropped),
-                   dropped == 1 ? wxString("History full: the oldest step was dropped")
-                                : wxString::Format("History full: the %d oldest steps were dropped", dropped));
+        ShowStatus(status::HistoryFull(dropped));
 }
 
 void MainWindow::FitStatusFields()
@@ -338,10 +335,10 @@ void MainWindow::FitStatusFields()
     statusBar->SetStatusWidths(3, widths);
 }
 
-void MainWindow::ShowStatus(const wxString& text, const wxString& whole)
+void MainWindow::ShowStatus(const StatusText& status)
 {
-    SetStatusText(text, 0);
-    const wxString tip = whole.empty() ? text : whole;
+    SetStatusText(status.text, 0);
+    const wxString tip = status.whole.empty() ? status.text : status.whole;
     if (tip.empty())
         statusBar->UnsetToolTip();
     else
@@ -350,7 +347,7 @@ void MainWindow::ShowStatus(const wxString& text, const wxString& whole)
 
 void MainWindow::ShowZoom()
 {
-    SetStatusText(wxString::Format("Zoom: %d%%", view->GetZoom()), 2);
+    SetStatusText(status::Zoom(view->GetZoom()), 2);
     FitStatusFields();
     commandBar.EnableTool(ID_TOOL_ZOOM_IN, view->CanZoomIn());
     commandBar.EnableTool(ID_TOOL_ZOOM_OUT, view->CanZoomOut());
@@ -377,7 +374,7 @@ void MainWindow::RefreshDisplay()
         return;
     view->ShowPicture(picture);
     palettePanel->SetPicture(picture);
-    SetStatusText(wxString::Format("Size: %d x %d", picture.GetWidth(), picture.GetHeight()), 1);
+    SetStatusText(status::Size(picture.GetSize()), 1);
     commandBar.EnableTool(ID_TOOL_RESIZE, !IsStandardSize(picture));
     // A picture cut down to a small one zooms further.
     ShowZoom();
@@ -461,13 +458,7 @@ void MainWindow::OnSelectionChanged(wxCommandEvent&)
             GetMenuBar()->Enable(CommandBar::MenuId(kPictureCommands[i].command), selected);
             commandBar.EnableTool(CommandBar::ToolId(kPictureCommands[i].command), selected);
         }
-    const wxRect& area = view->GetSelection();
-    if (!selected)
-        ShowStatus(wxString());
-    else
-        ShowStatus(wxString::Format("Sel. %dx%d at %d,%d", area.width, area.height, area.x, area.y),
-                   wxString::Format("Selection: %d x %d pixels, its top left corner at %d, %d", area.width, area.height,
-                                    area.x, area.y));
+    ShowStatus(selected ? status::Selection(view->GetSelection()) : StatusText());
 }
 
 void MainWindow::OnPointerMoved(wxCommandEvent&)
@@ -480,26 +471,15 @@ void MainWindow::OnPointerMoved(wxCommandEvent&)
     if (!view->GetPointerPixel(pixel) || !picture.IsOk() || !wxRect(picture.GetSize()).Contains(pixel))
     {
         palettePanel->SetPointerEntry(-1);
-        ShowStatus(wxString());
+        ShowStatus(StatusText());
         return;
     }
-    const int r = picture.GetRed(pixel.x, pixel.y);
-    const int g = picture.GetGreen(pixel.x, pixel.y);
-    const int b = picture.GetBlue(pixel.x, pixel.y);
-    wxString text = wxString::Format("%d,%d: %d %d %d", pixel.x, pixel.y, r, g, b);
-    wxString whole = wxString::Format("Pixel %d, %d: red %d, green %d, blue %d", pixel.x, pixel.y, r, g, b);
+    const unsigned char r = picture.GetRed(pixel.x, pixel.y);
+    const unsigned char g = picture.GetGreen(pixel.x, pixel.y);
+    const unsigned char b = picture.GetBlue(pixel.x, pixel.y);
     if (game.Palette().IsOk())
-    {
-        const int index = game.Palette().ExactIndex(r, g, b);
-        palettePanel->SetPointerEntry(index);
-        const bool reserved = game.Palette().IsReserved(index);
-        text += index < 0 ? wxString(" none") : wxString::Format(reserved ? " #%d res." : " #%d", index);
-        whole += index < 0 ? wxString(", not in the game palette")
-                           : wxString::Format(reserved ? ", entry %d of the game palette, reserved"
-                                                       : ", entry %d of the game palette",
-                                              index);
-    }
-    ShowStatus(text, whole);
+        palettePanel->SetPointerEntry(game.Palette().ExactIndex(r, g, b));
+    ShowStatus(status::Pointer(pixel, r, g, b, game.Palette()));
 }
 
 // ---------------------------------------------------------------------------
@@ -609,7 +589,7 @@ void MainWindow::SaveFileHistory()
 
 void MainWindow::LoadPicture(const wxString& path, int frame)
 {
-    ShowStatus(wxString());
+    ShowStatus(StatusText());
     const wxString fileName = wxFileName(path).GetFullName();
     // Loaded into a picture of its own, so that a failed load leaves the
     // current picture, view and history as they were.
@@ -650,7 +630,7 @@ void MainWindow::LoadPicture(const wxString& path, int frame)
 
     NameThePicture(path, opened.kind);
     fileOnDisk = path;
-    SetStatusText(wxString::Format("Size: %d x %d", loaded.GetWidth(), loaded.GetHeight()), 1);
+    SetStatusText(status::Size(loaded.GetSize()), 1);
     ShowZoom();
     ShowHistory();
 
@@ -876,13 +856,12 @@ void MainWindow::ShowGameNotFound()
 
 void MainWindow::TellNoPalette()
 {
-    ShowStatus("No palette: see File > Game folder",
-               "No game palette: choose the game folder with File > Game folder...");
+    ShowStatus(status::NoPalette());
 }
 
 void MainWindow::TellNoPencil()
 {
-    ShowStatus("Pencil: see File > Game folder", "The pencil paints with the game palette: choose the game folder with File > Game folder...");
+    ShowStatus(status::NoPencil());
 }
 
 void MainWindow::OnChooseGameFolder(wxCommandEvent&)
@@ -951,7 +930,7 @@ bool MainWindow::RunPictureCommand(PictureCommand command)
     else if (result.outcome == CommandOutcome::NoPalette)
         TellNoPalette();
     else if (result.outcome == CommandOutcome::NoFreeEntry)
-        ShowStatus("Every entry is reserved", "Every palette entry is reserved: Reduce colors has none to use");
+        ShowStatus(status::EveryEntryReserved());
     if (result.outcome != CommandOutcome::Changed ||
         !ApplyStep(wxGetTranslation(info.label), result.picture, result.marginX, result.marginY))
         return false;
@@ -960,18 +939,7 @@ bool MainWindow::RunPictureCommand(PictureCommand command)
         view->ClearSelection();
     if (command == PictureCommand::HighlightInvalid)
     {
-        const InvalidPixels& invalid = result.invalid;
-        if (invalid.Total() == 0)
-            ShowStatus("All pixels are in the game palette");
-        else if (invalid.onReserved > 0)
-            ShowStatus(wxString::Format("Not in palette: %d, reserved: %d", invalid.notInPalette, invalid.onReserved),
-                       wxString::Format("%d pixels not in the palette, %d on reserved entries", invalid.notInPalette,
-                                        invalid.onReserved));
-        else
-            ShowStatus(wxString::Format("Not in palette: %d", invalid.notInPalette),
-                       wxString::Format(invalid.notInPalette == 1 ? "%d pixel is not in the game palette"
-                                                                  : "%d pixels are not in the game palette",
-                                        invalid.notInPalette));
+        ShowStatus(status::Invalid(result.invalid));
     }
     else if (command == PictureCommand::Reduce)
     {
@@ -981,7 +949,7 @@ bool MainWindow::RunPictureCommand(PictureCommand command)
         try
         {
             if (MeasureReduction(before, result.picture, marginX, marginY, figures))
-                ShowStatus("Reduced: " + DescribeFigures(figures));
+                ShowStatus(status::Reduced(figures));
         }
         catch (const std::bad_alloc&)
         {
@@ -994,7 +962,7 @@ bool MainWindow::ApplyStep(const wxString& name, const wxImage& changed, int new
 {
     if (!state.Change(changed, newMarginX, newMarginY, name))
         return false;
-    ShowStatus(wxString());
+    ShowStatus(StatusText());
     FinishChange();
     return true;
 }
@@ -1178,12 +1146,11 @@ void MainWindow::OnPick(wxCommandEvent& event)
                                                 picture.GetBlue(pixel.x, pixel.y));
     if (index < 0)
     {
-        SetStatusText(
-            wxString::Format("%d, %d is not in the palette: the drawing color is unchanged", pixel.x, pixel.y), 0);
+        ShowStatus(status::PickedNotInPalette(pixel));
         return;
     }
     SetDrawingEntry(index);
-    ShowStatus(wxString::Format("Drawing color: entry %d", index));
+    ShowStatus(status::PickedEntry(index));
 }
 
 void MainWindow::SetReserved(const PaletteEntrySet& reserved)
@@ -1192,9 +1159,7 @@ void MainWindow::SetReserved(const PaletteEntrySet& reserved)
     ShowPaletteInPanel();
     if (GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE))
         view->ShowNotInPalette(&game.Palette());
-    SetStatusText(reserved.none() ? wxString("No palette entries are reserved")
-                                  : "Reserved entries: " + FormatEntryList(reserved),
-                  0);
+    ShowStatus(status::Reserved(reserved));
 }
 
 bool MainWindow::ReserveEntries(const wxString& list, wxString& error)

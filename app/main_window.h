@@ -19,6 +19,7 @@
 #include "app/palette_panel.h"
 #include "app/picture_state.h"
 #include "app/picture_view.h"
+#include "app/status_texts.h"
 #include "ops/picture_commands.h"
 #include "ops/reduce_settings.h"
 #include "ops/reduction_figures.h"
@@ -155,7 +156,7 @@ private:
     // Status field 0: a text short enough to stand whole in a 480-pixel
     // window, with the whole message (when it is longer) as the bar's
     // tooltip.
-    void ShowStatus(const wxString& text, const wxString& whole = wxString());
+    void ShowStatus(const StatusText& status);
     // Saves to path in format after the size question of LBM; on success
     // the picture is named after the file as if it had been opened from it.
     bool SaveToFile(const wxString& path, const SaveFormat& format);
