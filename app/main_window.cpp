@@ -796,7 +796,7 @@ void MainWindow::LoadSettings()
         reduce.dither = dither;
     reduce.keepExact = config->ReadBool(kKeepExactKey, false);
     const long amount = config->ReadLong(kDitherAmountKey, kDefaultDitherAmount);
-    reduce.ditherAmount = amount >= 0 && amount <= 100 ? static_cast<int>(amount) : kDefaultDitherAmount;
+    reduce.ditherAmount = ReduceSettings::IsDitherAmount(amount) ? static_cast<int>(amount) : kDefaultDitherAmount;
 
     const bool grid = config->ReadBool(kPixelGridKey, false);
     GetMenuBar()->Check(ID_MENU_PIXEL_GRID, grid);

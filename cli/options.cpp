@@ -74,8 +74,9 @@ void Describe(wxCmdLineParser& parser)
                          wxString::Format("error diffusion: %s (default %s)", SettingNames(kDefaultDitherMethod),
                                           SettingName(kDefaultDitherMethod)));
     parser.AddLongOption("dither-amount",
-                         wxString::Format("how much of each pixel's error the diffusion passes on, 0 to 100 %% "
+                         wxString::Format("how much of each pixel's error the diffusion passes on, %d to %d %% "
                                           "(default %d)",
+                                          ReduceSettings::kMinDitherAmount, ReduceSettings::kMaxDitherAmount,
                                           kDefaultDitherAmount),
                          wxCMD_LINE_VAL_NUMBER);
     parser.AddLongSwitch("keep-exact", "--reduce keeps every pixel whose colour is exactly a palette entry's, "
@@ -229,9 +230,10 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         return kExitUsage;
     }
     long amount = kDefaultDitherAmount;
-    if (parser.Found("dither-amount", &amount) && (amount < 0 || amount > 100))
+    if (parser.Found("dither-amount", &amount) && !ReduceSettings::IsDitherAmount(amount))
     {
-        Fail("--dither-amount takes a number from 0 to 100");
+        Fail(wxString::Format("--dither-amount takes a number from %d to %d", ReduceSettings::kMinDitherAmount,
+                              ReduceSettings::kMaxDitherAmount));
         return kExitUsage;
     }
     options.reduce.ditherAmount = static_cast<int>(amount);

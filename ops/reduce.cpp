@@ -316,7 +316,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     if (!palette.IsOk() || !picture.IsOk())
         return wxImage();
     const bool matchLuv = settings.matching == kMatchLuv;
-    const int amount = std::max(0, std::min(settings.ditherAmount, 100));
+    const int amount = settings.DitherAmountInRange();
     const DitherMethod ditherMethod = amount == 0 ? kDitherNone : settings.dither;
 
     // Only the free entries take part: the reduction is that to a palette
