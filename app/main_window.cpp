@@ -21,6 +21,7 @@
 
 #include "app/compare_dialog.h"
 #include "app/file_kinds.h"
+#include "app/remembered.h"
 #include "app/save_dialog.h"
 #include "icons/images.h"
 #include "icons/pictorn_icon.h"
@@ -79,21 +80,6 @@ const SaveFormat* SaveFormatOf(wxBitmapType type)
             return &kSaveFormats[i];
     return nullptr;
 }
-
-// The remembered settings.
-const char* const kWindowX = "/Window/X";
-const char* const kWindowY = "/Window/Y";
-const char* const kWindowWidth = "/Window/Width";
-const char* const kWindowHeight = "/Window/Height";
-const char* const kWindowMaximized = "/Window/Maximized";
-const char* const kJpegQualityKey = "/Preferences/JpegQuality";
-const char* const kColorMatchingKey = "/Preferences/ColorMatching";
-const char* const kDitherMethodKey = "/Preferences/DitherMethod";
-const char* const kKeepExactKey = "/Preferences/KeepExactColors";
-const char* const kDitherAmountKey = "/Preferences/DiffusionAmount";
-const char* const kPalettePanelKey = "/View/Palette";
-const char* const kPixelGridKey = "/View/PixelGrid";
-const char* const kNotInPaletteKey = "/View/NotInPalette";
 
 // Copy gives up beyond what the display system takes in one bitmap.
 constexpr int kMaxCopySide = 32767;
@@ -236,7 +222,6 @@ void MainWindow::Init()
     view = nullptr;
     palettePanel = nullptr;
     statusBar = nullptr;
-    jpegQuality = kDefaultJpegQuality;
     game.Locate();
     pictureFolder = game.PictureFolder();
     const wxString opened = RememberedFolder(kOpenFolderKey);
@@ -406,15 +391,16 @@ void MainWindow::OnActualSize(wxCommandEvent&)
 
 void MainWindow::OnPixelGrid(wxCommandEvent&)
 {
-    view->ShowGrid(GetMenuBar()->IsChecked(ID_MENU_PIXEL_GRID));
+    settings.pixelGrid = !settings.pixelGrid;
+    view->ShowGrid(settings.pixelGrid);
     SaveSettings();
 }
 
 void MainWindow::OnNotInPalette(wxCommandEvent&)
 {
-    const bool on = GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE);
-    view->ShowNotInPalette(on ? &game.Palette() : nullptr);
-    if (on && !game.Palette().IsOk())
+    settings.notInPalette = !settings.notInPalette;
+    view->ShowNotInPalette(settings.notInPalette ? &game.Palette() : nullptr);
+    if (settings.notInPalette && !game.Palette().IsOk())
         TellNoPalette();
     SaveSettings();
 }
@@ -713,7 +699,7 @@ bool MainWindow::SaveToFile(const wxString& path, const SaveFormat& format)
             return false;
     }
     if (format.type == wxBITMAP_TYPE_JPEG)
-        state.SetPictureOption(wxIMAGE_OPTION_QUALITY, jpegQuality);
+        state.SetPictureOption(wxIMAGE_OPTION_QUALITY, settings.jpegQuality);
 
     bool saved = false;
     wxString why;
@@ -774,56 +760,28 @@ void MainWindow::CloseNow()
 
 void MainWindow::LoadSettings()
 {
-    wxConfigBase* config = wxConfigBase::Get();
-    if (!config)
-        return;
+    // The palette is shown at first when there is one to show.
+    settings.palettePanel = game.Palette().IsOk();
+    if (wxConfigBase* config = wxConfigBase::Get())
+        ReadSettings(*config, settings);
     // A place off every screen (a monitor since unplugged) is not taken.
-    const wxRect place(config->ReadLong(kWindowX, 0), config->ReadLong(kWindowY, 0),
-                       config->ReadLong(kWindowWidth, 0), config->ReadLong(kWindowHeight, 0));
+    const wxRect& place = settings.place;
     if (place.width >= 100 && place.height >= 100 && wxDisplay::GetFromPoint(place.GetTopLeft()) != wxNOT_FOUND)
         SetSize(place);
-    if (config->ReadBool(kWindowMaximized, false))
+    if (settings.maximized)
         Maximize();
-
-    jpegQuality = static_cast<int>(config->ReadLong(kJpegQualityKey, kDefaultJpegQuality));
-    if (jpegQuality < kMinJpegQuality || jpegQuality > kMaxJpegQuality)
-        jpegQuality = kDefaultJpegQuality;
-    ColorMatching matching;
-    if (ParseSetting(config->Read(kColorMatchingKey, wxString()), matching))
-        reduce.matching = matching;
-    DitherMethod dither;
-    if (ParseSetting(config->Read(kDitherMethodKey, wxString()), dither))
-        reduce.dither = dither;
-    reduce.keepExact = config->ReadBool(kKeepExactKey, false);
-    const long amount = config->ReadLong(kDitherAmountKey, kDefaultDitherAmount);
-    reduce.ditherAmount = ReduceSettings::IsDitherAmount(amount) ? static_cast<int>(amount) : kDefaultDitherAmount;
-
-    const bool grid = config->ReadBool(kPixelGridKey, false);
-    GetMenuBar()->Check(ID_MENU_PIXEL_GRID, grid);
-    view->ShowGrid(grid);
-    const bool mark = config->ReadBool(kNotInPaletteKey, false);
-    GetMenuBar()->Check(ID_MENU_NOT_IN_PALETTE, mark);
-    view->ShowNotInPalette(mark ? &game.Palette() : nullptr);
-    // Shown at first when there is a palette to show.
-    const bool panel = config->ReadBool(kPalettePanelKey, game.Palette().IsOk());
-    GetMenuBar()->Check(ID_MENU_PALETTE_PANEL, panel);
-    ShowPalettePanel(panel);
+    GetMenuBar()->Check(ID_MENU_PIXEL_GRID, settings.pixelGrid);
+    view->ShowGrid(settings.pixelGrid);
+    GetMenuBar()->Check(ID_MENU_NOT_IN_PALETTE, settings.notInPalette);
+    view->ShowNotInPalette(settings.notInPalette ? &game.Palette() : nullptr);
+    GetMenuBar()->Check(ID_MENU_PALETTE_PANEL, settings.palettePanel);
+    ShowPalettePanel(settings.palettePanel);
 }
 
 void MainWindow::SaveSettings()
 {
-    wxConfigBase* config = wxConfigBase::Get();
-    if (!config)
-        return;
-    config->Write(kJpegQualityKey, jpegQuality);
-    config->Write(kColorMatchingKey, wxString(SettingName(reduce.matching)));
-    config->Write(kDitherMethodKey, wxString(SettingName(reduce.dither)));
-    config->Write(kKeepExactKey, reduce.keepExact);
-    config->Write(kDitherAmountKey, reduce.ditherAmount);
-    config->Write(kPalettePanelKey, GetMenuBar()->IsChecked(ID_MENU_PALETTE_PANEL));
-    config->Write(kPixelGridKey, GetMenuBar()->IsChecked(ID_MENU_PIXEL_GRID));
-    config->Write(kNotInPaletteKey, GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE));
-    config->Flush();
+    if (wxConfigBase* config = wxConfigBase::Get())
+        WriteSettings(*config, settings, RememberedGroup::Choices);
 }
 
 void MainWindow::SaveWindowPlace()
@@ -831,17 +789,14 @@ void MainWindow::SaveWindowPlace()
     wxConfigBase* config = wxConfigBase::Get();
     if (!config || IsIconized())
         return;
-    config->Write(kWindowMaximized, IsMaximized());
+    settings.maximized = IsMaximized();
+    WriteSettings(*config, settings, RememberedGroup::Maximized);
     // A maximised window keeps the place it had before.
     if (!IsMaximized())
     {
-        const wxRect place = GetRect();
-        config->Write(kWindowX, place.x);
-        config->Write(kWindowY, place.y);
-        config->Write(kWindowWidth, place.width);
-        config->Write(kWindowHeight, place.height);
+        settings.place = GetRect();
+        WriteSettings(*config, settings, RememberedGroup::Place);
     }
-    config->Flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -884,7 +839,7 @@ bool MainWindow::UseGameFolder(const wxString& folder)
         return false;
     }
     pictureFolder = game.PictureFolder();
-    if (GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE))
+    if (settings.notInPalette)
         view->ShowNotInPalette(&game.Palette());
     ShowPaletteInPanel();
     ShowStatus("Game palette loaded from " + folder);
@@ -905,7 +860,7 @@ CommandContext MainWindow::CurrentContext() const
 {
     CommandContext context;
     context.palette = &game.Palette();
-    context.reduce = reduce;
+    context.reduce = settings.reduce;
     context.area = view->GetSelection();
     return context;
 }
@@ -969,8 +924,8 @@ bool MainWindow::ApplyStep(const wxString& name, const wxImage& changed, int new
 
 bool MainWindow::UseReduction(const ReductionSetting& setting)
 {
-    reduce.matching = setting.matching;
-    reduce.dither = setting.dither;
+    settings.reduce.matching = setting.matching;
+    settings.reduce.dither = setting.dither;
     return RunPictureCommand(PictureCommand::Reduce);
 }
 
@@ -984,7 +939,7 @@ void MainWindow::OnCompareReductions(wxCommandEvent&)
         return;
     }
     CompareDialog dialog(this, state.GetPicture(), state.GetMarginX(), state.GetMarginY(), CurrentContext(),
-                         ReductionSetting{reduce.matching, reduce.dither});
+                         ReductionSetting{settings.reduce.matching, settings.reduce.dither});
     if (dialog.ShowModal() == wxID_OK)
         UseReduction(dialog.GetChosen());
 }
@@ -994,7 +949,7 @@ void MainWindow::OnCompareReductions(wxCommandEvent&)
 
 void MainWindow::OnPreferences(wxCommandEvent&)
 {
-    if (RunPreferencesDialog(this, jpegQuality, reduce))
+    if (RunPreferencesDialog(this, settings.jpegQuality, settings.reduce))
         SaveSettings();
 }
 
@@ -1084,7 +1039,8 @@ void MainWindow::ShowPalettePanel(bool show)
 
 void MainWindow::OnPalettePanel(wxCommandEvent&)
 {
-    ShowPalettePanel(GetMenuBar()->IsChecked(ID_MENU_PALETTE_PANEL));
+    settings.palettePanel = !settings.palettePanel;
+    ShowPalettePanel(settings.palettePanel);
     SaveSettings();
 }
 
@@ -1157,7 +1113,7 @@ void MainWindow::SetReserved(const PaletteEntrySet& reserved)
 {
     game.SetReserved(reserved);
     ShowPaletteInPanel();
-    if (GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE))
+    if (settings.notInPalette)
         view->ShowNotInPalette(&game.Palette());
     ShowStatus(status::Reserved(reserved));
 }

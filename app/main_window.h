@@ -19,6 +19,7 @@
 #include "app/palette_panel.h"
 #include "app/picture_state.h"
 #include "app/picture_view.h"
+#include "app/remembered.h"
 #include "app/status_texts.h"
 #include "ops/picture_commands.h"
 #include "ops/reduce_settings.h"
@@ -134,10 +135,10 @@ public:
     const wxString& GetGameFolder() const { return game.Folder(); }
     const wxString& GetPictureFolder() const { return pictureFolder; }
     const wxString& GetBaseName() const { return baseName; }
-    int GetJpegQuality() const { return jpegQuality; }
-    ColorMatching GetColorMatching() const { return reduce.matching; }
-    DitherMethod GetDitherMethod() const { return reduce.dither; }
-    const ReduceSettings& GetReduceSettings() const { return reduce; }
+    int GetJpegQuality() const { return settings.jpegQuality; }
+    ColorMatching GetColorMatching() const { return settings.reduce.matching; }
+    DitherMethod GetDitherMethod() const { return settings.reduce.dither; }
+    const ReduceSettings& GetReduceSettings() const { return settings.reduce; }
     PalettePanel* GetPalettePanel() const { return palettePanel; }
     PictureView* GetView() const { return view; }
     wxFileHistory& GetFileHistory() const { return *fileHistory; }
@@ -210,6 +211,5 @@ private:
     std::unique_ptr<wxFileHistory> fileHistory;
     Game game;
     wxString pictureFolder;
-    int jpegQuality;
-    ReduceSettings reduce;
+    WindowSettings settings;
 };
