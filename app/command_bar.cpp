@@ -31,6 +31,30 @@ const CommandIds kCommandIds[] = {
     {PictureCommand::HighlightInvalid, ID_MENU_HIGHLIGHT_INVALID, ID_TOOL_HIGHLIGHT_INVALID},
 };
 
+// The tools a press on the picture uses, in the Tools menu and on the
+// toolbar; the letters choose them without Ctrl.
+struct ToolEntry
+{
+    PictureView::Tool tool;
+    int menu;
+    int button;
+    const char* label;
+    const char* key;
+    const char* help;
+    const char* tooltip;
+    const char* image;
+    const char* disabledImage;
+};
+
+const ToolEntry kTools[] = {
+    {PictureView::Tool::Select, ID_MENU_TOOL_SELECT, ID_TOOL_SELECT, "Select", "S", "Select a rectangle", "Select (S)",
+     "select.xpm", nullptr},
+    {PictureView::Tool::Pencil, ID_MENU_TOOL_PENCIL, ID_TOOL_PENCIL, "Pencil", "P", "Paint with the drawing color",
+     "Pencil (P): paint with the drawing color", "pencil.xpm", "pencil_disabled.xpm"},
+    {PictureView::Tool::Picker, ID_MENU_TOOL_PICKER, ID_TOOL_PICKER, "Picker", "I", "Pick the drawing color",
+     "Picker (I): take the drawing color from the image", "picker.xpm", nullptr},
+};
+
 const CommandIds& IdsOf(PictureCommand command)
 {
     for (const CommandIds& ids : kCommandIds)
@@ -96,6 +120,17 @@ int CommandBar::MenuId(PictureCommand command)
 int CommandBar::ToolId(PictureCommand command)
 {
     return IdsOf(command).tool;
+}
+
+bool CommandBar::ToolOf(int id, PictureView::Tool& tool)
+{
+    for (const ToolEntry& t : kTools)
+        if (id == t.menu || id == t.button)
+        {
+            tool = t.tool;
+            return true;
+        }
+    return false;
 }
 
 bool CommandBar::CommandOf(int id, PictureCommand& command)
@@ -173,12 +208,8 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     viewMenu->AppendCheckItem(ID_MENU_PALETTE_PANEL, _("Palette"), _("Show the game palette"));
     menuBar->Append(viewMenu, _("&View"));
     wxMenu* toolsMenu = new wxMenu;
-    // What a press on the image does; the letters choose them without Ctrl.
-    toolsMenu->AppendRadioItem(ID_MENU_TOOL_SELECT, _("Select") + "\tS", _("Select a rectangle"));
-    toolsMenu->AppendRadioItem(ID_MENU_TOOL_PENCIL, _("Pencil") + "\tP",
-                               _("Paint with the drawing color"));
-    toolsMenu->AppendRadioItem(ID_MENU_TOOL_PICKER, _("Picker") + "\tI",
-                               _("Pick the drawing color"));
+    for (const ToolEntry& t : kTools)
+        toolsMenu->AppendRadioItem(t.menu, wxGetTranslation(t.label) + "\t" + t.key, wxGetTranslation(t.help));
     toolsMenu->AppendSeparator();
     for (size_t i = 0; i < kPictureCommandCount; ++i)
     {
@@ -202,31 +233,26 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
                     _("&Help"));
     frame->SetMenuBar(menuBar);
     ShowHistory(wxString(), wxString());
-    // Commands that need a selection wait for one.
-    for (size_t i = 0; i < kPictureCommandCount; ++i)
-        if (kPictureCommands[i].needsArea)
-            menuBar->Enable(MenuId(kPictureCommands[i].command), false);
 
     toolBar = frame->CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, ID_TOOLBAR, "toolbar");
     toolBar->SetToolBitmapSize(wxSize(16, 16));
+    // Which buttons are enabled the window's update-UI handler decides.
     auto addTool = [&](int id, const char* tooltip, const wxString& image, const wxString& disabledImage,
-                       bool enabled) {
+                       wxItemKind kind = wxITEM_NORMAL) {
         toolBar->AddTool(id, wxEmptyString, GetBitmapResource(image),
-                         disabledImage.empty() ? wxNullBitmap : GetBitmapResource(disabledImage), wxITEM_NORMAL,
+                         disabledImage.empty() ? wxNullBitmap : GetBitmapResource(disabledImage), kind,
                          wxGetTranslation(tooltip), wxEmptyString);
-        if (!enabled)
-            toolBar->EnableTool(id, false);
     };
-    addTool(ID_TOOL_OPEN, "Load image from disk", "folder_image.xpm", wxString(), true);
-    addTool(ID_TOOL_SAVE, "Save image to disk", "picture_save.xpm", "picture_save_disabled.xpm", false);
+    addTool(ID_TOOL_OPEN, "Load image from disk", "folder_image.xpm", wxString());
+    addTool(ID_TOOL_SAVE, "Save image to disk", "picture_save.xpm", "picture_save_disabled.xpm");
     toolBar->AddSeparator();
-    addTool(ID_TOOL_UNDO, "Undo last image change", "arrow_undo.xpm", "arrow_undo_disabled.xpm", false);
-    addTool(ID_TOOL_REDO, "Redo last image change", "arrow_redo.xpm", "arrow_redo_disabled.xpm", false);
+    addTool(ID_TOOL_UNDO, "Undo last image change", "arrow_undo.xpm", "arrow_undo_disabled.xpm");
+    addTool(ID_TOOL_REDO, "Redo last image change", "arrow_redo.xpm", "arrow_redo_disabled.xpm");
     toolBar->AddSeparator();
-    addTool(ID_TOOL_COPY, "Copy image to clipboard", "page_copy.xpm", "page_copy_disabled.xpm", false);
+    addTool(ID_TOOL_COPY, "Copy image to clipboard", "page_copy.xpm", "page_copy_disabled.xpm");
     toolBar->AddSeparator();
-    addTool(ID_TOOL_ZOOM_IN, "Zoom in", "zoom_in.xpm", "zoom_in_disabled.xpm", false);
-    addTool(ID_TOOL_ZOOM_OUT, "Zoom out", "zoom_out.xpm", "zoom_out_disabled.xpm", false);
+    addTool(ID_TOOL_ZOOM_IN, "Zoom in", "zoom_in.xpm", "zoom_in_disabled.xpm");
+    addTool(ID_TOOL_ZOOM_OUT, "Zoom out", "zoom_out.xpm", "zoom_out_disabled.xpm");
     // The picture commands in their groups, in table order.
     int group = 0;
     for (size_t i = 0; i < kPictureCommandCount; ++i)
@@ -237,25 +263,13 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         if (info.toolGroup != group)
             toolBar->AddSeparator();
         group = info.toolGroup;
-        addTool(ToolId(info.command), info.tooltip, ImageFile(info.image, false), ImageFile(info.image, true), false);
+        addTool(ToolId(info.command), info.tooltip, ImageFile(info.image, false), ImageFile(info.image, true));
     }
     toolBar->AddSeparator();
-    const struct
-    {
-        int id;
-        const char* tooltip;
-        const char* image;
-    } tools[] = {
-        {ID_TOOL_SELECT, "Select (S)", "select.xpm"},
-        {ID_TOOL_PENCIL, "Pencil (P): paint with the drawing color", "pencil.xpm"},
-        {ID_TOOL_PICKER, "Picker (I): take the drawing color from the image", "picker.xpm"},
-    };
-    for (const auto& t : tools)
-        toolBar->AddTool(t.id, wxEmptyString, GetBitmapResource(t.image),
-                         t.id == ID_TOOL_PENCIL ? GetBitmapResource("pencil_disabled.xpm") : wxNullBitmap, wxITEM_RADIO,
-                         wxGetTranslation(t.tooltip), wxEmptyString);
+    for (const ToolEntry& t : kTools)
+        addTool(t.button, t.tooltip, t.image, t.disabledImage ? wxString(t.disabledImage) : wxString(), wxITEM_RADIO);
     toolBar->AddSeparator();
-    addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString(), true);
+    addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString());
     toolBar->Realize();
 }
 
@@ -278,18 +292,7 @@ void CommandBar::ShowHistory(const wxString& undoName, const wxString& redoName)
         const wxString named = step.name.empty() ? wxGetTranslation(step.word)
                                                  : wxString::Format("%s %s", wxGetTranslation(step.word), step.name);
         menuBar->SetLabel(step.menu, named + step.key);
-        menuBar->Enable(step.menu, !step.name.empty());
         if (toolBar)
-        {
-            toolBar->EnableTool(step.tool, !step.name.empty());
             toolBar->SetToolShortHelp(step.tool, step.name.empty() ? wxGetTranslation(step.tooltip) : named);
-        }
     }
-}
-
-void CommandBar::EnablePictureTools(bool enable)
-{
-    for (const CommandIds& ids : kCommandIds)
-        if (!CommandInfo(ids.command).needsArea)
-            toolBar->EnableTool(ids.tool, enable);
 }

@@ -200,6 +200,7 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_MENU(ID_MENU_COMPARE_REDUCTIONS, MainWindow::OnCompareReductions)
     EVT_MENU_RANGE(wxID_FILE1, wxID_FILE9, MainWindow::OnRecentFile)
     EVT_CLOSE(MainWindow::OnCloseWindow)
+    EVT_UPDATE_UI(wxID_ANY, MainWindow::OnUpdateUI)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -238,6 +239,12 @@ bool MainWindow::Create(wxWindow* parent, wxWindowID id, const wxString& caption
     Centre(wxBOTH);
     LoadSettings();
     SetDropTarget(new FileDropTarget(this));
+    // The toolkit updates the toolbar when idle but the menus only when one
+    // opens: their keys would act on states out of date.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        DoMenuUpdates();
+        event.Skip();
+    });
     // Told once the window is up, so that the message has it behind it.
     if (!game.Palette().IsOk())
     {
@@ -334,10 +341,6 @@ void MainWindow::ShowZoom()
 {
     SetStatusText(status::Zoom(view->GetZoom()), 2);
     FitStatusFields();
-    commandBar.EnableTool(ID_TOOL_ZOOM_IN, view->CanZoomIn());
-    commandBar.EnableTool(ID_TOOL_ZOOM_OUT, view->CanZoomOut());
-    GetMenuBar()->Enable(ID_MENU_ZOOM_IN, view->CanZoomIn());
-    GetMenuBar()->Enable(ID_MENU_ZOOM_OUT, view->CanZoomOut());
 }
 
 void MainWindow::OnUndo(wxCommandEvent&)
@@ -360,7 +363,6 @@ void MainWindow::RefreshDisplay()
     view->ShowPicture(picture);
     palettePanel->SetPicture(picture);
     SetStatusText(status::Size(picture.GetSize()), 1);
-    commandBar.EnableTool(ID_TOOL_RESIZE, !IsStandardSize(picture));
     // A picture cut down to a small one zooms further.
     ShowZoom();
 }
@@ -420,6 +422,49 @@ void MainWindow::OnViewWheel(wxMouseEvent& event)
         ShowZoom();
 }
 
+void MainWindow::OnUpdateUI(wxUpdateUIEvent& event)
+{
+    const int id = event.GetId();
+    const wxImage& picture = state.GetPicture();
+    PictureCommand command;
+    if (CommandBar::CommandOf(id, command))
+    {
+        // A command that needs a selection waits for one; the buttons of
+        // the others wait for a picture (Resize for one of another size).
+        if (CommandInfo(command).needsArea)
+            event.Enable(view->HasSelection());
+        else if (id == CommandBar::ToolId(command))
+            event.Enable(picture.IsOk() && (command != PictureCommand::Resize || !IsStandardSize(picture)));
+        return;
+    }
+    PictureView::Tool tool;
+    if (CommandBar::ToolOf(id, tool))
+    {
+        // The pencil paints palette entries only.
+        if (tool == PictureView::Tool::Pencil)
+            event.Enable(game.Palette().IsOk());
+        event.Check(view->GetTool() == tool);
+        return;
+    }
+    switch (id)
+    {
+    case ID_TOOL_SAVE:
+    case ID_TOOL_COPY: event.Enable(picture.IsOk()); break;
+    case ID_MENU_UNDO:
+    case ID_TOOL_UNDO: event.Enable(state.CanUndo()); break;
+    case ID_MENU_REDO:
+    case ID_TOOL_REDO: event.Enable(state.CanRedo()); break;
+    case ID_MENU_ZOOM_IN:
+    case ID_TOOL_ZOOM_IN: event.Enable(view->CanZoomIn()); break;
+    case ID_MENU_ZOOM_OUT:
+    case ID_TOOL_ZOOM_OUT: event.Enable(view->CanZoomOut()); break;
+    case ID_MENU_PIXEL_GRID: event.Check(settings.pixelGrid); break;
+    case ID_MENU_NOT_IN_PALETTE: event.Check(settings.notInPalette); break;
+    case ID_MENU_PALETTE_PANEL: event.Check(settings.palettePanel); break;
+    default: event.Skip();
+    }
+}
+
 void MainWindow::FinishChange()
 {
     RefreshDisplay();
@@ -437,14 +482,7 @@ void MainWindow::OnSelectAll(wxCommandEvent&)
 
 void MainWindow::OnSelectionChanged(wxCommandEvent&)
 {
-    const bool selected = view->HasSelection();
-    for (size_t i = 0; i < kPictureCommandCount; ++i)
-        if (kPictureCommands[i].needsArea)
-        {
-            GetMenuBar()->Enable(CommandBar::MenuId(kPictureCommands[i].command), selected);
-            commandBar.EnableTool(CommandBar::ToolId(kPictureCommands[i].command), selected);
-        }
-    ShowStatus(selected ? status::Selection(view->GetSelection()) : StatusText());
+    ShowStatus(view->HasSelection() ? status::Selection(view->GetSelection()) : StatusText());
 }
 
 void MainWindow::OnPointerMoved(wxCommandEvent&)
@@ -620,11 +658,6 @@ void MainWindow::LoadPicture(const wxString& path, int frame)
     ShowZoom();
     ShowHistory();
 
-    commandBar.EnableTool(ID_TOOL_SAVE, true);
-    commandBar.EnableTool(ID_TOOL_COPY, true);
-    commandBar.EnablePictureTools(true);
-    commandBar.EnableTool(ID_TOOL_RESIZE, !IsStandardSize(loaded));
-
     // A damaged file opens as far as it could be read, and says so.
     if (!opened.damage.empty())
         Tell(wxString::Format("%s is damaged: %s.\nIt opened as far as it could be read; the part after the damage "
@@ -770,11 +803,8 @@ void MainWindow::LoadSettings()
         SetSize(place);
     if (settings.maximized)
         Maximize();
-    GetMenuBar()->Check(ID_MENU_PIXEL_GRID, settings.pixelGrid);
     view->ShowGrid(settings.pixelGrid);
-    GetMenuBar()->Check(ID_MENU_NOT_IN_PALETTE, settings.notInPalette);
     view->ShowNotInPalette(settings.notInPalette ? &game.Palette() : nullptr);
-    GetMenuBar()->Check(ID_MENU_PALETTE_PANEL, settings.palettePanel);
     ShowPalettePanel(settings.palettePanel);
 }
 
@@ -1022,8 +1052,6 @@ void MainWindow::ShowPaletteInPanel()
     else
         SetDrawingEntry(drawing);
     // The pencil paints palette entries only.
-    GetMenuBar()->Enable(ID_MENU_TOOL_PENCIL, palette.IsOk());
-    commandBar.EnableTool(ID_TOOL_PENCIL, palette.IsOk());
     commandBar.GetToolBar()->SetToolShortHelp(
         ID_TOOL_PENCIL, palette.IsOk() ? wxString("Pencil (P): paint with the drawing color")
                                        : wxString("Pencil: needs the game palette (File > Game folder...)"));
@@ -1065,21 +1093,14 @@ bool MainWindow::ChooseTool(PictureView::Tool tool)
         chosen = false;
     }
     view->SetTool(tool);
-    const int menu = tool == PictureView::Tool::Pencil   ? ID_MENU_TOOL_PENCIL
-                     : tool == PictureView::Tool::Picker ? ID_MENU_TOOL_PICKER
-                                                         : ID_MENU_TOOL_SELECT;
-    GetMenuBar()->Check(menu, true);
-    commandBar.GetToolBar()->ToggleTool(menu - ID_MENU_TOOL_SELECT + ID_TOOL_SELECT, true);
     return chosen;
 }
 
 void MainWindow::OnChooseTool(wxCommandEvent& event)
 {
-    const int which =
-        event.GetId() >= ID_TOOL_SELECT ? event.GetId() - ID_TOOL_SELECT : event.GetId() - ID_MENU_TOOL_SELECT;
-    ChooseTool(which == 1   ? PictureView::Tool::Pencil
-               : which == 2 ? PictureView::Tool::Picker
-                            : PictureView::Tool::Select);
+    PictureView::Tool tool;
+    if (CommandBar::ToolOf(event.GetId(), tool))
+        ChooseTool(tool);
 }
 
 void MainWindow::OnStroke(wxCommandEvent&)

@@ -77,6 +77,9 @@ public:
     void OnRecentFile(wxCommandEvent& event);
     void OnChooseGameFolder(wxCommandEvent& event);
     void OnViewWheel(wxMouseEvent& event);
+    // Every enabled and checked state of the menus and the toolbar, from the
+    // picture, the view, the palette and the settings.
+    void OnUpdateUI(wxUpdateUIEvent& event);
 
     // The file commands after their dialogs, so that they can be driven
     // without one: the chosen path and the index of the chosen filter.

@@ -150,7 +150,19 @@ protected:
         frame->ProcessWindowEvent(event);
     }
 
-    bool ToolEnabled(int id) const { return frame->GetToolBar()->GetToolEnabled(id); }
+    // The menus and the toolbar as the window's update-UI handler has just
+    // made them, as they are when the user sees them.
+    wxMenuBar* Menus() const
+    {
+        frame->UpdateWindowUI();
+        return frame->GetMenuBar();
+    }
+    wxToolBar* Tools() const
+    {
+        frame->UpdateWindowUI();
+        return frame->GetToolBar();
+    }
+    bool ToolEnabled(int id) const { return Tools()->GetToolEnabled(id); }
     wxString Status(int field) const { return frame->GetStatusBar()->GetStatusText(field); }
 
     void Open(int w, int h, const wxString& name = "picture.png")

@@ -54,7 +54,7 @@ TEST_F(MainFrameTest, StartsEmptyWithOnlyOpenAndHelp)
     for (int field = 0; field < 3; ++field)
         EXPECT_EQ(Status(field), "");
 
-    const wxMenuBar* menus = frame->GetMenuBar();
+    const wxMenuBar* menus = Menus();
     ASSERT_EQ(menus->GetMenuCount(), 5u);
     EXPECT_EQ(menus->GetMenuLabelText(0), "File");
     EXPECT_EQ(menus->GetMenuLabelText(1), "Edit");
@@ -209,7 +209,7 @@ TEST_F(MainFrameTest, ZoomStepsAndLimits)
     EXPECT_EQ(Status(2), "Zoom: 3200%");
     EXPECT_EQ(frame->GetDisplaySize(), wxSize(5120, 2560));
     EXPECT_FALSE(ToolEnabled(ID_TOOL_ZOOM_IN));
-    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_ZOOM_IN));
+    EXPECT_FALSE(Menus()->IsEnabled(ID_MENU_ZOOM_IN));
     EXPECT_TRUE(ToolEnabled(ID_TOOL_ZOOM_OUT));
     Command(ID_MENU_ZOOM_IN);
     EXPECT_EQ(frame->GetZoom(), 3200);

@@ -208,11 +208,11 @@ TEST_F(PaletteTest, PickerAndAltClickMakeTheEntryUnderThePointerTheDrawingColour
     EXPECT_EQ(frame->GetDrawingEntry(), 3);
     EXPECT_FALSE(frame->GetState().CanUndo());
     // The menu and toolbar show the tool in use.
-    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_MENU_TOOL_PENCIL));
-    EXPECT_TRUE(frame->GetToolBar()->GetToolState(ID_TOOL_PENCIL));
+    EXPECT_TRUE(Menus()->IsChecked(ID_MENU_TOOL_PENCIL));
+    EXPECT_TRUE(Tools()->GetToolState(ID_TOOL_PENCIL));
     Command(ID_TOOL_PICKER);
     EXPECT_EQ(view->GetTool(), PictureView::Tool::Picker);
-    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_MENU_TOOL_PICKER));
+    EXPECT_TRUE(Menus()->IsChecked(ID_MENU_TOOL_PICKER));
     Command(ID_MENU_TOOL_SELECT);
     EXPECT_EQ(view->GetTool(), PictureView::Tool::Select);
 }
@@ -227,17 +227,17 @@ TEST_F(PaletteTest, WithoutAPaletteThePencilIsDisabledWithAHint)
     EXPECT_EQ(Status(0), "Pencil: see File > Game folder");
     EXPECT_TRUE(frame->GetStatusBar()->GetToolTipText().StartsWith("The pencil paints with the game palette"));
     frame->SetStatusText(wxString(), 0);
-    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_TOOL_PENCIL));
-    EXPECT_FALSE(frame->GetToolBar()->GetToolEnabled(ID_TOOL_PENCIL));
+    EXPECT_FALSE(Menus()->IsEnabled(ID_MENU_TOOL_PENCIL));
+    EXPECT_FALSE(Tools()->GetToolEnabled(ID_TOOL_PENCIL));
     EXPECT_FALSE(frame->ChooseTool(PictureView::Tool::Pencil));
     EXPECT_EQ(frame->GetView()->GetTool(), PictureView::Tool::Select);
     EXPECT_TRUE(Status(0).Contains("File > Game folder")) << Status(0);
     // The panel is hidden by default then, and the View menu shows it.
-    EXPECT_FALSE(frame->GetMenuBar()->IsChecked(ID_MENU_PALETTE_PANEL));
+    EXPECT_FALSE(Menus()->IsChecked(ID_MENU_PALETTE_PANEL));
     EXPECT_FALSE(frame->GetPalettePanel()->IsShown());
     // Choosing the game folder brings the pencil.
     ASSERT_TRUE(frame->UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
-    EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_MENU_TOOL_PENCIL));
+    EXPECT_TRUE(Menus()->IsEnabled(ID_MENU_TOOL_PENCIL));
     EXPECT_TRUE(frame->ChooseTool(PictureView::Tool::Pencil));
 }
 
@@ -382,14 +382,14 @@ TEST_F(PaletteTest, ExportPaletteFollowsTheExtensionOrTheFilter)
 
 TEST_F(PaletteTest, PalettePanelToggleIsRemembered)
 {
-    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_MENU_PALETTE_PANEL));
+    EXPECT_TRUE(Menus()->IsChecked(ID_MENU_PALETTE_PANEL));
     const int withPanel = view->GetClientSize().x;
     frame->GetMenuBar()->Check(ID_MENU_PALETTE_PANEL, false);
     Command(ID_MENU_PALETTE_PANEL);
     EXPECT_FALSE(panel->IsShown());
     EXPECT_GT(view->GetClientSize().x, withPanel);
     Reopen();
-    EXPECT_FALSE(frame->GetMenuBar()->IsChecked(ID_MENU_PALETTE_PANEL));
+    EXPECT_FALSE(Menus()->IsChecked(ID_MENU_PALETTE_PANEL));
     EXPECT_FALSE(frame->GetPalettePanel()->IsShown());
 }
 

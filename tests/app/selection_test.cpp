@@ -106,8 +106,8 @@ protected:
         WaitFor([&] { return !view->IsSelecting(); });
     }
 
-    bool CropEnabled() const { return frame->GetMenuBar()->IsEnabled(ID_MENU_CROP) && ToolEnabled(ID_TOOL_CROP); }
-    bool CropDisabled() const { return !frame->GetMenuBar()->IsEnabled(ID_MENU_CROP) && !ToolEnabled(ID_TOOL_CROP); }
+    bool CropEnabled() const { return Menus()->IsEnabled(ID_MENU_CROP) && ToolEnabled(ID_TOOL_CROP); }
+    bool CropDisabled() const { return !Menus()->IsEnabled(ID_MENU_CROP) && !ToolEnabled(ID_TOOL_CROP); }
 
     PictureView* view = nullptr;
     wxUIActionSimulator sim;

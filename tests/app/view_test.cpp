@@ -281,7 +281,7 @@ TEST_F(ViewTest, PixelGridFrom400Percent)
     plain.SetRGB(wxRect(0, 0, 40, 20), 250, 250, 250);
     ASSERT_TRUE(plain.SaveFile(PathOf("plain.png"), wxBITMAP_TYPE_PNG));
     frame->LoadPicture(PathOf("plain.png"));
-    wxMenuBar* menus = frame->GetMenuBar();
+    wxMenuBar* menus = Menus();
     EXPECT_FALSE(menus->IsChecked(ID_MENU_PIXEL_GRID));
     menus->Check(ID_MENU_PIXEL_GRID, true);
     Command(ID_MENU_PIXEL_GRID);
@@ -387,7 +387,7 @@ TEST_F(ViewTest, HistoryNamesItsStepsAndKnowsWhatWasSaved)
             case 'R': Command(ID_MENU_REDO); break;
             case 'S': frame->SaveChosenFile(saved, 1); break;
             }
-        wxMenuBar* menus = frame->GetMenuBar();
+        wxMenuBar* menus = Menus();
         EXPECT_EQ(frame->IsModified(), c.modified);
         EXPECT_EQ(menus->FindItem(ID_MENU_UNDO)->GetItemLabelText(), c.undoLabel);
         EXPECT_EQ(menus->FindItem(ID_MENU_REDO)->GetItemLabelText(), c.redoLabel);
@@ -423,7 +423,7 @@ TEST_F(ViewTest, HistoryHoldsManyStepsWithinItsBudget)
     EXPECT_EQ(frame->GetState().UndoCount(), 3u);
     for (int i = 0; i < 3; ++i)
         Command(ID_MENU_UNDO);
-    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_UNDO));
+    EXPECT_FALSE(Menus()->IsEnabled(ID_MENU_UNDO));
     // The opened picture is out of reach: the one shown differs from it.
     EXPECT_TRUE(frame->IsModified());
 }
@@ -451,9 +451,9 @@ TEST_F(ViewTest, SettingsAreRememberedForTheNextWindow)
     EXPECT_EQ(frame->GetJpegQuality(), 42);
     EXPECT_EQ(frame->GetColorMatching(), kMatchRgb);
     EXPECT_EQ(frame->GetDitherMethod(), kDitherFloydSteinberg);
-    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_MENU_PIXEL_GRID));
+    EXPECT_TRUE(Menus()->IsChecked(ID_MENU_PIXEL_GRID));
     EXPECT_TRUE(frame->GetView()->IsGridShown());
-    EXPECT_FALSE(frame->GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE));
+    EXPECT_FALSE(Menus()->IsChecked(ID_MENU_NOT_IN_PALETTE));
 }
 
 } // namespace
