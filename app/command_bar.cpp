@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <initializer_list>
+#include <iterator>
 
 #include <wx/accel.h>
 #include <wx/menu.h>
@@ -11,33 +12,11 @@
 
 namespace {
 
-struct CommandIds
-{
-    PictureCommand command;
-    int menu;
-    int tool;
-};
-
-const CommandIds kCommandIds[] = {
-    {PictureCommand::FlipHorizontal, ID_MENU_FLIP_HORIZONTAL, ID_TOOL_FLIP_HORIZONTAL},
-    {PictureCommand::FlipVertical, ID_MENU_FLIP_VERTICAL, ID_TOOL_FLIP_VERTICAL},
-    {PictureCommand::RotateClockwise, ID_MENU_ROTATE_CLOCKWISE, ID_TOOL_ROTATE_CLOCKWISE},
-    {PictureCommand::RotateCounterClockwise, ID_MENU_ROTATE_COUNTER_CLOCKWISE, ID_TOOL_ROTATE_COUNTER_CLOCKWISE},
-    {PictureCommand::Crop, ID_MENU_CROP, ID_TOOL_CROP},
-    {PictureCommand::Resize, ID_MENU_RESIZE, ID_TOOL_RESIZE},
-    {PictureCommand::Contrast, ID_MENU_CONTRAST, ID_TOOL_CONTRAST},
-    {PictureCommand::Reduce, ID_MENU_REDUCE_COLORS, ID_TOOL_REDUCE_COLORS},
-    {PictureCommand::Grayscale, ID_MENU_GRAYSCALE, ID_TOOL_GRAYSCALE},
-    {PictureCommand::HighlightInvalid, ID_MENU_HIGHLIGHT_INVALID, ID_TOOL_HIGHLIGHT_INVALID},
-};
-
 // The tools a press on the picture uses, in the Tools menu and on the
 // toolbar; the letters choose them without Ctrl.
 struct ToolEntry
 {
-    PictureView::Tool tool;
-    int menu;
-    int button;
+    ToolKind tool;
     const char* label;
     const char* key;
     const char* help;
@@ -47,21 +26,13 @@ struct ToolEntry
 };
 
 const ToolEntry kTools[] = {
-    {PictureView::Tool::Select, ID_MENU_TOOL_SELECT, ID_TOOL_SELECT, "Select", "S", "Select a rectangle", "Select (S)",
-     "select.xpm", nullptr},
-    {PictureView::Tool::Pencil, ID_MENU_TOOL_PENCIL, ID_TOOL_PENCIL, "Pencil", "P", "Paint with the drawing color",
-     "Pencil (P): paint with the drawing color", "pencil.xpm", "pencil_disabled.xpm"},
-    {PictureView::Tool::Picker, ID_MENU_TOOL_PICKER, ID_TOOL_PICKER, "Picker", "I", "Pick the drawing color",
-     "Picker (I): take the drawing color from the image", "picker.xpm", nullptr},
+    {ToolKind::Select, "Select", "S", "Select a rectangle", "Select (S)", "select.xpm", nullptr},
+    {ToolKind::Pencil, "Pencil", "P", "Paint with the drawing color", "Pencil (P): paint with the drawing color",
+     "pencil.xpm", "pencil_disabled.xpm"},
+    {ToolKind::Picker, "Picker", "I", "Pick the drawing color", "Picker (I): take the drawing color from the image",
+     "picker.xpm", nullptr},
 };
-
-const CommandIds& IdsOf(PictureCommand command)
-{
-    for (const CommandIds& ids : kCommandIds)
-        if (ids.command == command)
-            return ids;
-    std::terminate();
-}
+static_assert(std::size(kTools) == kToolKindCount, "one entry for each tool");
 
 // A menu item that shows only the help text it is given: for an empty one
 // of a stock command the toolkit would put in its own ("Quit this program").
@@ -112,22 +83,12 @@ wxString ImageFile(const char* image, bool disabled)
 
 } // namespace
 
-int CommandBar::MenuId(PictureCommand command)
+bool CommandBar::ToolOf(int id, ToolKind& tool)
 {
-    return IdsOf(command).menu;
-}
-
-int CommandBar::ToolId(PictureCommand command)
-{
-    return IdsOf(command).tool;
-}
-
-bool CommandBar::ToolOf(int id, PictureView::Tool& tool)
-{
-    for (const ToolEntry& t : kTools)
-        if (id == t.menu || id == t.button)
+    for (int first : {kFirstToolMenuId, kFirstToolButtonId})
+        if (id >= first && id < first + kToolKindCount)
         {
-            tool = t.tool;
+            tool = static_cast<ToolKind>(id - first);
             return true;
         }
     return false;
@@ -135,10 +96,11 @@ bool CommandBar::ToolOf(int id, PictureView::Tool& tool)
 
 bool CommandBar::CommandOf(int id, PictureCommand& command)
 {
-    for (const CommandIds& ids : kCommandIds)
-        if (id == ids.menu || id == ids.tool)
+    const int count = static_cast<int>(kPictureCommandCount);
+    for (int first : {kFirstCommandMenuId, kFirstCommandToolId})
+        if (id >= first && id < first + count)
         {
-            command = ids.command;
+            command = static_cast<PictureCommand>(id - first);
             return true;
         }
     return false;
@@ -209,7 +171,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     menuBar->Append(viewMenu, _("&View"));
     wxMenu* toolsMenu = new wxMenu;
     for (const ToolEntry& t : kTools)
-        toolsMenu->AppendRadioItem(t.menu, wxGetTranslation(t.label) + "\t" + t.key, wxGetTranslation(t.help));
+        toolsMenu->AppendRadioItem(ToolMenuId(t.tool), wxGetTranslation(t.label) + "\t" + t.key, wxGetTranslation(t.help));
     toolsMenu->AppendSeparator();
     for (size_t i = 0; i < kPictureCommandCount; ++i)
     {
@@ -217,7 +179,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         wxString label = wxGetTranslation(info.label);
         if (info.accelerator)
             label += wxString("\t") + info.accelerator;
-        Append(toolsMenu, MenuId(info.command), label, wxGetTranslation(info.help), ImageFile(info.image, false));
+        Append(toolsMenu, CommandMenuId(info.command), label, wxGetTranslation(info.help), ImageFile(info.image, false));
     }
     Append(toolsMenu, ID_MENU_COMPARE_REDUCTIONS, _("Compare reductions..."),
            _("Compare the six reductions"), wxString());
@@ -263,11 +225,11 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         if (info.toolGroup != group)
             toolBar->AddSeparator();
         group = info.toolGroup;
-        addTool(ToolId(info.command), info.tooltip, ImageFile(info.image, false), ImageFile(info.image, true));
+        addTool(CommandToolId(info.command), info.tooltip, ImageFile(info.image, false), ImageFile(info.image, true));
     }
     toolBar->AddSeparator();
     for (const ToolEntry& t : kTools)
-        addTool(t.button, t.tooltip, t.image, t.disabledImage ? wxString(t.disabledImage) : wxString(), wxITEM_RADIO);
+        addTool(ToolButtonId(t.tool), t.tooltip, t.image, t.disabledImage ? wxString(t.disabledImage) : wxString(), wxITEM_RADIO);
     toolBar->AddSeparator();
     addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString());
     toolBar->Realize();

@@ -7,7 +7,7 @@
 #include <wx/frame.h>
 #include <wx/toolbar.h>
 
-#include "app/picture_view.h"
+#include "app/tool_kind.h"
 #include "ops/picture_commands.h"
 
 class CommandBar
@@ -17,13 +17,10 @@ public:
     // the recent files are listed in the File menu.
     void Build(wxFrame* frame, wxFileHistory& history);
 
-    // The ids of a picture command's menu item and toolbar button.
-    static int MenuId(PictureCommand command);
-    static int ToolId(PictureCommand command);
     // The picture command of a menu or toolbar id; false for any other id.
     static bool CommandOf(int id, PictureCommand& command);
     // The tool of a Tools menu item or toolbar button; false for any other id.
-    static bool ToolOf(int id, PictureView::Tool& tool);
+    static bool ToolOf(int id, ToolKind& tool);
 
     // The Edit menu's Undo and Redo name the steps they would take ("Undo
     // Crop to selection"); an empty name leaves them plain.

@@ -186,7 +186,6 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_MENU(ID_MENU_PIXEL_GRID, MainWindow::OnPixelGrid)
     EVT_MENU(ID_MENU_NOT_IN_PALETTE, MainWindow::OnNotInPalette)
     EVT_MENU(ID_MENU_PALETTE_PANEL, MainWindow::OnPalettePanel)
-    EVT_MENU_RANGE(ID_MENU_TOOL_SELECT, ID_TOOL_PICKER, MainWindow::OnChooseTool)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_STROKE, MainWindow::OnStroke)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_PICK, MainWindow::OnPick)
     EVT_MENU(ID_MENU_CHECK_UNIT, MainWindow::OnCheckUnit)
@@ -266,12 +265,12 @@ void MainWindow::CreateControls()
         fileHistory->Load(*config);
         config->SetPath("/");
     }
-    for (size_t i = 0; i < kPictureCommandCount; ++i)
-    {
-        const PictureCommand command = kPictureCommands[i].command;
-        Bind(wxEVT_MENU, &MainWindow::OnPictureCommand, this, CommandBar::MenuId(command));
-        Bind(wxEVT_MENU, &MainWindow::OnPictureCommand, this, CommandBar::ToolId(command));
-    }
+    // The commands and the tools by their tables' ids.
+    const int commands = static_cast<int>(kPictureCommandCount);
+    Bind(wxEVT_MENU, &MainWindow::OnPictureCommand, this, kFirstCommandMenuId, kFirstCommandMenuId + commands - 1);
+    Bind(wxEVT_MENU, &MainWindow::OnPictureCommand, this, kFirstCommandToolId, kFirstCommandToolId + commands - 1);
+    Bind(wxEVT_MENU, &MainWindow::OnChooseTool, this, kFirstToolMenuId, kFirstToolMenuId + kToolKindCount - 1);
+    Bind(wxEVT_MENU, &MainWindow::OnChooseTool, this, kFirstToolButtonId, kFirstToolButtonId + kToolKindCount - 1);
 
     view = new PictureView(this);
     view->SetHint("Open a picture with File > Open (Ctrl+O)");
@@ -433,7 +432,7 @@ void MainWindow::OnUpdateUI(wxUpdateUIEvent& event)
         // the others wait for a picture (Resize for one of another size).
         if (CommandInfo(command).needsArea)
             event.Enable(view->HasSelection());
-        else if (id == CommandBar::ToolId(command))
+        else if (id == CommandToolId(command))
             event.Enable(picture.IsOk() && (command != PictureCommand::Resize || !IsStandardSize(picture)));
         return;
     }

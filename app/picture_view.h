@@ -11,6 +11,7 @@
 #include <wx/scrolwin.h>
 #include <wx/timer.h>
 
+#include "app/tool_kind.h"
 #include "ops/game_palette.h"
 
 // Sent (as command events, so they reach the main window) when the selection
@@ -76,12 +77,7 @@ public:
 
     // What a press on the picture does: select a rectangle, paint with the
     // drawing colour, or pick the colour under the pointer.
-    enum class Tool
-    {
-        Select,
-        Pencil,
-        Picker,
-    };
+    using Tool = ToolKind;
     void SetTool(Tool tool);
     Tool GetTool() const { return tool; }
     void SetDrawingColour(const wxColour& colour) { drawingColour = colour; }

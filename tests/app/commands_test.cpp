@@ -81,7 +81,7 @@ protected:
         {
             if (CommandInfo(command).needsArea)
                 frame->GetView()->SetSelection(area);
-            Command(CommandBar::MenuId(command));
+            Command(CommandMenuId(command));
         }
         return frame->GetPicture();
     }
@@ -192,7 +192,7 @@ TEST_F(CommandsTest, TableIsWholeAndReachesMenuToolbarAndHelp)
         EXPECT_TRUE(keys.insert(info.key).second) << "two commands share a key";
         EXPECT_EQ(&CommandInfo(info.command), &info);
         EXPECT_EQ(FindCommandByKey(info.key), &info);
-        const int menu = CommandBar::MenuId(info.command), tool = CommandBar::ToolId(info.command);
+        const int menu = CommandMenuId(info.command), tool = CommandToolId(info.command);
         EXPECT_TRUE(ids.insert(menu).second && ids.insert(tool).second) << "two commands share an id";
         PictureCommand back;
         ASSERT_TRUE(CommandBar::CommandOf(tool, back));
@@ -218,14 +218,14 @@ TEST_F(CommandsTest, TableIsWholeAndReachesMenuToolbarAndHelp)
 TEST_F(CommandsTest, RotateIsOneUndoableStepThatSwapsTheMargins)
 {
     Open(100, 40);
-    Command(CommandBar::MenuId(PictureCommand::Resize));
+    Command(CommandMenuId(PictureCommand::Resize));
     const int marginX = frame->GetMarginX(), marginY = frame->GetMarginY();
     ASSERT_GT(marginY, 0);
-    Command(CommandBar::MenuId(PictureCommand::Reduce));
+    Command(CommandMenuId(PictureCommand::Reduce));
     ASSERT_TRUE(frame->GetPicture().HasPalette());
     const wxImage before = frame->GetPicture().Copy();
 
-    Command(CommandBar::ToolId(PictureCommand::RotateClockwise));
+    Command(CommandToolId(PictureCommand::RotateClockwise));
     EXPECT_EQ(frame->GetPicture().GetSize(), wxSize(80, 160));
     EXPECT_EQ(frame->GetMarginX(), marginY);
     EXPECT_EQ(frame->GetMarginY(), marginX);
@@ -238,7 +238,7 @@ TEST_F(CommandsTest, RotateIsOneUndoableStepThatSwapsTheMargins)
     EXPECT_EQ(frame->GetMarginX(), marginX);
     EXPECT_EQ(frame->GetMarginY(), marginY);
     Command(ID_MENU_REDO);
-    Command(CommandBar::MenuId(PictureCommand::RotateCounterClockwise));
+    Command(CommandMenuId(PictureCommand::RotateCounterClockwise));
     EXPECT_TRUE(SamePixels(frame->GetPicture(), before));
     EXPECT_EQ(frame->GetMarginX(), marginX);
     EXPECT_EQ(frame->GetMarginY(), marginY);
