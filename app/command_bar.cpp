@@ -163,15 +163,15 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         {ID_MENU_ACTUAL_SIZE, "Actual size\tCtrl+1", "Show the image at 100%", nullptr},
         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
     });
-    viewMenu->AppendCheckItem(ID_MENU_PIXEL_GRID, _("Pixel grid"),
-                              _("Pixel edges from 400% up"));
+    viewMenu->AppendCheckItem(ID_MENU_PIXEL_GRID, _("Pixel grid"), _("Pixel edges from 400% up"));
     viewMenu->AppendCheckItem(ID_MENU_NOT_IN_PALETTE, _("Show pixels not in palette"),
                               _("Mark pixels not in the palette"));
     viewMenu->AppendCheckItem(ID_MENU_PALETTE_PANEL, _("Palette"), _("Show the game palette"));
     menuBar->Append(viewMenu, _("&View"));
     wxMenu* toolsMenu = new wxMenu;
     for (const ToolEntry& t : kTools)
-        toolsMenu->AppendRadioItem(ToolMenuId(t.tool), wxGetTranslation(t.label) + "\t" + t.key, wxGetTranslation(t.help));
+        toolsMenu->AppendRadioItem(ToolMenuId(t.tool), wxGetTranslation(t.label) + "\t" + t.key,
+                                   wxGetTranslation(t.help));
     toolsMenu->AppendSeparator();
     for (size_t i = 0; i < kPictureCommandCount; ++i)
     {
@@ -179,14 +179,14 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         wxString label = wxGetTranslation(info.label);
         if (info.accelerator)
             label += wxString("\t") + info.accelerator;
-        Append(toolsMenu, CommandMenuId(info.command), label, wxGetTranslation(info.help), ImageFile(info.image, false));
+        Append(toolsMenu, CommandMenuId(info.command), label, wxGetTranslation(info.help),
+               ImageFile(info.image, false));
     }
-    Append(toolsMenu, ID_MENU_COMPARE_REDUCTIONS, _("Compare reductions..."),
-           _("Compare the six reductions"), wxString());
+    Append(toolsMenu, ID_MENU_COMPARE_REDUCTIONS, _("Compare reductions..."), _("Compare the six reductions"),
+           wxString());
     toolsMenu->AppendSeparator();
     Append(toolsMenu, ID_MENU_CHECK_UNIT, _("Check unit"), _("Check as the game reads it"), wxString());
-    Append(toolsMenu, ID_MENU_RESERVED_ENTRIES, _("Reserved entries..."), _("Entries Reduce must not use"),
-           wxString());
+    Append(toolsMenu, ID_MENU_RESERVED_ENTRIES, _("Reserved entries..."), _("Entries Reduce must not use"), wxString());
     menuBar->Append(toolsMenu, _("&Tools"));
     menuBar->Append(MakeMenu({
                         {ID_MENU_HELP, "Help", "Display program help", "help.xpm"},
@@ -229,7 +229,8 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     }
     toolBar->AddSeparator();
     for (const ToolEntry& t : kTools)
-        addTool(ToolButtonId(t.tool), t.tooltip, t.image, t.disabledImage ? wxString(t.disabledImage) : wxString(), wxITEM_RADIO);
+        addTool(ToolButtonId(t.tool), t.tooltip, t.image, t.disabledImage ? wxString(t.disabledImage) : wxString(),
+                wxITEM_RADIO);
     toolBar->AddSeparator();
     addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString());
     toolBar->Realize();

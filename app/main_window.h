@@ -13,6 +13,7 @@
 #include <wx/statusbr.h>
 
 #include "app/command_bar.h"
+#include "app/file_commands.h"
 #include "app/file_kinds.h"
 #include "game/game.h"
 #include "app/ids.h"
@@ -33,8 +34,8 @@ class MainWindow : public wxFrame
 public:
     MainWindow();
     MainWindow(wxWindow* parent, wxWindowID id = ID_MAIN_FRAME, const wxString& caption = _("Pictorn"),
-            const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(480, 400),
-            long style = wxDEFAULT_FRAME_STYLE);
+               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(480, 400),
+               long style = wxDEFAULT_FRAME_STYLE);
     ~MainWindow() override;
 
     bool Create(wxWindow* parent, wxWindowID id = ID_MAIN_FRAME, const wxString& caption = _("Pictorn"),
@@ -46,13 +47,9 @@ public:
     static wxAboutDialogInfo GetAboutInfo(const wxString& gameFolder);
 
     // Command handlers.
-    void OnOpen(wxCommandEvent& event);
-    void OnSave(wxCommandEvent& event);
-    void OnSaveAs(wxCommandEvent& event);
     void OnExitCommand(wxCommandEvent& event);
     void OnUndo(wxCommandEvent& event);
     void OnRedo(wxCommandEvent& event);
-    void OnCopy(wxCommandEvent& event);
     void OnPreferences(wxCommandEvent& event);
     void OnZoomIn(wxCommandEvent& event);
     void OnZoomOut(wxCommandEvent& event);
@@ -64,8 +61,6 @@ public:
     void OnChooseTool(wxCommandEvent& event);
     void OnStroke(wxCommandEvent& event);
     void OnPick(wxCommandEvent& event);
-    void OnCheckUnit(wxCommandEvent& event);
-    void OnExportPalette(wxCommandEvent& event);
     void OnReservedEntries(wxCommandEvent& event);
     void OnPictureCommand(wxCommandEvent& event);
     void OnCompareReductions(wxCommandEvent& event);
@@ -74,23 +69,12 @@ public:
     void OnSelectionChanged(wxCommandEvent& event);
     void OnPointerMoved(wxCommandEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
-    void OnRecentFile(wxCommandEvent& event);
     void OnChooseGameFolder(wxCommandEvent& event);
     void OnViewWheel(wxMouseEvent& event);
     // Every enabled and checked state of the menus and the toolbar, from the
     // picture, the view, the palette and the settings.
     void OnUpdateUI(wxUpdateUIEvent& event);
 
-    // The file commands after their dialogs, so that they can be driven
-    // without one: the chosen path and the index of the chosen filter.
-    void OpenChosenFile(const wxString& chosenPath, int filterIndex);
-    void SaveChosenFile(const wxString& chosenPath, int filterIndex);
-    // Loads the picture, asking which frame to open when the file is an
-    // animation; frame (from 0) chooses it without a question.
-    void LoadPicture(const wxString& path, int frame = -1);
-    // Opens a file named outside the Open dialog (the command line, a drop,
-    // the recent files), asking first when that would discard changes.
-    void OpenFile(const wxString& path);
     // The game folder chosen after the folder dialog: its palette is loaded
     // at once, and the choice is remembered when it holds one.
     bool UseGameFolder(const wxString& folder);
@@ -106,10 +90,6 @@ public:
     // the game folder; on a fault returns false with error saying why.
     bool ReserveEntries(const wxString& list, wxString& error);
     void SetReserved(const PaletteEntrySet& reserved);
-    // What Check unit tells: the findings, one a line, or "ok".
-    wxString CheckUnit() const;
-    // Export palette after its dialog: the chosen path and filter.
-    void ExportChosenPalette(const wxString& chosenPath, int filterIndex);
 
     // Runs a picture command on the picture through the change path.
     // Returns whether the picture changed.
@@ -136,37 +116,23 @@ public:
     int GetMarginY() const { return state.GetMarginY(); }
     const GamePalette& GetGamePalette() const { return game.Palette(); }
     const wxString& GetGameFolder() const { return game.Folder(); }
-    const wxString& GetPictureFolder() const { return pictureFolder; }
-    const wxString& GetBaseName() const { return baseName; }
+    const wxString& GetPictureFolder() const { return files->PictureFolder(); }
+    const wxString& GetBaseName() const { return files->BaseName(); }
     int GetJpegQuality() const { return settings.jpegQuality; }
     ColorMatching GetColorMatching() const { return settings.reduce.matching; }
     DitherMethod GetDitherMethod() const { return settings.reduce.dither; }
     const ReduceSettings& GetReduceSettings() const { return settings.reduce; }
     PalettePanel* GetPalettePanel() const { return palettePanel; }
     PictureView* GetView() const { return view; }
-    wxFileHistory& GetFileHistory() const { return *fileHistory; }
+    wxFileHistory& GetFileHistory() const { return files->History(); }
+    FileCommands& Files() const { return *files; }
 
 private:
     void Init();
-    bool AskDiscardChanges();
-    // Runs one step of a command; running out of memory in it is told in a
-    // message naming the step. Returns false when it ran out.
-    template <class Step>
-    bool WithinMemory(const char* what, Step&& step);
-    // Tells that a step ran out of memory, leaving the picture as it was.
-    void TellOutOfMemory(const char* what);
-    // An error box, titled like every box of the program.
-    void Tell(const wxString& message);
     // Status field 0: a text short enough to stand whole in a 480-pixel
     // window, with the whole message (when it is longer) as the bar's
     // tooltip.
     void ShowStatus(const StatusText& status);
-    // Saves to path in format after the size question of LBM; on success
-    // the picture is named after the file as if it had been opened from it.
-    bool SaveToFile(const wxString& path, const SaveFormat& format);
-    // The file the picture now belongs to: title, Save As name, File > Save
-    // and the recent files follow it.
-    void NameThePicture(const wxString& path, wxBitmapType type);
     // Says how to get a game palette.
     void TellNoPalette();
     // Says why the pencil is dimmed.
@@ -174,8 +140,6 @@ private:
     // Widens the size and zoom fields to their texts; the rest is field 0's.
     void FitStatusFields();
     void ShowGameNotFound();
-    // Remembers the recent files for the next run.
-    void SaveFileHistory();
     // The window's place and size, the preferences and the View toggles,
     // remembered between runs; the first run keeps the defaults.
     void LoadSettings();
@@ -202,17 +166,7 @@ private:
     CommandBar commandBar;
     // The picture with its history of steps, the saved version and margins.
     PictureState state;
-    wxString baseName;
-    // The file the picture was loaded from or last saved to, and its format
-    // (File > Save writes it again); Save As starts in its folder unless
-    // another was saved to last.
-    wxString picturePath;
-    wxBitmapType pictureType = wxBITMAP_TYPE_INVALID;
-    // The file whose contents the picture is while it is unmodified: the
-    // one opened or last saved.
-    wxString fileOnDisk;
-    std::unique_ptr<wxFileHistory> fileHistory;
     Game game;
-    wxString pictureFolder;
+    std::unique_ptr<FileCommands> files;
     WindowSettings settings;
 };

@@ -124,7 +124,7 @@ bool PictornApp::OnInit()
         new MainWindow(nullptr, ID_MAIN_FRAME, _("Pictorn"), wxDefaultPosition, wxSize(480, 400), wxDEFAULT_FRAME_STYLE);
     frame->Show(true);
     if (!startFile.empty())
-        frame->OpenFile(startFile);
+        frame->Files().OpenFile(startFile);
     return true;
 }
 

@@ -27,8 +27,7 @@ StatusText Selection(const wxRect& area)
                              area.x, area.y)};
 }
 
-StatusText Pointer(const wxPoint& pixel, unsigned char r, unsigned char g, unsigned char b,
-                   const GamePalette& palette)
+StatusText Pointer(const wxPoint& pixel, unsigned char r, unsigned char g, unsigned char b, const GamePalette& palette)
 {
     StatusText s(wxString::Format("%d,%d: %d %d %d", pixel.x, pixel.y, r, g, b),
                  wxString::Format("Pixel %d, %d: red %d, green %d, blue %d", pixel.x, pixel.y, r, g, b));
@@ -71,8 +70,7 @@ StatusText Reserved(const PaletteEntrySet& reserved)
 
 StatusText NoPalette()
 {
-    return {"No palette: see File > Game folder",
-            "No game palette: choose the game folder with File > Game folder..."};
+    return {"No palette: see File > Game folder", "No game palette: choose the game folder with File > Game folder..."};
 }
 
 StatusText NoPencil()

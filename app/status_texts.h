@@ -31,8 +31,7 @@ StatusText HistoryFull(int dropped);
 StatusText Selection(const wxRect& area);
 // The pixel under the pointer with its colour and, when there is a palette,
 // the entry it is.
-StatusText Pointer(const wxPoint& pixel, unsigned char r, unsigned char g, unsigned char b,
-                   const GamePalette& palette);
+StatusText Pointer(const wxPoint& pixel, unsigned char r, unsigned char g, unsigned char b, const GamePalette& palette);
 // What Highlight invalid found.
 StatusText Invalid(const InvalidPixels& invalid);
 StatusText Reduced(const ReductionFigures& figures);

@@ -68,7 +68,7 @@ void Open(int w, int h)
     const wxString path = PictureFile(w, h);
     if (open != path)
     {
-        frame->LoadPicture(path);
+        frame->Files().LoadPicture(path);
         open = path;
     }
 }
@@ -196,7 +196,7 @@ void BM_OpenToFirstPaint(benchmark::State& state)
     wxMemoryDC dc(target);
     for (auto _ : state)
     {
-        frame->LoadPicture(path);
+        frame->Files().LoadPicture(path);
         PaintScreen(dc);
     }
 }

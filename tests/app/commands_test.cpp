@@ -76,7 +76,7 @@ protected:
     // The picture after the commands in the window (through their menu ids).
     wxImage InWindow(const wxString& input, const std::vector<PictureCommand>& commands, const wxRect& area)
     {
-        frame->LoadPicture(input);
+        frame->Files().LoadPicture(input);
         for (PictureCommand command : commands)
         {
             if (CommandInfo(command).needsArea)

@@ -167,7 +167,7 @@ protected:
 
     void Open(int w, int h, const wxString& name = "picture.png")
     {
-        frame->LoadPicture(WritePicture(name, w, h));
+        frame->Files().LoadPicture(WritePicture(name, w, h));
         ASSERT_TRUE(frame->GetPicture().IsOk());
     }
 

@@ -124,17 +124,17 @@ TEST_F(MainFrameTest, LoadShowsThePictureAndEnablesTools)
 TEST_F(MainFrameTest, OpenFilterAppendsLbmToNamesWithoutExtension)
 {
     WritePicture("pic", 10, 10);
-    frame->OpenChosenFile(PathOf("pic"), 0);
+    frame->Files().OpenChosenFile(PathOf("pic"), 0);
     EXPECT_EQ(Status(0), PathOf("pic.lbm") + " not found");
     EXPECT_FALSE(frame->GetPicture().IsOk());
     EXPECT_EQ(frame->GetPictureFolder(), dir);
 
-    frame->OpenChosenFile(PathOf("pic"), 1);
+    frame->Files().OpenChosenFile(PathOf("pic"), 1);
     EXPECT_TRUE(frame->GetPicture().IsOk());
     EXPECT_EQ(Status(0), "");
 
     WritePicture("photo.jpeg", 10, 10);
-    frame->OpenChosenFile(PathOf("photo.jpeg"), 0);
+    frame->Files().OpenChosenFile(PathOf("photo.jpeg"), 0);
     EXPECT_EQ(Status(0), PathOf("photo.jpeg.lbm") + " not found");
 }
 
@@ -148,7 +148,7 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
     // A PNG signature followed by garbage: a handler claims it, then fails.
     WriteAll(PathOf("broken.png"), std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'x'));
     wxString caption, message;
-    wxTEST_DIALOG(frame->LoadPicture(PathOf("broken.png")), pictorn_test::ExpectBox(caption, message));
+    wxTEST_DIALOG(frame->Files().LoadPicture(PathOf("broken.png")), pictorn_test::ExpectBox(caption, message));
     EXPECT_TRUE(message.StartsWith("Cannot open " + PathOf("broken.png") + ": PNG: ")) << message;
     EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png");
     EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
@@ -166,7 +166,7 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
     WriteAll(PathOf("huge.lbm"), std::string(reinterpret_cast<const char*>(huge), sizeof huge));
     {
         pictorn_test::LogCapture log;
-        wxTEST_DIALOG(frame->LoadPicture(PathOf("huge.lbm")), pictorn_test::ExpectBox(caption, message));
+        wxTEST_DIALOG(frame->Files().LoadPicture(PathOf("huge.lbm")), pictorn_test::ExpectBox(caption, message));
         // Said once, without the toolkit's follow-ups.
         EXPECT_EQ(message, "Cannot open " + PathOf("huge.lbm") + ": picture too large: 60000 x 60000");
         EXPECT_TRUE(log.all.empty());
@@ -177,7 +177,7 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
     WriteAll(PathOf("huge.png"), std::string(reinterpret_cast<const char*>(hugePng), sizeof hugePng));
     {
         pictorn_test::LogCapture log;
-        wxTEST_DIALOG(frame->LoadPicture(PathOf("huge.png")), pictorn_test::ExpectBox(caption, message));
+        wxTEST_DIALOG(frame->Files().LoadPicture(PathOf("huge.png")), pictorn_test::ExpectBox(caption, message));
         EXPECT_EQ(message, "Cannot open " + PathOf("huge.png") + ": PNG: picture too large: 100000 x 100000");
         EXPECT_TRUE(log.all.empty());
     }
@@ -186,7 +186,7 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
 
     // Something no handler reads: said, and nothing else happens.
     WriteAll(PathOf("notes.txt"), "just some text\n");
-    wxTEST_DIALOG(frame->LoadPicture(PathOf("notes.txt")), pictorn_test::ExpectBox(caption, message));
+    wxTEST_DIALOG(frame->Files().LoadPicture(PathOf("notes.txt")), pictorn_test::ExpectBox(caption, message));
     EXPECT_EQ(message, "Cannot open " + PathOf("notes.txt") + ": not a picture format I can read");
     EXPECT_EQ(Status(0), "");
     EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
@@ -236,7 +236,7 @@ TEST_F(MainFrameTest, ZoomStepsAndLimits)
     // A change keeps the zoom; a new load goes back to 100 percent.
     Command(ID_MENU_FLIP_VERTICAL);
     EXPECT_EQ(frame->GetDisplaySize(), wxSize(40, 20));
-    frame->LoadPicture(PathOf("picture.png"));
+    frame->Files().LoadPicture(PathOf("picture.png"));
     EXPECT_EQ(frame->GetZoom(), 100);
 }
 
@@ -376,7 +376,7 @@ TEST_F(MainFrameTest, SaveFormatsFollowTheTypedExtensionElseTheFilter)
         // An LBM file holds at most 256 colours: reduce to the palette first.
         Command(c.type == wxBITMAP_TYPE_IFF ? ID_MENU_REDUCE_COLORS : ID_MENU_FLIP_HORIZONTAL);
         ASSERT_TRUE(frame->IsModified());
-        frame->SaveChosenFile(PathOf(c.chosen), c.filter);
+        frame->Files().SaveChosenFile(PathOf(c.chosen), c.filter);
         ASSERT_TRUE(wxFileExists(PathOf(c.written))) << c.written;
         wxImage back;
         wxLogNull quiet;
@@ -398,16 +398,16 @@ TEST_F(MainFrameTest, SaveFormatsFollowTheTypedExtensionElseTheFilter)
 TEST_F(MainFrameTest, LbmOfAnotherSizeAsksFirst)
 {
     Open(161, 80);
-    wxTEST_DIALOG(frame->SaveChosenFile(PathOf("odd"), 0),
+    wxTEST_DIALOG(frame->Files().SaveChosenFile(PathOf("odd"), 0),
                   wxExpectModal<wxMessageDialog>(wxID_NO).Describe("size question, No"));
     EXPECT_FALSE(wxFileExists(PathOf("odd.lbm")));
 
     // Other formats never ask.
-    frame->SaveChosenFile(PathOf("odd"), 2);
+    frame->Files().SaveChosenFile(PathOf("odd"), 2);
     EXPECT_TRUE(wxFileExists(PathOf("odd.png")));
 
     // Unknown filter index.
-    wxTEST_DIALOG(frame->SaveChosenFile(PathOf("odd"), 5),
+    wxTEST_DIALOG(frame->Files().SaveChosenFile(PathOf("odd"), 5),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unknown file type!"));
 }
 
@@ -421,7 +421,7 @@ TEST_F(MainFrameTest, FailedSaveKeepsTheOldFileAndTheHistory)
     chmod(target.fn_str(), 0640);
     {
         wxString caption, message;
-        wxTEST_DIALOG(frame->SaveChosenFile(target, 0), pictorn_test::ExpectBox(caption, message));
+        wxTEST_DIALOG(frame->Files().SaveChosenFile(target, 0), pictorn_test::ExpectBox(caption, message));
         EXPECT_EQ(message, "Cannot save unit.lbm: too many colors (maximum is 256): use Tools > Reduce colors first");
     }
     EXPECT_EQ(ReadAll(target), "the old file");
@@ -433,7 +433,7 @@ TEST_F(MainFrameTest, FailedSaveKeepsTheOldFileAndTheHistory)
 
     // A successful replacement keeps the file's permissions.
     Command(ID_MENU_REDUCE_COLORS);
-    frame->SaveChosenFile(target, 2 /* the name's extension decides: LBM */);
+    frame->Files().SaveChosenFile(target, 2 /* the name's extension decides: LBM */);
     struct stat st;
     ASSERT_EQ(stat(target.fn_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -461,7 +461,7 @@ TEST_F(MainFrameTest, SavingOverANamedPipeIsRefused)
     {
         pictorn_test::LogCapture log;
         wxString caption, message;
-        wxTEST_DIALOG(frame->SaveChosenFile(c.path, 2), pictorn_test::ExpectBox(caption, message));
+        wxTEST_DIALOG(frame->Files().SaveChosenFile(c.path, 2), pictorn_test::ExpectBox(caption, message));
         EXPECT_EQ(message.ToStdString(), c.said);
         EXPECT_TRUE(log.all.empty());
     }
@@ -489,7 +489,7 @@ TEST_F(MainFrameTest, FullDiskKeepsTheOldFile)
     Open(400, 400); // about 480 KB as BMP: more than the disk holds
     {
         wxString caption, message;
-        wxTEST_DIALOG(frame->SaveChosenFile(target, 1), pictorn_test::ExpectBox(caption, message));
+        wxTEST_DIALOG(frame->Files().SaveChosenFile(target, 1), pictorn_test::ExpectBox(caption, message));
         EXPECT_EQ(message, "Cannot save big.bmp: the disk is full");
     }
     EXPECT_EQ(ReadAll(target), "old");
@@ -653,10 +653,10 @@ TEST_F(MainFrameTest, AnAnimationOpensTheFrameAskedFor)
         std::equal(first.GetData(), first.GetData() + first.GetWidth() * first.GetHeight() * 3, third.GetData()))
         << "the fixture's frames differ";
 
-    wxTEST_DIALOG(frame->LoadPicture(anim), wxExpectModal<wxNumberEntryDialog>(wxID_CANCEL));
+    wxTEST_DIALOG(frame->Files().LoadPicture(anim), wxExpectModal<wxNumberEntryDialog>(wxID_CANCEL));
     EXPECT_FALSE(frame->GetPicture().IsOk());
 
-    frame->LoadPicture(anim, 2);
+    frame->Files().LoadPicture(anim, 2);
     ASSERT_TRUE(frame->GetPicture().IsOk());
     EXPECT_TRUE(std::equal(third.GetData(), third.GetData() + third.GetWidth() * third.GetHeight() * 3,
                            frame->GetPicture().GetData()));

@@ -95,7 +95,7 @@ protected:
     {
         const wxString path = PathOf(name);
         ASSERT_TRUE(picture.SaveFile(path, name.EndsWith(".lbm") ? wxBITMAP_TYPE_IFF : wxBITMAP_TYPE_PNG));
-        frame->LoadPicture(path);
+        frame->Files().LoadPicture(path);
         ASSERT_TRUE(frame->GetPicture().IsOk());
         Settle();
     }
@@ -349,15 +349,15 @@ TEST_F(PaletteTest, CheckUnitTellsTheFileOrThePictureAsItStands)
     wxImage unit = PlainPicture(palette, 2, 160, 80);
     unit.SetPalette(palette.ToPalette());
     OpenImage(unit, "unit.lbm");
-    EXPECT_EQ(frame->CheckUnit(), "unit.lbm: ok");
+    EXPECT_EQ(frame->Files().CheckUnit(), "unit.lbm: ok");
     // The same picture in a PNG file: the file is checked, not the picture.
     OpenImage(PlainPicture(palette, 2, 160, 80), "unit.png");
-    const wxString png = frame->CheckUnit();
+    const wxString png = frame->Files().CheckUnit();
     EXPECT_TRUE(png.StartsWith("unit.png:\nnot an IFF ILBM file")) << png;
     // Changed and not saved: the picture's size and pixels.
     OpenImage(pictorn_test::MakePicture(20, 10));
     Command(ID_MENU_FLIP_HORIZONTAL);
-    const wxString changed = frame->CheckUnit();
+    const wxString changed = frame->Files().CheckUnit();
     EXPECT_TRUE(changed.StartsWith("The picture as it stands (not saved):\nnot 160 by 80")) << changed;
     EXPECT_TRUE(changed.Contains("not in the game palette")) << changed;
     // The menu shows it in one message box titled Pictorn.
@@ -369,14 +369,14 @@ TEST_F(PaletteTest, ExportPaletteFollowsTheExtensionOrTheFilter)
     const std::vector<PaletteFormatInfo>& formats = PaletteFormats();
     // A typed extension wins over the filter; a name without one gets the
     // filter's.
-    frame->ExportChosenPalette(PathOf("colors.act"), 0);
+    frame->Files().ExportChosenPalette(PathOf("colors.act"), 0);
     EXPECT_EQ(pictorn_test::ReadAll(PathOf("colors.act")).size(), 772u);
-    frame->ExportChosenPalette(PathOf("colors"), 4);
+    frame->Files().ExportChosenPalette(PathOf("colors"), 4);
     EXPECT_EQ(Status(0), "Palette exported to " + PathOf("colors.") + formats[4].extension);
     const std::vector<unsigned char> hex = PaletteFileBytes(frame->GetGamePalette(), formats[4].format);
     EXPECT_EQ(pictorn_test::ReadAll(PathOf("colors.") + formats[4].extension), std::string(hex.begin(), hex.end()));
     // A folder that is not there: the error is told.
-    wxTEST_DIALOG(frame->ExportChosenPalette(PathOf("missing/colors.gpl"), 0),
+    wxTEST_DIALOG(frame->Files().ExportChosenPalette(PathOf("missing/colors.gpl"), 0),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the error"));
 }
 

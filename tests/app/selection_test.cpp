@@ -60,7 +60,7 @@ protected:
     {
         const wxString path = PathOf("picture.png");
         ASSERT_TRUE(picture.SaveFile(path, wxBITMAP_TYPE_PNG));
-        frame->LoadPicture(path);
+        frame->Files().LoadPicture(path);
         ASSERT_TRUE(frame->GetPicture().IsOk());
         view->Scroll(0, 0);
         view->SetFocus();

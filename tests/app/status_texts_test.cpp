@@ -28,7 +28,8 @@ TEST(StatusTexts, ThePointerNamesThePixelsEntryWhenThereIsAPalette)
     EXPECT_EQ(status::Pointer(at, 255, 0, 0, palette).whole,
               "Pixel 3, 4: red 255, green 0, blue 0, entry 2 of the game palette, reserved");
     EXPECT_EQ(status::Pointer(at, 1, 2, 3, palette).text, "3,4: 1 2 3 none");
-    EXPECT_EQ(status::Pointer(at, 1, 2, 3, palette).whole, "Pixel 3, 4: red 1, green 2, blue 3, not in the game palette");
+    EXPECT_EQ(status::Pointer(at, 1, 2, 3, palette).whole,
+              "Pixel 3, 4: red 1, green 2, blue 3, not in the game palette");
     // Without a palette, only the colour.
     EXPECT_EQ(status::Pointer(at, 255, 255, 255, GamePalette()).text, "3,4: 255 255 255");
 }

@@ -105,7 +105,7 @@ TEST_F(ViewTest, ZoomKeepsTheCentreAndANewPictureStartsTopLeft)
 
     // Another picture starts at its top-left corner at 100 percent.
     Command(ID_MENU_ZOOM_IN);
-    frame->LoadPicture(WritePicture("other.png", 1500, 900));
+    frame->Files().LoadPicture(WritePicture("other.png", 1500, 900));
     Settle();
     EXPECT_EQ(frame->GetZoom(), 100);
     EXPECT_EQ(View()->GetViewStart(), wxPoint(0, 0));
@@ -245,7 +245,7 @@ TEST_F(ViewTest, EachZoomShowsTheRightColours)
             picture.SetRGB(x, y, static_cast<unsigned char>((x % 2) * 200), static_cast<unsigned char>((y % 2) * 100),
                            static_cast<unsigned char>((x / 4 + y / 4) * 10));
     ASSERT_TRUE(picture.SaveFile(PathOf("blocks.png"), wxBITMAP_TYPE_PNG));
-    frame->LoadPicture(PathOf("blocks.png"));
+    frame->Files().LoadPicture(PathOf("blocks.png"));
     for (int zoom : {100, 800, 3200, 50, 25})
     {
         SCOPED_TRACE(zoom);
@@ -280,7 +280,7 @@ TEST_F(ViewTest, PixelGridFrom400Percent)
     wxImage plain(40, 20);
     plain.SetRGB(wxRect(0, 0, 40, 20), 250, 250, 250);
     ASSERT_TRUE(plain.SaveFile(PathOf("plain.png"), wxBITMAP_TYPE_PNG));
-    frame->LoadPicture(PathOf("plain.png"));
+    frame->Files().LoadPicture(PathOf("plain.png"));
     wxMenuBar* menus = Menus();
     EXPECT_FALSE(menus->IsChecked(ID_MENU_PIXEL_GRID));
     menus->Check(ID_MENU_PIXEL_GRID, true);
@@ -317,7 +317,7 @@ TEST_F(ViewTest, ShowPixelsNotInPaletteMarksThemOnTheScreenOnly)
     ASSERT_EQ(palette.ExactIndex(odd[0], odd[1], odd[2]), -1);
     picture.SetRGB(5, 5, odd[0], odd[1], odd[2]);
     ASSERT_TRUE(picture.SaveFile(PathOf("odd.png"), wxBITMAP_TYPE_PNG));
-    frame->LoadPicture(PathOf("odd.png"));
+    frame->Files().LoadPicture(PathOf("odd.png"));
     Command(ID_MENU_ZOOM_IN);
     Command(ID_MENU_ZOOM_IN);
     Settle();
@@ -385,7 +385,7 @@ TEST_F(ViewTest, HistoryNamesItsStepsAndKnowsWhatWasSaved)
             case 'Z': Command(ID_MENU_RESIZE); break;
             case 'U': Command(ID_MENU_UNDO); break;
             case 'R': Command(ID_MENU_REDO); break;
-            case 'S': frame->SaveChosenFile(saved, 1); break;
+            case 'S': frame->Files().SaveChosenFile(saved, 1); break;
             }
         wxMenuBar* menus = Menus();
         EXPECT_EQ(frame->IsModified(), c.modified);

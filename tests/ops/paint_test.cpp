@@ -15,8 +15,8 @@ std::vector<std::string> Painted(const wxImage& picture)
     {
         std::string row;
         for (int x = 0; x < picture.GetWidth(); ++x)
-            row += picture.GetRed(x, y) == 200 && picture.GetGreen(x, y) == 10 && picture.GetBlue(x, y) == 30 ? '#'
-                                                                                                              : '.';
+            row +=
+                picture.GetRed(x, y) == 200 && picture.GetGreen(x, y) == 10 && picture.GetBlue(x, y) == 30 ? '#' : '.';
         rows.push_back(row);
     }
     return rows;
