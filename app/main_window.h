@@ -15,12 +15,15 @@
 #include "app/command_bar.h"
 #include "app/file_commands.h"
 #include "app/file_kinds.h"
+#include "app/palette_commands.h"
+#include "app/picture_changes.h"
 #include "game/game.h"
 #include "app/ids.h"
 #include "app/palette_panel.h"
 #include "app/picture_state.h"
 #include "app/picture_view.h"
 #include "app/remembered.h"
+#include "app/status_bar.h"
 #include "app/status_texts.h"
 #include "ops/picture_commands.h"
 #include "ops/reduce_settings.h"
@@ -48,8 +51,6 @@ public:
 
     // Command handlers.
     void OnExitCommand(wxCommandEvent& event);
-    void OnUndo(wxCommandEvent& event);
-    void OnRedo(wxCommandEvent& event);
     void OnPreferences(wxCommandEvent& event);
     void OnZoomIn(wxCommandEvent& event);
     void OnZoomOut(wxCommandEvent& event);
@@ -58,50 +59,19 @@ public:
     void OnPixelGrid(wxCommandEvent& event);
     void OnNotInPalette(wxCommandEvent& event);
     void OnPalettePanel(wxCommandEvent& event);
-    void OnChooseTool(wxCommandEvent& event);
-    void OnStroke(wxCommandEvent& event);
-    void OnPick(wxCommandEvent& event);
-    void OnReservedEntries(wxCommandEvent& event);
-    void OnPictureCommand(wxCommandEvent& event);
-    void OnCompareReductions(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnSelectAll(wxCommandEvent& event);
     void OnSelectionChanged(wxCommandEvent& event);
     void OnPointerMoved(wxCommandEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
-    void OnChooseGameFolder(wxCommandEvent& event);
     void OnViewWheel(wxMouseEvent& event);
     // Every enabled and checked state of the menus and the toolbar, from the
     // picture, the view, the palette and the settings.
     void OnUpdateUI(wxUpdateUIEvent& event);
 
-    // The game folder chosen after the folder dialog: its palette is loaded
-    // at once, and the choice is remembered when it holds one.
-    bool UseGameFolder(const wxString& folder);
-
-    // The tool a press on the picture uses. The pencil needs the palette:
-    // without one the tool stays and the status bar says why. Returns
-    // whether the tool is now in use.
-    bool ChooseTool(PictureView::Tool tool);
-    // The entry the pencil paints with; -1 for none.
-    void SetDrawingEntry(int index);
-    int GetDrawingEntry() const { return palettePanel->GetDrawingEntry(); }
-    // The reserved entries from a list such as "0, 240-255", remembered for
-    // the game folder; on a fault returns false with error saying why.
-    bool ReserveEntries(const wxString& list, wxString& error);
-    void SetReserved(const PaletteEntrySet& reserved);
-
-    // Runs a picture command on the picture through the change path.
-    // Returns whether the picture changed.
-    bool RunPictureCommand(PictureCommand command);
-    // Makes the picture one undoable step named for the Edit menu ("Undo
-    // NAME"), with the margins that describe it, and shows it: the change
-    // path of every command. Returns false, changing nothing, without a
-    // picture to change.
-    bool ApplyStep(const wxString& name, const wxImage& changed, int newMarginX, int newMarginY);
-    // Makes the setting the current one and reduces the picture with it: one
-    // step, as Reduce colors makes it. Returns whether the picture changed.
-    bool UseReduction(const ReductionSetting& setting);
+    // The parts the window wires together; tests drive them.
+    PaletteCommands& Palette() const { return *palette; }
+    PictureChanges& Changes() const { return *changes; }
     void RefreshDisplay();
 
     // Read-only access for tests and the About box.
@@ -129,17 +99,6 @@ public:
 
 private:
     void Init();
-    // Status field 0: a text short enough to stand whole in a 480-pixel
-    // window, with the whole message (when it is longer) as the bar's
-    // tooltip.
-    void ShowStatus(const StatusText& status);
-    // Says how to get a game palette.
-    void TellNoPalette();
-    // Says why the pencil is dimmed.
-    void TellNoPencil();
-    // Widens the size and zoom fields to their texts; the rest is field 0's.
-    void FitStatusFields();
-    void ShowGameNotFound();
     // The window's place and size, the preferences and the View toggles,
     // remembered between runs; the first run keeps the defaults.
     void LoadSettings();
@@ -153,20 +112,18 @@ private:
     // Ends every picture change, undo and redo included: history tools and
     // display.
     void FinishChange();
-    // What the picture commands work with besides the picture.
-    CommandContext CurrentContext() const;
 
-    // The panel follows the game palette, the picture and the pointer.
-    void ShowPaletteInPanel();
     void ShowPalettePanel(bool show);
 
     PictureView* view;
     PalettePanel* palettePanel;
-    wxStatusBar* statusBar;
+    StatusBar* statusBar;
     CommandBar commandBar;
     // The picture with its history of steps, the saved version and margins.
     PictureState state;
     Game game;
     std::unique_ptr<FileCommands> files;
+    std::unique_ptr<PictureChanges> changes;
+    std::unique_ptr<PaletteCommands> palette;
     WindowSettings settings;
 };

@@ -168,7 +168,7 @@ TEST_F(CommandsTest, ReduceUsesThePreferencesAndTheReservedEntries)
     EXPECT_EQ(frame->GetReduceSettings().keepExact, true);
     EXPECT_EQ(frame->GetReduceSettings().ditherAmount, 40);
     wxString error;
-    ASSERT_TRUE(frame->ReserveEntries("0-15, 240-255", error)) << error;
+    ASSERT_TRUE(frame->Palette().ReserveEntries("0-15, 240-255", error)) << error;
 
     const wxImage window = InWindow(input, {PictureCommand::Reduce}, wxRect());
     EXPECT_FALSE(SamePixels(window, plain)) << "the settings must change the reduction";

@@ -144,8 +144,8 @@ TEST_F(PaletteTest, PencilStrokesPaintExactPixelsAsOneStepAtEveryZoom)
         OpenImage(PlainPicture(palette, 1, 20, 10));
         ASSERT_TRUE(zoom == 100 || view->SetZoom(zoom));
         view->Scroll(0, 0);
-        ASSERT_TRUE(frame->ChooseTool(PictureView::Tool::Pencil));
-        frame->SetDrawingEntry(7);
+        ASSERT_TRUE(frame->Palette().ChooseTool(PictureView::Tool::Pencil));
+        frame->Palette().SetDrawingEntry(7);
         const wxColour ink = EntryColour(palette, 7);
         const wxImage before = frame->GetPicture().Copy();
 
@@ -177,7 +177,7 @@ TEST_F(PaletteTest, PencilStrokesPaintExactPixelsAsOneStepAtEveryZoom)
         Command(ID_MENU_UNDO);
         Command(ID_MENU_UNDO);
         EXPECT_EQ(memcmp(frame->GetPicture().GetData(), before.GetData(), 20 * 10 * 3), 0);
-        frame->ChooseTool(PictureView::Tool::Select);
+        frame->Palette().ChooseTool(PictureView::Tool::Select);
     }
 }
 
@@ -191,21 +191,21 @@ TEST_F(PaletteTest, PickerAndAltClickMakeTheEntryUnderThePointerTheDrawingColour
     view->SetZoom(400);
     view->Scroll(0, 0);
 
-    frame->ChooseTool(PictureView::Tool::Picker);
+    frame->Palette().ChooseTool(PictureView::Tool::Picker);
     Mouse(view, wxEVT_LEFT_DOWN, At(wxPoint(5, 5)));
     Mouse(view, wxEVT_LEFT_UP, At(wxPoint(5, 5)));
-    EXPECT_EQ(frame->GetDrawingEntry(), 9);
+    EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 9);
     EXPECT_EQ(panel->GetDrawingEntry(), 9);
     // Off the palette the drawing colour stays, and the status bar says so.
     Mouse(view, wxEVT_LEFT_DOWN, At(wxPoint(6, 6)));
-    EXPECT_EQ(frame->GetDrawingEntry(), 9);
+    EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 9);
     EXPECT_TRUE(Status(0).Contains("not in the palette")) << Status(0);
 
     // Alt with the pencil picks and paints nothing.
-    frame->ChooseTool(PictureView::Tool::Pencil);
+    frame->Palette().ChooseTool(PictureView::Tool::Pencil);
     Mouse(view, wxEVT_LEFT_DOWN, At(wxPoint(1, 1)), false, true);
     Mouse(view, wxEVT_LEFT_UP, At(wxPoint(1, 1)));
-    EXPECT_EQ(frame->GetDrawingEntry(), 3);
+    EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 3);
     EXPECT_FALSE(frame->GetState().CanUndo());
     // The menu and toolbar show the tool in use.
     EXPECT_TRUE(Menus()->IsChecked(ID_MENU_TOOL_PENCIL));
@@ -229,16 +229,16 @@ TEST_F(PaletteTest, WithoutAPaletteThePencilIsDisabledWithAHint)
     frame->SetStatusText(wxString(), 0);
     EXPECT_FALSE(Menus()->IsEnabled(ID_MENU_TOOL_PENCIL));
     EXPECT_FALSE(Tools()->GetToolEnabled(ID_TOOL_PENCIL));
-    EXPECT_FALSE(frame->ChooseTool(PictureView::Tool::Pencil));
+    EXPECT_FALSE(frame->Palette().ChooseTool(PictureView::Tool::Pencil));
     EXPECT_EQ(frame->GetView()->GetTool(), PictureView::Tool::Select);
     EXPECT_TRUE(Status(0).Contains("File > Game folder")) << Status(0);
     // The panel is hidden by default then, and the View menu shows it.
     EXPECT_FALSE(Menus()->IsChecked(ID_MENU_PALETTE_PANEL));
     EXPECT_FALSE(frame->GetPalettePanel()->IsShown());
     // Choosing the game folder brings the pencil.
-    ASSERT_TRUE(frame->UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
+    ASSERT_TRUE(frame->Palette().UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
     EXPECT_TRUE(Menus()->IsEnabled(ID_MENU_TOOL_PENCIL));
-    EXPECT_TRUE(frame->ChooseTool(PictureView::Tool::Pencil));
+    EXPECT_TRUE(frame->Palette().ChooseTool(PictureView::Tool::Pencil));
 }
 
 TEST_F(PaletteTest, PanelHoverClickAndDoubleClick)
@@ -264,7 +264,7 @@ TEST_F(PaletteTest, PanelHoverClickAndDoubleClick)
 
     // A click makes the entry the drawing colour.
     Mouse(panel, wxEVT_LEFT_DOWN, swatch.GetTopLeft() + wxPoint(2, 2));
-    EXPECT_EQ(frame->GetDrawingEntry(), 9);
+    EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 9);
     // A double click outlines the entry's pixels in the view for a moment.
     EXPECT_FALSE(view->IsShowingUses());
     Mouse(panel, wxEVT_LEFT_DCLICK, swatch.GetTopLeft() + wxPoint(2, 2));
@@ -299,10 +299,10 @@ TEST_F(PaletteTest, ReservingByMenuRangeAndListIsRememberedPerGameFolder)
 
     // By list; a bad list says why and changes nothing.
     wxString error;
-    EXPECT_FALSE(frame->ReserveEntries("0, 300", error));
+    EXPECT_FALSE(frame->Palette().ReserveEntries("0, 300", error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(FormatEntryList(frame->GetGamePalette().reserved), "10-12");
-    EXPECT_TRUE(frame->ReserveEntries("0, 240-255", error)) << error;
+    EXPECT_TRUE(frame->Palette().ReserveEntries("0, 240-255", error)) << error;
     EXPECT_EQ(FormatEntryList(frame->GetGamePalette().reserved), "0, 240-255");
 
     // The Tools menu's dialog takes the list, and asks again after a fault.
@@ -321,14 +321,14 @@ TEST_F(PaletteTest, ReservingByMenuRangeAndListIsRememberedPerGameFolder)
     const wxString other = PathOf("other game.v2");
     ASSERT_TRUE(wxMkdir(other));
     ASSERT_TRUE(wxCopyFile(PICTORN_SOURCE_DIR "/examples/warbrace/warbrace.pal", other + "/warbrace.pal"));
-    ASSERT_TRUE(frame->UseGameFolder(other));
+    ASSERT_TRUE(frame->Palette().UseGameFolder(other));
     EXPECT_TRUE(frame->GetGamePalette().reserved.none());
-    EXPECT_TRUE(frame->ReserveEntries("7", error));
-    ASSERT_TRUE(frame->UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
+    EXPECT_TRUE(frame->Palette().ReserveEntries("7", error));
+    ASSERT_TRUE(frame->Palette().UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
     EXPECT_EQ(FormatEntryList(frame->GetGamePalette().reserved), "1-3");
-    ASSERT_TRUE(frame->UseGameFolder(other));
+    ASSERT_TRUE(frame->Palette().UseGameFolder(other));
     EXPECT_EQ(FormatEntryList(frame->GetGamePalette().reserved), "7");
-    ASSERT_TRUE(frame->UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
+    ASSERT_TRUE(frame->Palette().UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
     OpenImage(pictorn_test::MakePicture(16, 16));
     Command(ID_MENU_REDUCE_COLORS);
     const GamePalette& palette = frame->GetGamePalette();

@@ -304,10 +304,10 @@ TEST_F(MainFrameTest, WithoutTheGameTheWindowSaysHowToFindIt)
 
     // Choosing a folder without a palette changes nothing; the sample game
     // folder gives the palette at once and is remembered.
-    EXPECT_FALSE(frame->UseGameFolder(dir));
+    EXPECT_FALSE(frame->Palette().UseGameFolder(dir));
     EXPECT_FALSE(frame->GetGamePalette().IsOk());
     const wxString sample = PICTORN_SOURCE_DIR "/examples/warbrace";
-    EXPECT_TRUE(frame->UseGameFolder(sample));
+    EXPECT_TRUE(frame->Palette().UseGameFolder(sample));
     EXPECT_TRUE(frame->GetGamePalette().IsOk());
     EXPECT_EQ(frame->GetGameFolder(), sample);
     EXPECT_EQ(frame->GetPictureFolder(), sample + "/PIC");
