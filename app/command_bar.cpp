@@ -2,37 +2,15 @@
 
 #include <exception>
 #include <initializer_list>
-#include <iterator>
 
 #include <wx/accel.h>
 #include <wx/menu.h>
 
 #include "app/ids.h"
+#include "app/tools.h"
 #include "icons/images.h"
 
 namespace {
-
-// The tools a press on the picture uses, in the Tools menu and on the
-// toolbar; the letters choose them without Ctrl.
-struct ToolEntry
-{
-    ToolKind tool;
-    const char* label;
-    const char* key;
-    const char* help;
-    const char* tooltip;
-    const char* image;
-    const char* disabledImage;
-};
-
-const ToolEntry kTools[] = {
-    {ToolKind::Select, "Select", "S", "Select a rectangle", "Select (S)", "select.xpm", nullptr},
-    {ToolKind::Pencil, "Pencil", "P", "Paint with the drawing color", "Pencil (P): paint with the drawing color",
-     "pencil.xpm", "pencil_disabled.xpm"},
-    {ToolKind::Picker, "Picker", "I", "Pick the drawing color", "Picker (I): take the drawing color from the image",
-     "picker.xpm", nullptr},
-};
-static_assert(std::size(kTools) == kToolKindCount, "one entry for each tool");
 
 // A menu item that shows only the help text it is given: for an empty one
 // of a stock command the toolkit would put in its own ("Quit this program").
@@ -169,8 +147,8 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     viewMenu->AppendCheckItem(ID_MENU_PALETTE_PANEL, _("Palette"), _("Show the game palette"));
     menuBar->Append(viewMenu, _("&View"));
     wxMenu* toolsMenu = new wxMenu;
-    for (const ToolEntry& t : kTools)
-        toolsMenu->AppendRadioItem(ToolMenuId(t.tool), wxGetTranslation(t.label) + "\t" + t.key,
+    for (const ToolInfo& t : kToolInfo)
+        toolsMenu->AppendRadioItem(ToolMenuId(t.kind), wxGetTranslation(t.label) + "\t" + t.key,
                                    wxGetTranslation(t.help));
     toolsMenu->AppendSeparator();
     for (size_t i = 0; i < kPictureCommandCount; ++i)
@@ -228,8 +206,8 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         addTool(CommandToolId(info.command), info.tooltip, ImageFile(info.image, false), ImageFile(info.image, true));
     }
     toolBar->AddSeparator();
-    for (const ToolEntry& t : kTools)
-        addTool(ToolButtonId(t.tool), t.tooltip, t.image, t.disabledImage ? wxString(t.disabledImage) : wxString(),
+    for (const ToolInfo& t : kToolInfo)
+        addTool(ToolButtonId(t.kind), t.tooltip, t.image, t.disabledImage ? wxString(t.disabledImage) : wxString(),
                 wxITEM_RADIO);
     toolBar->AddSeparator();
     addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString());

@@ -252,7 +252,7 @@ void MainWindow::OnUpdateUI(wxUpdateUIEvent& event)
     if (CommandBar::ToolOf(id, tool))
     {
         // The pencil paints palette entries only.
-        if (tool == PictureView::Tool::Pencil)
+        if (InfoOf(tool).NeedsPalette())
             event.Enable(game.Palette().IsOk());
         event.Check(view->GetTool() == tool);
         return;

@@ -8,6 +8,7 @@
 
 #include "app/command_bar.h"
 #include "app/ids.h"
+#include "app/tools.h"
 
 PaletteCommands::PaletteCommands(wxWindow& window, Game& game, const PictureState& state, PictureView& view,
                                  PalettePanel& panel, wxToolBar& toolBar, const WindowSettings& settings)
@@ -73,12 +74,13 @@ void PaletteCommands::ShowPalette()
     }
     else
         SetDrawingEntry(drawing);
-    // The pencil paints palette entries only.
-    toolBar.SetToolShortHelp(ID_TOOL_PENCIL, palette.IsOk()
-                                                 ? wxString("Pencil (P): paint with the drawing color")
-                                                 : wxString("Pencil: needs the game palette (File > Game folder...)"));
-    if (!palette.IsOk() && view.GetTool() == PictureView::Tool::Pencil)
-        ChooseTool(PictureView::Tool::Select);
+    // The tools that paint palette entries say when there is none.
+    for (const ToolInfo& info : kToolInfo)
+        if (info.NeedsPalette())
+            toolBar.SetToolShortHelp(ToolButtonId(info.kind),
+                                     wxGetTranslation(palette.IsOk() ? info.tooltip : info.tooltipWithoutPalette));
+    if (!palette.IsOk() && InfoOf(view.GetTool()).NeedsPalette())
+        ChooseTool(ToolKind::Select);
 }
 
 void PaletteCommands::SetDrawingEntry(int index)
@@ -95,7 +97,7 @@ void PaletteCommands::SetDrawingEntry(int index)
 bool PaletteCommands::ChooseTool(PictureView::Tool tool)
 {
     bool chosen = true;
-    if (tool == PictureView::Tool::Pencil && !game.Palette().IsOk())
+    if (InfoOf(tool).NeedsPalette() && !game.Palette().IsOk())
     {
         showStatus(status::NoPencil());
         tool = view.GetTool();

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include <wx/dcclient.h>
 #include <wx/utils.h>
 #include <wx/settings.h>
 
 #include "app/ids.h"
+#include "app/tools.h"
 #include "icons/images.h"
 #include "ops/adjust.h"
-#include "ops/paint.h"
 
 wxDEFINE_EVENT(EVT_PICTURE_SELECTION, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
@@ -28,6 +27,14 @@ namespace {
 constexpr int kMaxBitmapSide = 2048;
 
 constexpr int kMinZoom = 25;
+// One reduced copy for each step below 100 percent.
+constexpr size_t ReducedLevels()
+{
+    size_t levels = 0;
+    for (int z = kMinZoom; z < 100; z *= 2)
+        ++levels;
+    return levels;
+}
 constexpr int kMaxLargePictureZoom = 800;
 
 // How far one notch of the wheel or an arrow key scrolls, in window pixels:
@@ -40,52 +47,8 @@ constexpr int kScrollLine = 20;
 constexpr int kCornerReach = 5;
 constexpr int kHandleSize = 5;
 
-// Rows y0 to y1 of the picture at half its size, each pixel the average of
-// two by two of from, whose row 0 is row firstRow of the whole picture. An
-// odd last row or column is left out, as the zoom's size leaves it out. The
-// toolkit's box averaging does the same for any ratio, several times slower.
-void HalveRows(const wxImage& from, int firstRow, wxImage& half, int y0, int y1)
-{
-    const int w = half.GetWidth();
-    const size_t stride = static_cast<size_t>(from.GetWidth());
-    for (int y = y0; y < y1; ++y)
-    {
-        const size_t row = static_cast<size_t>(2 * y - firstRow);
-        const unsigned char* top = from.GetData() + row * stride * 3;
-        const unsigned char* bottom = top + stride * 3;
-        unsigned char* out = half.GetData() + static_cast<size_t>(y) * w * 3;
-        for (int x = 0; x < w * 3; x += 3)
-            for (int c = 0; c < 3; ++c)
-            {
-                const int k = 2 * x + c;
-                out[x + c] = static_cast<unsigned char>((top[k] + top[k + 3] + bottom[k] + bottom[k + 3] + 2) / 4);
-            }
-        if (!half.HasAlpha())
-            continue;
-        const unsigned char* alpha = from.GetAlpha() + row * stride;
-        unsigned char* outAlpha = half.GetAlpha() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x)
-            outAlpha[x] = static_cast<unsigned char>(
-                (alpha[2 * x] + alpha[2 * x + 1] + alpha[stride + 2 * x] + alpha[stride + 2 * x + 1] + 2) / 4);
-    }
-}
-
 // How long the pixels of a palette entry stay outlined.
 constexpr int kUsesMilliseconds = 1500;
-
-// A tool's cursor from its toolbar image, with the hot spot at the tip that
-// the image draws at its bottom-left.
-wxCursor ToolCursor(const char* image)
-{
-    wxImage picture = GetBitmapResource(image).ConvertToImage();
-    picture.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, 1);
-    picture.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 14);
-    return wxCursor(picture);
-}
-
-// Cursor kinds beyond the stock ones.
-constexpr int kPencilCursor = wxCURSOR_MAX + 1;
-constexpr int kPickerCursor = wxCURSOR_MAX + 2;
 
 // How much of the reduced copies one idle moment makes, in picture pixels
 // read: a few milliseconds, so that the window stays quick.
@@ -111,10 +74,13 @@ wxEND_EVENT_TABLE()
 
 PictureView::PictureView(wxWindow* parent)
     : wxScrolledWindow(parent, ID_PICTURE_VIEW, wxDefaultPosition, wxDefaultSize,
-                       wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE, "panel")
+                       wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE, "panel"),
+      reduced(ReducedLevels())
 {
     // No scroll range until a picture is shown.
     SetScrollbars(1, 1, 0, 0);
+    for (const ToolInfo& info : kToolInfo)
+        tools.push_back(info.make());
     usesTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Refresh(false); });
 }
 
@@ -132,8 +98,8 @@ void PictureView::OpenPicture(const wxImage& picture)
 {
     ClearSelection();
     shown = picture;
-    reduced.clear();
-    lastPoint = wxPoint(-1, -1);
+    reduced.Clear();
+    ForgetInTools();
     Place(100, wxPoint(0, 0));
 }
 
@@ -146,10 +112,10 @@ void PictureView::ShowPicture(const wxImage& picture)
     if (!sameSize)
     {
         ClearSelection();
-        lastPoint = wxPoint(-1, -1);
+        ForgetInTools();
     }
     shown = picture;
-    reduced.clear();
+    reduced.Clear();
     // Undoing a crop of a unit seen at 3200 percent brings back a large
     // picture, which goes no further than 800.
     Place(std::min(zoom, MaxZoom()), sameSize ? GetViewStart() : wxPoint(0, 0));
@@ -278,7 +244,7 @@ void PictureView::ShowNotInPalette(const GamePalette* palette)
 {
     markNotInPalette = palette && palette->IsOk();
     notInPalette = markNotInPalette ? *palette : GamePalette();
-    reduced.clear();
+    reduced.Clear();
     Refresh(false);
 }
 
@@ -360,28 +326,6 @@ int PictureView::CornerAt(const wxPoint& position) const
     return -1;
 }
 
-wxRect PictureView::SpanFromAnchor(const wxPoint& point, bool free) const
-{
-    const int dx = point.x - anchor.x;
-    const int dy = point.y - anchor.y;
-    // The room the picture leaves from the anchor in the pointer's direction.
-    const int roomX = dx < 0 ? anchor.x : shown.GetWidth() - anchor.x;
-    const int roomY = dy < 0 ? anchor.y : shown.GetHeight() - anchor.y;
-    int w, h;
-    if (free)
-    {
-        w = std::min(std::abs(dx), roomX);
-        h = std::min(std::abs(dy), roomY);
-    }
-    else
-    {
-        // Large enough to reach the pointer, small enough to fit.
-        h = std::min({std::max((std::abs(dx) + 1) / 2, std::abs(dy)), roomY, roomX / 2});
-        w = 2 * h;
-    }
-    return wxRect(dx < 0 ? anchor.x - w : anchor.x, dy < 0 ? anchor.y - h : anchor.y, w, h);
-}
-
 void PictureView::Notify(const wxEventType& type)
 {
     wxCommandEvent event(type, GetId());
@@ -395,159 +339,73 @@ void PictureView::Notify(const wxEventType& type)
 void PictureView::OnLeftDown(wxMouseEvent& event)
 {
     SetFocus();
-    if (!IsShowing() || drag != Drag::None)
+    if (!IsShowing() || dragTool)
         return;
-    const wxPoint position = event.GetPosition();
-    if (tool != Tool::Select)
-    {
-        const wxPoint pixel = PixelAt(position);
-        if (!wxRect(shown.GetSize()).Contains(pixel))
-            return;
-        if (tool == Tool::Picker || event.AltDown() || !drawingColour.IsOk())
-        {
-            wxCommandEvent pick(EVT_PICTURE_PICK, GetId());
-            pick.SetEventObject(this);
-            pick.SetInt(pixel.x);
-            pick.SetExtraLong(pixel.y);
-            ProcessWindowEvent(pick);
-            return;
-        }
-        // The stroke paints a copy of its own, which becomes one step when
-        // it ends.
-        shown = shown.Copy();
-        drag = Drag::Paint;
-        const bool fromLast = event.ShiftDown() && wxRect(shown.GetSize()).Contains(lastPoint);
-        PaintLine(fromLast ? lastPoint : pixel, pixel);
-        strokePoint = pixel;
-        CaptureMouse();
+    PictureTool& active = *tools[static_cast<size_t>(tool)];
+    if (!active.Press(*this, event))
         return;
-    }
-    const int corner = CornerAt(position);
-    if (corner >= 0)
-    {
-        // The opposite corner stays where it is.
-        drag = Drag::Resize;
-        anchor = wxPoint(corner == 1 || corner == 2 ? selection.x : selection.GetRight() + 1,
-                         corner >= 2 ? selection.y : selection.GetBottom() + 1);
-    }
-    else if (selection.Contains(PixelAt(position)))
-    {
-        drag = Drag::Move;
-        moveStart = CornerNearest(position);
-        moveFrom = selection;
-    }
-    else
-    {
-        // A press outside the selection clears it; dragging on draws a new one.
-        drag = Drag::Create;
-        const wxPoint corner0 = CornerNearest(position);
-        anchor = wxPoint(std::clamp(corner0.x, 0, shown.GetWidth()), std::clamp(corner0.y, 0, shown.GetHeight()));
-        ClearSelection();
-    }
+    dragTool = &active;
     CaptureMouse();
-    Notify(EVT_PICTURE_SELECTION);
 }
 
 void PictureView::OnMotion(wxMouseEvent& event)
 {
+    if (dragTool)
+    {
+        dragTool->Drag(*this, event);
+        return;
+    }
     const wxPoint position = event.GetPosition();
-    switch (drag)
-    {
-    case Drag::Create:
-    case Drag::Resize: SetSelection(SpanFromAnchor(CornerNearest(position), event.ShiftDown())); return;
-    case Drag::Move:
-    {
-        const wxPoint delta = CornerNearest(position) - moveStart;
-        wxRect moved = moveFrom;
-        moved.x = std::clamp(moveFrom.x + delta.x, 0, shown.GetWidth() - moveFrom.width);
-        moved.y = std::clamp(moveFrom.y + delta.y, 0, shown.GetHeight() - moveFrom.height);
-        SetSelection(moved);
-        return;
-    }
-    case Drag::Paint:
-    {
-        // Each step of the pointer joins the last pixel with a line, so a
-        // quick drag leaves no gaps.
-        const wxPoint pixel = PixelAt(position);
-        if (pixel != strokePoint)
-        {
-            PaintLine(strokePoint, pixel);
-            strokePoint = pixel;
-        }
-        SetPointer(wxRect(shown.GetSize()).Contains(pixel), pixel);
-        return;
-    }
-    case Drag::None: break;
-    }
-
     const wxPoint pixel = PixelAt(position);
     const bool over = IsShowing() && wxRect(shown.GetSize()).Contains(pixel);
     SetPointer(over, pixel);
-    ShowToolCursor(over, pixel, position);
-}
-
-void PictureView::ShowToolCursor(bool over, const wxPoint& pixel, const wxPoint& position)
-{
-    if (over && tool == Tool::Pencil)
-    {
-        static const wxCursor pencil = ToolCursor("pencil.xpm");
-        ShowCursor(pencil, kPencilCursor);
-        return;
-    }
-    if (over && tool == Tool::Picker)
-    {
-        static const wxCursor picker = ToolCursor("picker.xpm");
-        ShowCursor(picker, kPickerCursor);
-        return;
-    }
-
-    const int corner = CornerAt(position);
-    if (corner >= 0)
-        ShowCursor(corner % 2 == 0 ? wxCURSOR_SIZENWSE : wxCURSOR_SIZENESW);
-    else if (over && selection.Contains(pixel))
-        ShowCursor(wxCURSOR_SIZING);
-    else if (over)
-        ShowCursor(wxCURSOR_CROSS);
-    else
-        ShowCursor(wxCURSOR_ARROW);
+    tools[static_cast<size_t>(tool)]->ShowCursor(*this, over, pixel, position);
 }
 
 void PictureView::OnLeftUp(wxMouseEvent&)
 {
-    if (drag == Drag::Paint)
-        EndStroke();
-    else if (drag != Drag::None)
-        EndDrag();
+    if (dragTool)
+        FinishDrag();
+}
+
+void PictureView::FinishDrag()
+{
+    PictureTool* ended = dragTool;
+    dragTool = nullptr;
+    if (HasCapture())
+        ReleaseMouse();
+    ended->Release(*this);
 }
 
 void PictureView::SetTool(Tool newTool)
 {
-    if (drag == Drag::Paint)
-        EndStroke();
+    if (dragTool && dragTool->EndsOnToolChange())
+        FinishDrag();
     tool = newTool;
     const wxPoint at = ScreenToClient(wxGetMousePosition());
     const wxPoint pixel = PixelAt(at);
-    ShowToolCursor(IsShowing() && wxRect(GetClientSize()).Contains(at) && wxRect(shown.GetSize()).Contains(pixel),
-                   pixel, at);
+    const bool over = IsShowing() && wxRect(GetClientSize()).Contains(at) && wxRect(shown.GetSize()).Contains(pixel);
+    tools[static_cast<size_t>(tool)]->ShowCursor(*this, over, pixel, at);
 }
 
-void PictureView::PaintLine(const wxPoint& a, const wxPoint& b)
+void PictureView::ForgetInTools()
 {
-    ::PaintLine(shown, a, b, drawingColour);
+    for (const std::unique_ptr<PictureTool>& each : tools)
+        each->Forget();
+}
+
+void PictureView::BeginPainting()
+{
+    shown = shown.Copy();
+}
+
+void PictureView::ShowPainted(const wxRect& pixels)
+{
     // The reduced copies below 100 percent are made again from the strokes.
-    reduced.clear();
-    const wxPoint topLeft = PictureToWindow(wxPoint(std::min(a.x, b.x), std::min(a.y, b.y)));
-    const wxPoint bottomRight = PictureToWindow(wxPoint(std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1));
+    reduced.Clear();
+    const wxPoint topLeft = PictureToWindow(pixels.GetTopLeft());
+    const wxPoint bottomRight = PictureToWindow(pixels.GetBottomRight() + wxPoint(1, 1));
     RefreshRect(wxRect(topLeft, bottomRight).Inflate(1), false);
-}
-
-void PictureView::EndStroke()
-{
-    drag = Drag::None;
-    lastPoint = strokePoint;
-    if (HasCapture())
-        ReleaseMouse();
-    Notify(EVT_PICTURE_STROKE);
 }
 
 void PictureView::ShowUses(const wxColour& colour)
@@ -559,30 +417,19 @@ void PictureView::ShowUses(const wxColour& colour)
 
 void PictureView::OnLeave(wxMouseEvent& event)
 {
-    if (drag == Drag::None)
+    if (!dragTool)
         SetPointer(false, pointerPixel);
     event.Skip();
 }
 
 void PictureView::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
-    if (drag == Drag::Paint)
-    {
-        // What the stroke painted so far is kept as its step.
-        EndStroke();
-        return;
-    }
-    // The capture is already gone: end the drag with what it has made.
-    drag = Drag::None;
-    Notify(EVT_PICTURE_SELECTION);
-}
-
-void PictureView::EndDrag()
-{
-    drag = Drag::None;
-    if (HasCapture())
-        ReleaseMouse();
-    Notify(EVT_PICTURE_SELECTION);
+    // The capture is already gone: the drag ends with what it has made (a
+    // stroke so far is kept as its step).
+    if (dragTool)
+        FinishDrag();
+    else
+        Notify(EVT_PICTURE_SELECTION);
 }
 
 void PictureView::OnWheel(wxMouseEvent& event)
@@ -614,15 +461,17 @@ void PictureView::OnKeyDown(wxKeyEvent& event)
     case WXK_DOWN: Scroll(at.x, at.y + kScrollLine); return;
     default: break;
     }
-    if (event.GetKeyCode() != WXK_ESCAPE || (!HasSelection() && drag == Drag::None))
+    if (event.GetKeyCode() != WXK_ESCAPE || (!HasSelection() && !dragTool))
     {
         event.Skip();
         return;
     }
-    if (drag == Drag::Paint)
-        return;
-    if (drag != Drag::None)
-        EndDrag();
+    if (dragTool)
+    {
+        if (!dragTool->EndsOnEscape())
+            return;
+        FinishDrag();
+    }
     ClearSelection();
 }
 
@@ -677,67 +526,18 @@ void PictureView::OnPaintView(wxPaintEvent& event)
     Draw(dc, needed);
 }
 
-bool PictureView::ReduceMore(long long work) const
-{
-    if (!shown.IsOk())
-        return false;
-    // One copy for each step below 100 percent.
-    size_t levels = 0;
-    for (int z = kMinZoom; z < 100; z *= 2)
-        ++levels;
-    while (work > 0)
-    {
-        if (reduced.empty() || reducedRows == reduced.back().GetHeight())
-        {
-            if (reduced.size() == levels)
-                return false;
-            const wxImage& from = reduced.empty() ? shown : reduced.back();
-            if (from.GetWidth() < 2 || from.GetHeight() < 2)
-                return false;
-            wxImage half(from.GetWidth() / 2, from.GetHeight() / 2, false);
-            if (from.HasAlpha())
-                half.SetAlpha();
-            reduced.push_back(half);
-            reducedRows = 0;
-        }
-        wxImage& half = reduced.back();
-        const int rows = static_cast<int>(std::clamp<long long>(work / (4LL * half.GetWidth()), 1, half.GetHeight()));
-        const int y0 = reducedRows, y1 = std::min(half.GetHeight(), y0 + rows);
-        if (reduced.size() > 1)
-            HalveRows(reduced[reduced.size() - 2], 0, half, y0, y1);
-        else if (!markNotInPalette)
-            HalveRows(shown, 0, half, y0, y1);
-        else
-        {
-            // The marks are made before the averaging, as a paint at 100
-            // percent would show them.
-            wxImage band = shown.GetSubImage(wxRect(0, 2 * y0, shown.GetWidth(), 2 * (y1 - y0)));
-            HighlightInvalid(band, notInPalette);
-            HalveRows(band, 2 * y0, half, y0, y1);
-        }
-        reducedRows = y1;
-        work -= 4LL * half.GetWidth() * (y1 - y0);
-    }
-    return true;
-}
-
 const wxImage& PictureView::Reduced() const
 {
     size_t level = 0;
     for (int z = zoom; z < 100; z *= 2)
         ++level;
-    // What idle moments have not made yet is made now.
-    while ((reduced.size() < level || (reduced.size() == level && reducedRows < reduced.back().GetHeight())) &&
-           ReduceMore(std::numeric_limits<long long>::max()))
-    {
-    }
-    return reduced[level - 1];
+    return reduced.Copy(shown, Marks(), level);
 }
 
 void PictureView::OnIdle(wxIdleEvent& event)
 {
     // Made ahead, so that the first step below 100 percent is quick too.
-    if (ReduceMore(kIdleWork))
+    if (reduced.MakeMore(shown, Marks(), kIdleWork))
         event.RequestMore();
     event.Skip();
 }
