@@ -5,6 +5,7 @@
 
 #include <wx/accel.h>
 #include <wx/menu.h>
+#include <wx/textentry.h>
 
 #include "app/ids.h"
 #include "app/tools.h"
@@ -36,7 +37,7 @@ void Append(wxMenu* menu, int id, const wxString& label, const wxString& help, c
 {
     auto* item = new MenuItem(menu, id, label, help);
     if (!icon.empty())
-        item->SetBitmap(GetBitmapResource(icon));
+        item->SetBitmap(GetBitmapBundle(icon));
     menu->Append(item);
 }
 
@@ -60,6 +61,46 @@ wxString ImageFile(const char* image, bool disabled)
 }
 
 } // namespace
+
+void RecentFiles::AddFileToHistory(const wxString& file)
+{
+    wxFileHistory::AddFileToHistory(file);
+    Relabel();
+}
+
+void RecentFiles::RemoveFileFromHistory(size_t i)
+{
+    wxFileHistory::RemoveFileFromHistory(i);
+    Relabel();
+}
+
+void RecentFiles::AddFilesToMenu()
+{
+    wxFileHistory::AddFilesToMenu();
+    Relabel();
+}
+
+void RecentFiles::AddFilesToMenu(wxMenu* menu)
+{
+    wxFileHistory::AddFilesToMenu(menu);
+    Relabel();
+}
+
+void RecentFiles::Relabel()
+{
+    for (wxList::compatibility_iterator node = GetMenus().GetFirst(); node; node = node->GetNext())
+    {
+        auto* menu = static_cast<wxMenu*>(node->GetData());
+        for (size_t i = 0; i < GetCount(); ++i)
+        {
+            const int id = GetBaseId() + static_cast<int>(i);
+            wxString path = GetHistoryFile(i);
+            path.Replace("&", "&&");
+            if (menu->FindItem(id))
+                menu->SetLabel(id, wxString::Format("&%d %s", static_cast<int>(i + 1), path));
+        }
+    }
+}
 
 bool CommandBar::ToolOf(int id, ToolKind& tool)
 {
@@ -89,7 +130,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     frame = owner;
     // The first six are the program's own; the rest are the keys other
     // picture programs have taught people (plus and minus with or without
-    // Shift and on the number pad).
+    // Shift and on the number pad, Ctrl+Q, Ctrl+Shift+S, Ctrl+V and F1).
     wxAcceleratorEntry keys[] = {
         {wxACCEL_CTRL, 'C', wxID_COPY},
         {wxACCEL_CTRL, 'X', wxID_EXIT},
@@ -108,8 +149,27 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         {wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_MENU_ZOOM_OUT},
         {wxACCEL_CTRL, '0', ID_MENU_FIT_TO_WINDOW},
         {wxACCEL_CTRL, '1', ID_MENU_ACTUAL_SIZE},
+        {wxACCEL_CTRL, 'Q', wxID_EXIT},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', wxID_SAVEAS},
+        {wxACCEL_CTRL, 'V', wxID_PASTE},
+        {wxACCEL_NORMAL, WXK_F1, ID_MENU_HELP},
     };
     frame->SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
+    // The tools' letters, shown in the Tools menu, have no modifier: GTK
+    // gives such a key to the window that has the focus before the menus
+    // see it, so they are taken here first. A text field keeps its letters.
+    frame->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetModifiers() == wxMOD_NONE && !dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()))
+            for (const ToolInfo& t : kToolInfo)
+                if (event.GetKeyCode() == t.key[0])
+                {
+                    wxCommandEvent command(wxEVT_MENU, ToolMenuId(t.kind));
+                    command.SetEventObject(frame);
+                    frame->ProcessWindowEvent(command);
+                    return;
+                }
+        event.Skip();
+    });
 
     auto* menuBar = new wxMenuBar;
     wxMenu* fileMenu = MakeMenu({
@@ -129,6 +189,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
                         {ID_MENU_UNDO, "Undo\tCtrl+Z", "Undo last image modification", "arrow_undo.xpm"},
                         {ID_MENU_REDO, "Redo\tCtrl+Y", "Redo last image modification", "arrow_redo.xpm"},
                         {wxID_COPY, "Copy\tCtrl+C", nullptr, "page_copy.xpm"},
+                        {wxID_PASTE, "Paste\tCtrl+V", "Paste from the clipboard", nullptr},
                         {ID_MENU_SELECT_ALL, "Select all", "Select the whole image", nullptr},
                         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
                         {ID_MENU_PREFERENCES, "Preferences...", "Change the settings", nullptr},
@@ -147,6 +208,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     viewMenu->AppendCheckItem(ID_MENU_PALETTE_PANEL, _("Palette"), _("Show the game palette"));
     menuBar->Append(viewMenu, _("&View"));
     wxMenu* toolsMenu = new wxMenu;
+    // What a press on the image does; the letters choose them without Ctrl.
     for (const ToolInfo& t : kToolInfo)
         toolsMenu->AppendRadioItem(ToolMenuId(t.kind), wxGetTranslation(t.label) + "\t" + t.key,
                                    wxGetTranslation(t.help));
@@ -167,7 +229,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     Append(toolsMenu, ID_MENU_RESERVED_ENTRIES, _("Reserved entries..."), _("Entries Reduce must not use"), wxString());
     menuBar->Append(toolsMenu, _("&Tools"));
     menuBar->Append(MakeMenu({
-                        {ID_MENU_HELP, "Help", "Display program help", "help.xpm"},
+                        {ID_MENU_HELP, "Help\tF1", "Display program help", "help.xpm"},
                         {wxID_ABOUT, "About...\tShift+A", nullptr, nullptr},
                     }),
                     _("&Help"));
@@ -175,12 +237,13 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     ShowHistory(wxString(), wxString());
 
     toolBar = frame->CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, ID_TOOLBAR, "toolbar");
-    toolBar->SetToolBitmapSize(wxSize(16, 16));
+    // The images come as bundles, from which the toolbar takes the size the
+    // screen's density asks for (16 pixels at 96 DPI, 24 at 144, 32 at 192).
     // Which buttons are enabled the window's update-UI handler decides.
     auto addTool = [&](int id, const char* tooltip, const wxString& image, const wxString& disabledImage,
                        wxItemKind kind = wxITEM_NORMAL) {
-        toolBar->AddTool(id, wxEmptyString, GetBitmapResource(image),
-                         disabledImage.empty() ? wxNullBitmap : GetBitmapResource(disabledImage), kind,
+        toolBar->AddTool(id, wxEmptyString, GetBitmapBundle(image),
+                         disabledImage.empty() ? wxBitmapBundle() : GetBitmapBundle(disabledImage), kind,
                          wxGetTranslation(tooltip), wxEmptyString);
     };
     addTool(ID_TOOL_OPEN, "Load image from disk", "folder_image.xpm", wxString());
@@ -212,6 +275,15 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     toolBar->AddSeparator();
     addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString());
     toolBar->Realize();
+#ifdef __WXMSW__
+    // Windows' buttons are wider than GTK's (whose toolbar fits the
+    // 480-pixel window and has an overflow arrow besides), and its toolbars
+    // have no overflow menu: the window is made as wide as every button
+    // needs, at whatever size the screen's density gives them.
+    const int missing = toolBar->GetBestSize().x - frame->GetClientSize().x;
+    if (missing > 0)
+        frame->SetSize(frame->GetSize().x + missing, -1);
+#endif
 }
 
 void CommandBar::ShowHistory(const wxString& undoName, const wxString& redoName)

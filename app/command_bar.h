@@ -10,6 +10,22 @@
 #include "app/tool_kind.h"
 #include "ops/picture_commands.h"
 
+// The recent files of the File menu, each item its number and the file's
+// full path on every platform (the toolkit's own labels drop the folder of
+// files beside the first, and on Windows start with a direction mark that
+// some fonts show as a box).
+class RecentFiles : public wxFileHistory
+{
+public:
+    void AddFileToHistory(const wxString& file) override;
+    void RemoveFileFromHistory(size_t i) override;
+    void AddFilesToMenu() override;
+    void AddFilesToMenu(wxMenu* menu) override;
+
+private:
+    void Relabel();
+};
+
 class CommandBar
 {
 public:

@@ -23,6 +23,7 @@ wxString SettingTitle(const ReductionSetting& setting)
     {
     case kDitherFloydSteinberg: return matching + ", " + _("Floyd-Steinberg");
     case kDitherStucki: return matching + ", " + _("Stucki");
+    case kDitherOptimized: return matching + ", " + _("Optimized");
     case kDitherNone: break;
     }
     return matching + ", " + _("no diffusion");
@@ -251,11 +252,11 @@ CompareDialog::CompareDialog(wxWindow* parent, const wxImage& picture, int margi
         auto* tile = new CompareTile(this, index);
         tiles.push_back(tile);
         cell->Add(tile, 1, wxEXPAND);
-        // Two lines, from the start, so that the figures do not change the layout.
+        // Three lines, from the start, so that the figures do not change the layout.
         auto* figures = new wxStaticText(
             this, wxID_ANY,
             (index == 0 ? wxString::Format("%d x %d", picture.GetWidth(), picture.GetHeight()) : _("Computing...")) +
-                "\n");
+                "\n\n");
         figureTexts.push_back(figures);
         cell->Add(figures, 0, wxTOP, 2);
         grid->Add(cell, 1, wxEXPAND);
@@ -265,6 +266,7 @@ CompareDialog::CompareDialog(wxWindow* parent, const wxImage& picture, int margi
         addTile(i + 1, SettingTitle(kReductionSettings[i]));
     auto* help = new wxStaticText(this, wxID_ANY,
                                   _("Figures: the mean and largest color error in CIE L*u*v* over the reduced part, "
+                                    "the error the eye sees with each pixel drawn 2 x 2 (perceived), "
                                     "and the palette entries used.\n\nDrag, the wheel or the arrow keys move all "
                                     "views; Ctrl+wheel or + and - zoom.\n\nDouble-click a result to use it."));
     help->Wrap(180);
@@ -359,20 +361,42 @@ void CompareDialog::Arrived(size_t index, std::shared_ptr<Reduced> reduced)
 {
     results[index] = std::move(reduced);
     const Reduced& result = *results[index];
-    wxString text;
-    switch (result.outcome)
+    if (result.outcome == CommandOutcome::Changed)
     {
-    case CommandOutcome::Changed:
-        text = wxString::Format(_("Mean error %.1f, largest %.1f\n%d entries used"), result.figures.meanError,
-                                result.figures.largestError, result.figures.entriesUsed);
-        break;
-    case CommandOutcome::OutOfMemory: text = _("Not enough memory\n"); break;
-    default: text = _("Nothing to reduce\ninside the border"); break;
+        // The mark of the lowest perceived error may move to this one.
+        const size_t lowest = LowestPerceived();
+        for (size_t i = 0; i < results.size(); ++i)
+            if (IsReady(i))
+            {
+                const ReductionFigures& f = results[i]->figures;
+                figureTexts[i + 1]->SetLabel(
+                    wxString::Format(_("Mean error %.1f, largest %.1f\nPerceived %.2f%s\n%d entries used"),
+                                     f.meanError, f.largestError, f.perceivedError,
+                                     i == lowest ? _(", the lowest") : wxString(), f.entriesUsed));
+            }
     }
-    figureTexts[index + 1]->SetLabel(text);
+    else
+        figureTexts[index + 1]->SetLabel(result.outcome == CommandOutcome::OutOfMemory
+                                             ? _("Not enough memory\n\n")
+                                             : _("Nothing to reduce\ninside the border\n"));
     tiles[index + 1]->Refresh();
     if (index == chosen)
         FindWindow(wxID_OK)->Enable(IsReady(index));
+}
+
+wxString CompareDialog::GetFigureText(size_t tile) const
+{
+    return figureTexts[tile]->GetLabel();
+}
+
+size_t CompareDialog::LowestPerceived() const
+{
+    size_t lowest = results.size();
+    for (size_t i = 0; i < results.size(); ++i)
+        if (IsReady(i) &&
+            (lowest == results.size() || results[i]->figures.perceivedError < results[lowest]->figures.perceivedError))
+            lowest = i;
+    return lowest;
 }
 
 bool CompareDialog::IsReady(size_t index) const

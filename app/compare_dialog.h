@@ -38,9 +38,14 @@ public:
     // A result whole, as Reduce colors makes it; invalid until it is ready.
     wxImage GetResult(size_t index) const;
     const ReductionFigures& GetFigures(size_t index) const;
+    // The result of the lowest perceived error of those that are ready (the
+    // first of equals), marked under its tile; the count of results when none is.
+    size_t LowestPerceived() const;
     // The tiles: the original first, then the results.
     wxWindow* GetTile(size_t index) const { return tiles[index]; }
     size_t GetTileCount() const { return tiles.size(); }
+    // The figures under a tile as they are shown.
+    wxString GetFigureText(size_t tile) const;
 
     // The views' shared zoom (percent) and the picture point, at that zoom,
     // at their top-left corner.

@@ -13,6 +13,7 @@
 #include <wx/numdlg.h>
 #include <wx/utils.h>
 
+#include "app/command_bar.h"
 #include "app/save_dialog.h"
 #include "app/tell.h"
 #include "game/palette_export.h"
@@ -54,8 +55,8 @@ void Remember(const char* key, const wxString& value)
     }
 }
 
-// The Save As format of a file read as type; null for one Pictorn does not
-// write.
+// The Save As format of a picture named with type; null for one that Save
+// does not write in place.
 const SaveFormat* SaveFormatOf(wxBitmapType type)
 {
     for (size_t i = 0; i < kSaveFormatCount; ++i)
@@ -145,7 +146,7 @@ private:
 FileCommands::FileCommands(wxFrame& window, PictureState& state, PictureView& view, Game& game,
                            const WindowSettings& settings)
     : window(window), state(state), view(view), game(game), settings(settings),
-      fileHistory(std::make_unique<wxFileHistory>()), pictureFolder(game.PictureFolder())
+      fileHistory(std::make_unique<RecentFiles>()), pictureFolder(game.PictureFolder())
 {
     const wxString opened = RememberedFolder(kOpenFolderKey);
     if (!opened.empty())
@@ -286,7 +287,9 @@ void FileCommands::LoadPicture(const wxString& path, int frame)
     }
     const wxImage loaded = opened.picture;
     state.Load(loaded);
-    NameThePicture(path, opened.kind);
+    // File > Save replaces only a file it writes again as the kind it was
+    // read as; any other goes to Save As.
+    NameThePicture(path, InPlaceSaveFormat(path, opened.kind) ? opened.kind : wxBITMAP_TYPE_INVALID);
     fileOnDisk = path;
     onOpened();
 
@@ -304,8 +307,28 @@ void FileCommands::NameThePicture(const wxString& path, wxBitmapType type)
     fileHistory->AddFileToHistory(path);
     SaveFileHistory();
     const wxString fileName = wxFileName(path).GetFullName();
-    window.SetTitle(wxString::Format("Pictorn: %s", fileName));
     baseName = fileName.Find('.', true) == wxNOT_FOUND ? fileName : fileName.BeforeLast('.');
+    ShowTitle();
+}
+
+void FileCommands::ShowTitle()
+{
+    if (!state.HasPicture())
+        return;
+    const wxString name = picturePath.empty() ? baseName : wxFileName(picturePath).GetFullName();
+    window.SetTitle(wxString::Format("Pictorn: %s%s", name, state.IsModified() ? " *" : ""));
+}
+
+void FileCommands::StartPasted(const wxImage& pasted)
+{
+    // A new picture that is in no file yet: closing it asks first.
+    state.Load(pasted);
+    state.MarkUnsaved();
+    picturePath.clear();
+    pictureType = wxBITMAP_TYPE_INVALID;
+    fileOnDisk.clear();
+    baseName = "pasted";
+    onOpened();
 }
 
 void FileCommands::OnSave(wxCommandEvent& event)
@@ -361,7 +384,9 @@ bool FileCommands::SaveToFile(const wxString& path, const SaveFormat& format)
                                  "Image size does not match standard Warbrace unit illustration.\n"
                                  "Continue to save?",
                                  "Pictorn", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
-        if (question.ShowModal() == wxID_NO)
+        // Only Yes saves: Escape or the close box end the question with
+        // Cancel.
+        if (question.ShowModal() != wxID_YES)
             return false;
     }
     if (format.type == wxBITMAP_TYPE_JPEG)

@@ -58,6 +58,11 @@ public:
     bool MayDiscardChanges();
     // What Check unit tells: the findings, one a line, or "ok".
     wxString CheckUnit() const;
+    // A pasted picture that is in no file yet becomes the picture.
+    void StartPasted(const wxImage& pasted);
+    // The title names the picture and ends with " *" while it differs from
+    // the file it was opened from or last saved to.
+    void ShowTitle();
 
     // Where Open starts: the game's picture folder, or the one opened last.
     const wxString& PictureFolder() const { return pictureFolder; }

@@ -1,6 +1,9 @@
 #include "app/file_kinds.h"
 
+#include <cstring>
+
 #include <wx/arrstr.h>
+#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
@@ -14,6 +17,15 @@ const char* const kSaveWildcard = "LBM file (*.lbm)|*.lbm|BMP files (*.bmp)|*.bm
                                   "JPEG files (*.jpg)|*.jpg|TIFF files (*.tif)|*.tif";
 
 namespace {
+
+// Whether the file begins as a FORM ILBM does: "FORM", its length, "ILBM".
+bool IsFormIlbm(const wxString& path)
+{
+    wxFile file;
+    char head[12];
+    return file.Open(path) && file.Read(head, sizeof head) == static_cast<ssize_t>(sizeof head) &&
+           std::memcmp(head, "FORM", 4) == 0 && std::memcmp(head + 8, "ILBM", 4) == 0;
+}
 
 // "*.png;*.PNG": old game folders and cameras write upper-case names, and
 // the file chooser matches patterns case by case.
@@ -35,6 +47,14 @@ wxString DescriptionFor(const wxString& kind, const wxArrayString& extensions)
 }
 
 } // namespace
+
+const SaveFormat* InPlaceSaveFormat(const wxString& path, wxBitmapType type)
+{
+    for (const SaveFormat& format : kSaveFormats)
+        if (format.type == type)
+            return type != wxBITMAP_TYPE_IFF || IsFormIlbm(path) ? &format : nullptr;
+    return nullptr;
+}
 
 wxString OpenDialogWildcard()
 {

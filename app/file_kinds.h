@@ -21,6 +21,13 @@ extern const SaveFormat kSaveFormats[];
 extern const size_t kSaveFormatCount;
 extern const char* const kSaveWildcard;
 
+// The Save As format that writes the file at path again as the kind it was
+// read as (type), so that File > Save may replace it in place; null when
+// Save would change the file's kind: a format Save As does not write, or an
+// IFF file other than a FORM ILBM (a frame of an ANIM, an ACBM, a PBM, a
+// LIST...), which only Save As may replace with an ILBM.
+const SaveFormat* InPlaceSaveFormat(const wxString& path, wxBitmapType type);
+
 // The Open dialog's wildcard: LBM files first (the filter a name without
 // extension gets ".lbm" under), then every kind of picture the registered
 // image handlers read together, then each kind alone, then all files.

@@ -70,6 +70,7 @@ enum
     ID_MENU_RESERVED_ENTRIES = 10114,
     ID_MENU_CHECK_UNIT = 10121,
     ID_MENU_EXPORT_PALETTE = 10122,
+    ID_PALETTE_REPLACE = 10140,
 
     // The ids of the commands and tools the window and its tests name.
     ID_MENU_FLIP_HORIZONTAL = CommandMenuId(PictureCommand::FlipHorizontal),
@@ -98,4 +99,6 @@ enum
     ID_TOOL_PENCIL = ToolButtonId(ToolKind::Pencil),
     ID_MENU_TOOL_PICKER = ToolMenuId(ToolKind::Picker),
     ID_TOOL_PICKER = ToolButtonId(ToolKind::Picker),
+    ID_MENU_TOOL_FILL = ToolMenuId(ToolKind::Fill),
+    ID_TOOL_FILL = ToolButtonId(ToolKind::Fill),
 };

@@ -1,11 +1,11 @@
 #include "app/main_window.h"
 
 #include <wx/config.h>
-#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
 #include "app/remembered.h"
+#include "app/window_place.h"
 #include "icons/images.h"
 #include "icons/pictorn_icon.h"
 #include "ops/reduce_settings.h"
@@ -65,8 +65,7 @@ bool MainWindow::Create(wxWindow* parent, wxWindowID id, const wxString& caption
 {
     wxFrame::Create(parent, id, caption, pos, size, style, "frame");
     CreateControls();
-    SetIcon(GetIconResource("cog.xpm"));
-    Centre(wxBOTH);
+    SetIcons(WindowIcons());
     LoadSettings();
     // The toolkit updates the toolbar when idle but the menus only when one
     // opens: their keys would act on states out of date.
@@ -97,6 +96,7 @@ void MainWindow::CreateControls()
         view->OpenPicture(picture);
         palettePanel->SetPicture(picture);
         statusBar->ShowSize(picture.GetSize());
+        FitUnit();
         ShowZoom();
         ShowHistory();
     };
@@ -118,6 +118,11 @@ void MainWindow::CreateControls()
 
     changes = std::make_unique<PictureChanges>(*this, state, *view, game, settings);
     changes->onChanged = [this] { FinishChange(); };
+    changes->onRefit = [this] {
+        FitUnit();
+        ShowZoom();
+    };
+    changes->onSettingsChanged = [this] { SaveSettings(); };
     changes->showStatus = [this](const StatusText& text) { statusBar->ShowMessage(text); };
     // The commands and the tools by their tables' ids.
     const int commands = static_cast<int>(kPictureCommandCount);
@@ -142,6 +147,12 @@ void MainWindow::CreateControls()
     Bind(wxEVT_MENU, &PaletteCommands::OnChooseGameFolder, p, ID_MENU_GAME_FOLDER);
     Bind(wxEVT_MENU, &PaletteCommands::OnReservedEntries, p, ID_MENU_RESERVED_ENTRIES);
     Bind(EVT_PICTURE_PICK, &PaletteCommands::OnPick, p, ID_PICTURE_VIEW);
+
+    touchUps = std::make_unique<TouchUpCommands>(state, *view, game, *palettePanel, *changes, *files);
+    touchUps->showStatus = [this](const StatusText& text) { statusBar->ShowMessage(text); };
+    palettePanel->onReplace = [this](int index) { touchUps->ReplaceEntry(index); };
+    Bind(wxEVT_MENU, &TouchUpCommands::OnPaste, touchUps.get(), wxID_PASTE);
+    Bind(EVT_PICTURE_FILL, &TouchUpCommands::OnFill, touchUps.get(), ID_PICTURE_VIEW);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(view, 1, wxEXPAND);
     sizer->Add(palettePanel, 0, wxEXPAND);
@@ -155,9 +166,17 @@ void MainWindow::CreateControls()
 void MainWindow::ShowHistory()
 {
     commandBar.ShowHistory(state.UndoName(), state.RedoName());
+    files->ShowTitle();
     const int dropped = state.GetDroppedSteps();
     if (dropped > 0)
         statusBar->ShowMessage(status::HistoryFull(dropped));
+}
+
+void MainWindow::FitUnit()
+{
+    const wxImage& picture = state.GetPicture();
+    if (IsStandardSize(picture.GetWidth(), picture.GetHeight()))
+        view->SetZoom(view->FitZoom());
 }
 
 void MainWindow::ShowZoom()
@@ -352,10 +371,7 @@ void MainWindow::LoadSettings()
     settings.palettePanel = game.Palette().IsOk();
     if (wxConfigBase* config = wxConfigBase::Get())
         ReadSettings(*config, settings);
-    // A place off every screen (a monitor since unplugged) is not taken.
-    const wxRect& place = settings.place;
-    if (place.width >= 100 && place.height >= 100 && wxDisplay::GetFromPoint(place.GetTopLeft()) != wxNOT_FOUND)
-        SetSize(place);
+    PlaceWindow(*this, settings.place);
     if (settings.maximized)
         Maximize();
     view->ShowGrid(settings.pixelGrid);

@@ -17,6 +17,7 @@
 #include "app/file_kinds.h"
 #include "app/palette_commands.h"
 #include "app/picture_changes.h"
+#include "app/touch_up_commands.h"
 #include "game/game.h"
 #include "app/ids.h"
 #include "app/palette_panel.h"
@@ -72,6 +73,7 @@ public:
     // The parts the window wires together; tests drive them.
     PaletteCommands& Palette() const { return *palette; }
     PictureChanges& Changes() const { return *changes; }
+    TouchUpCommands& TouchUps() const { return *touchUps; }
     void RefreshDisplay();
 
     // Read-only access for tests and the About box.
@@ -109,6 +111,8 @@ private:
     // The tools and status fields that follow the picture state and zoom.
     void ShowHistory();
     void ShowZoom();
+    // A unit is shown at the largest zoom that shows it whole.
+    void FitUnit();
     // Ends every picture change, undo and redo included: history tools and
     // display.
     void FinishChange();
@@ -125,5 +129,6 @@ private:
     std::unique_ptr<FileCommands> files;
     std::unique_ptr<PictureChanges> changes;
     std::unique_ptr<PaletteCommands> palette;
+    std::unique_ptr<TouchUpCommands> touchUps;
     WindowSettings settings;
 };

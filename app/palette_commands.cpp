@@ -76,7 +76,7 @@ void PaletteCommands::ShowPalette()
         SetDrawingEntry(drawing);
     // The tools that paint palette entries say when there is none.
     for (const ToolInfo& info : kToolInfo)
-        if (info.NeedsPalette())
+        if (info.tooltipWithoutPalette)
             toolBar.SetToolShortHelp(ToolButtonId(info.kind),
                                      wxGetTranslation(palette.IsOk() ? info.tooltip : info.tooltipWithoutPalette));
     if (!palette.IsOk() && InfoOf(view.GetTool()).NeedsPalette())

@@ -217,25 +217,39 @@ void PalettePanel::OnContextMenu(wxContextMenuEvent& event)
 {
     wxPoint at = event.GetPosition();
     at = at == wxDefaultPosition ? SwatchRect(std::max(0, end)).GetTopLeft() : ScreenToClient(at);
-    const int index = EntryAt(at);
-    wxMenu menu;
+    PopupMenu(ContextMenu(EntryAt(at)).get(), at);
+}
+
+std::unique_ptr<wxMenu> PalettePanel::ContextMenu(int index)
+{
+    auto menu = std::make_unique<wxMenu>();
     if (index >= 0)
     {
         const PaletteEntrySet marked = Marked();
         const bool range = marked[static_cast<size_t>(index)] && marked.count() > 1;
         const wxString which = range ? wxString::Format(" %d-%d", std::min(anchor, end), std::max(anchor, end))
                                      : wxString::Format(" %d", index);
-        menu.Append(ID_PALETTE_RESERVE, "Reserve" + which);
-        menu.Append(ID_PALETTE_RELEASE, "Release" + which);
-        menu.AppendSeparator();
+        menu->Append(ID_PALETTE_RESERVE, "Reserve" + which);
+        menu->Append(ID_PALETTE_RELEASE, "Release" + which);
+        menu->AppendSeparator();
+        menu->Append(ID_PALETTE_REPLACE, wxString::Format("Replace %d by the drawing colour", index));
+        menu->Enable(ID_PALETTE_REPLACE, drawing >= 0 && drawing != index && picture.IsOk());
+        menu->AppendSeparator();
     }
     // Handled by the main window, which also has it in its Tools menu.
-    menu.Append(ID_MENU_RESERVED_ENTRIES, "Reserved entries...");
-    menu.Bind(
+    menu->Append(ID_MENU_RESERVED_ENTRIES, "Reserved entries...");
+    menu->Bind(
         wxEVT_MENU, [this, index](wxCommandEvent&) { ReserveAt(index, true); }, ID_PALETTE_RESERVE);
-    menu.Bind(
+    menu->Bind(
         wxEVT_MENU, [this, index](wxCommandEvent&) { ReserveAt(index, false); }, ID_PALETTE_RELEASE);
-    PopupMenu(&menu, at);
+    menu->Bind(
+        wxEVT_MENU,
+        [this, index](wxCommandEvent&) {
+            if (onReplace)
+                onReplace(index);
+        },
+        ID_PALETTE_REPLACE);
+    return menu;
 }
 
 void PalettePanel::OnPaint(wxPaintEvent&)

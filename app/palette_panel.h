@@ -5,8 +5,10 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 
 #include "ops/game_palette.h"
@@ -42,14 +44,19 @@ public:
     // What the context menu's Reserve and Release do on the entry: the
     // marked range when the entry is in it, else the entry alone.
     void ReserveAt(int index, bool reserve);
+    // The context menu of the entry (-1: of no entry), as a right click or
+    // the menu key shows it.
+    std::unique_ptr<wxMenu> ContextMenu(int index);
 
     // Told to the main window: an entry chosen as the drawing colour, an
     // entry whose pixels should be shown, the entry under the pointer (-1
-    // when it leaves the swatches), and a new reserved set.
+    // when it leaves the swatches), a new reserved set, and an entry whose
+    // pixels should take the drawing colour.
     std::function<void(int)> onPick;
     std::function<void(int)> onShowUses;
     std::function<void(int)> onHover;
     std::function<void(const PaletteEntrySet&)> onReserve;
+    std::function<void(int)> onReplace;
 
 private:
     void OnPaint(wxPaintEvent& event);

@@ -7,17 +7,19 @@
 #include <wx/msgdlg.h>
 #include <wx/cshelp.h>
 #include <wx/stdpaths.h>
-#ifdef __WXMSW__
-#include <wx/msw/helpchm.h>
-#else
+#include <wx/config.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
+#ifdef __WXMSW__
+#include <wx/msw/helpchm.h>
+#include <wx/msw/wrapwin.h>
 #endif
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>
 #endif
 
+#include "game/game.h"
 #include "app/main_window.h"
 #include "picture_files/handlers.h"
 
@@ -65,7 +67,6 @@ void AdjustGtkLook()
 #endif
 }
 
-#ifndef __WXMSW__
 // The help window builds its Index page at a 20 by 20 pixel size and first
 // shows it hidden behind the Contents page; GTK then lays out the page's
 // list in a negative height and complains on standard error. Giving the page
@@ -88,6 +89,43 @@ protected:
         return frame;
     }
 };
+
+#ifdef __WXMSW__
+// Whether the system's help viewer can show the help file's pages: it draws
+// them with the system's web engine, mshtml.dll, which Wine can be without
+// (the DLL switched off, or its Gecko engine not installed), and then shows
+// blank pages. Real Windows always has it.
+bool SystemHelpShowsPages()
+{
+    HMODULE engine = LoadLibraryW(L"mshtml.dll");
+    if (!engine)
+        return false;
+    FreeLibrary(engine);
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version"))
+        return true;
+    // Wine: its engine is Gecko, in the prefix or in Wine's shared folders.
+    for (const char* folder : {"C:\\windows\\system32\\gecko", "Z:\\usr\\share\\wine\\gecko",
+                               "Z:\\opt\\wine\\gecko"})
+        if (wxDirExists(folder))
+            return true;
+    return false;
+}
+
+// The help viewer to use: "system" (the CHM viewer) or "own" (the program's
+// own, the one Linux uses) as the HelpViewer setting says; without the
+// setting the system's where it can show the pages.
+bool UseOwnHelpViewer()
+{
+    wxString viewer;
+    if (wxConfigBase* config = wxConfigBase::Get())
+        config->Read("HelpViewer", &viewer);
+    if (viewer == "own")
+        return true;
+    if (viewer == "system")
+        return false;
+    return !SystemHelpShowsPages();
+}
 #endif
 
 } // namespace
@@ -107,6 +145,15 @@ bool PictornApp::OnInit()
     const wxString configDir = wxStandardPaths::Get().GetUserConfigDir();
     if (!wxDirExists(configDir))
         wxFileName::Mkdir(configDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    // A settings file damaged by hand is read as far as it goes and said in
+    // one line, not a box line for every line of it set aside.
+    if (!wxConfigBase::Get(false))
+    {
+        wxString problem;
+        wxConfigBase::Set(OpenSettings(problem).release());
+        if (!problem.empty())
+            wxLogWarning("%s", problem);
+    }
     // Reads the command line; a wrong one has been answered with the usage.
     if (!wxApp::OnInit())
         return false;
@@ -157,15 +204,17 @@ int PictornApp::OnExit()
 
 wxString PictornApp::GetHelpFileName() const
 {
-#ifdef __WXMSW__
-    // The help viewer looks for a bare file name in the current folder,
-    // which is not the program's when it is started from elsewhere.
-    return wxFileName(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(), "Pictorn.chm").GetFullPath();
-#else
-    // The help book sits beside the program in a build folder and in the
-    // data folder once installed.
-    const wxString bookName = "Pictorn.htb";
+    // The help book (Pictorn.htb, the program's own viewer) sits beside the
+    // program in a build folder and on Windows, and in the data folder once
+    // installed on Linux; the help file (Pictorn.chm, Windows' viewer) beside
+    // the program, named with its folder, as the viewer looks for a bare
+    // name in the current folder.
     const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+#ifdef __WXMSW__
+    if (!UseOwnHelpViewer())
+        return wxFileName(exe.GetPath(), "Pictorn.chm").GetFullPath();
+#endif
+    const wxString bookName = "Pictorn.htb";
     const wxFileName beside(exe.GetPath(), bookName);
     if (beside.FileExists())
         return beside.GetFullPath();
@@ -173,16 +222,17 @@ wxString PictornApp::GetHelpFileName() const
     if (installed.FileExists())
         return installed.GetFullPath();
     return bookName;
-#endif
 }
 
 wxHelpControllerBase* PictornApp::CreateHelpController()
 {
+    wxHelpControllerBase* controller = nullptr;
 #ifdef __WXMSW__
-    auto* controller = new wxCHMHelpController;
-#else
-    auto* controller = new HelpController;
+    if (!UseOwnHelpViewer())
+        controller = new wxCHMHelpController;
 #endif
+    if (!controller)
+        controller = new HelpController;
     controller->Initialize(GetHelpFileName());
     return controller;
 }

@@ -6,6 +6,7 @@
 
 #include "app/command_bar.h"
 #include "app/compare_dialog.h"
+#include "app/reduce_progress.h"
 #include "app/tell.h"
 
 PictureChanges::PictureChanges(wxWindow& window, PictureState& state, PictureView& view, const Game& game,
@@ -58,11 +59,16 @@ bool PictureChanges::RunPictureCommand(PictureCommand command)
     const int marginX = state.GetMarginX(), marginY = state.GetMarginY();
 
     CommandResult result;
+    if (command == PictureCommand::Reduce && context.reduce.dither == kDitherOptimized)
+        result = ReduceWithProgress(&window, before, marginX, marginY, context);
+    else
     {
         wxBusyCursor busy(wxHOURGLASS_CURSOR);
         result = ApplyPictureCommand(command, before, marginX, marginY, context);
     }
-    if (result.outcome == CommandOutcome::OutOfMemory)
+    if (result.outcome == CommandOutcome::Cancelled)
+        showStatus("Reduce colors cancelled: the picture is unchanged");
+    else if (result.outcome == CommandOutcome::OutOfMemory)
         TellOutOfMemory(info.task);
     else if (result.outcome == CommandOutcome::NoPalette)
         showStatus(status::NoPalette());
@@ -74,6 +80,8 @@ bool PictureChanges::RunPictureCommand(PictureCommand command)
 
     if (info.needsArea)
         view.ClearSelection();
+    if (command == PictureCommand::Resize || command == PictureCommand::Crop)
+        onRefit();
     if (command == PictureCommand::HighlightInvalid)
         showStatus(status::Invalid(result.invalid));
     else if (command == PictureCommand::Reduce)
@@ -106,6 +114,8 @@ bool PictureChanges::UseReduction(const ReductionSetting& setting)
 {
     settings.reduce.matching = setting.matching;
     settings.reduce.dither = setting.dither;
+    // Remembered as a choice in Preferences is.
+    onSettingsChanged();
     return RunPictureCommand(PictureCommand::Reduce);
 }
 

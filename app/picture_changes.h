@@ -23,8 +23,12 @@ public:
     PictureChanges(wxWindow& window, PictureState& state, PictureView& view, const Game& game,
                    WindowSettings& settings);
 
-    // After every change, undo and redo included.
+    // After every change, undo and redo included; after a change of size
+    // that may make a unit (the zoom then shows it whole); when a choice of
+    // the settings changed, to be remembered.
     std::function<void()> onChanged;
+    std::function<void()> onRefit;
+    std::function<void()> onSettingsChanged;
     std::function<void(const StatusText&)> showStatus;
 
     void OnPictureCommand(wxCommandEvent& event);

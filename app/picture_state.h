@@ -19,6 +19,9 @@ public:
     // The picture as it is now is the one in the file: it counts as not
     // modified, and the history stays.
     void MarkSaved();
+    // The picture as it is now is in no file (one pasted in as a new
+    // picture): it counts as modified until it is saved.
+    void MarkUnsaved() { savedVersion = 0; }
 
     // One undoable step named for the Edit menu ("Flip horizontal"): the new
     // picture with the margins that describe it. Any redo steps go. Returns
@@ -87,6 +90,6 @@ private:
     size_t held = 0;               // bytes of the pictures in both lists
     size_t budget;
     int dropped = 0;
-    unsigned long nextVersion = 1;
+    unsigned long nextVersion = 1; // 0 is no picture's version
     unsigned long savedVersion = 0;
 };

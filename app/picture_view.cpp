@@ -17,6 +17,7 @@ wxDEFINE_EVENT(EVT_PICTURE_SELECTION, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_STROKE, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_PICK, wxCommandEvent);
+wxDEFINE_EVENT(EVT_PICTURE_FILL, wxCommandEvent);
 
 namespace {
 
@@ -27,6 +28,8 @@ namespace {
 constexpr int kMaxBitmapSide = 2048;
 
 constexpr int kMinZoom = 25;
+// Fit to window goes below the steps, down to this.
+constexpr int kMinFitZoom = 1;
 // One reduced copy for each step below 100 percent.
 constexpr size_t ReducedLevels()
 {
@@ -171,18 +174,26 @@ int PictureView::FitZoom() const
 {
     if (!shown.IsOk())
         return zoom;
-    const wxSize room = GetClientSize();
-    int fit = kMinZoom;
-    for (const int step : kZoomSteps)
-        if (step <= MaxZoom() && static_cast<long long>(shown.GetWidth()) * step / 100 <= room.x &&
-            static_cast<long long>(shown.GetHeight()) * step / 100 <= room.y)
-            fit = step;
+    // The room without scroll bars, which go once the picture fits.
+    const wxSize room = GetSize() - GetWindowBorderSize();
+    const auto fits = [&](int z) {
+        return static_cast<long long>(shown.GetWidth()) * z / 100 <= room.x &&
+               static_cast<long long>(shown.GetHeight()) * z / 100 <= room.y;
+    };
+    for (size_t i = kZoomStepCount; i-- > 0;)
+        if (kZoomSteps[i] <= MaxZoom() && fits(kZoomSteps[i]))
+            return kZoomSteps[i];
+    // Below the steps any percent will do, so that a large photograph is
+    // seen whole in any window.
+    int fit = kMinZoom - 1;
+    while (fit > kMinFitZoom && !fits(fit))
+        --fit;
     return fit;
 }
 
 bool PictureView::ZoomAt(int newZoom, const wxPoint& fixed)
 {
-    if (!shown.IsOk() || newZoom == zoom || newZoom < kMinZoom || newZoom > MaxZoom())
+    if (!shown.IsOk() || newZoom == zoom || newZoom < kMinFitZoom || newZoom > MaxZoom())
         return false;
     // The picture point under fixed, in picture pixels; after the zoom the
     // same point is put back under it.
@@ -223,7 +234,8 @@ bool PictureView::ZoomOut()
 
 bool PictureView::ZoomInAt(const wxPoint& fixed)
 {
-    return CanZoomIn() && ZoomAt(zoom * 2, fixed);
+    // From a fitted zoom below the steps, the first step.
+    return CanZoomIn() && ZoomAt(zoom < kMinZoom ? kMinZoom : zoom * 2, fixed);
 }
 
 bool PictureView::ZoomOutAt(const wxPoint& fixed)
@@ -394,6 +406,13 @@ void PictureView::ForgetInTools()
         each->Forget();
 }
 
+void PictureView::AskFill(const wxPoint& pixel, bool everywhere)
+{
+    fillPoint = pixel;
+    fillEverywhere = everywhere;
+    Notify(EVT_PICTURE_FILL);
+}
+
 void PictureView::BeginPainting()
 {
     shown = shown.Copy();
@@ -528,8 +547,9 @@ void PictureView::OnPaintView(wxPaintEvent& event)
 
 const wxImage& PictureView::Reduced() const
 {
+    // A fitted zoom below the steps is drawn from the smallest copy.
     size_t level = 0;
-    for (int z = zoom; z < 100; z *= 2)
+    for (int z = std::max(zoom, kMinZoom); z < 100; z *= 2)
         ++level;
     return reduced.Copy(shown, Marks(), level);
 }
@@ -544,6 +564,26 @@ void PictureView::OnIdle(wxIdleEvent& event)
 
 wxBitmap PictureView::Render(const wxRect& area, wxPoint* at) const
 {
+    if (zoom < kMinZoom)
+    {
+        // Below the steps the smallest copy is scaled down to the zoom.
+        const wxImage& small = Reduced();
+        const auto toSmall = [&](int at, bool up) {
+            const long long p = static_cast<long long>(at) * kMinZoom;
+            return static_cast<int>(up ? (p + zoom - 1) / zoom : p / zoom);
+        };
+        const int x0 = toSmall(area.x, false), y0 = toSmall(area.y, false);
+        const int x1 = std::min(toSmall(area.GetRight() + 1, true), small.GetWidth());
+        const int y1 = std::min(toSmall(area.GetBottom() + 1, true), small.GetHeight());
+        const int w = static_cast<int>(static_cast<long long>(x1 - x0) * zoom / kMinZoom);
+        const int h = static_cast<int>(static_cast<long long>(y1 - y0) * zoom / kMinZoom);
+        if (x1 <= x0 || y1 <= y0 || w <= 0 || h <= 0)
+            return wxBitmap();
+        if (at)
+            *at = wxPoint(static_cast<int>(static_cast<long long>(x0) * zoom / kMinZoom),
+                          static_cast<int>(static_cast<long long>(y0) * zoom / kMinZoom));
+        return wxBitmap(small.GetSubImage(wxRect(x0, y0, x1 - x0, y1 - y0)).Scale(w, h, wxIMAGE_QUALITY_BOX_AVERAGE));
+    }
     if (zoom < 100)
     {
         // Below 100 percent each screen pixel is a pixel of the reduced copy.

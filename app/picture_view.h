@@ -27,6 +27,9 @@ wxDECLARE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
 // event's int is its x, its extra long its y.
 wxDECLARE_EVENT(EVT_PICTURE_STROKE, wxCommandEvent);
 wxDECLARE_EVENT(EVT_PICTURE_PICK, wxCommandEvent);
+// Sent when the fill tool is clicked on a pixel (FillPoint(); with Shift,
+// FillEverywhere()).
+wxDECLARE_EVENT(EVT_PICTURE_FILL, wxCommandEvent);
 
 class PictureView : public wxScrolledWindow
 {
@@ -66,8 +69,9 @@ public:
     bool SetZoom(int newZoom);
     bool CanZoomIn() const;
     bool CanZoomOut() const;
-    // The largest step at which the whole picture fits in the view (25 when
-    // none does).
+    // The largest step at which the whole picture fits in the view; when
+    // none does, the largest percent below the steps that fits (at least 1).
+    // Zooming in from there goes to the first step.
     int FitZoom() const;
 
     // A line of a picture pixel's edges, drawn from 400 percent up.
@@ -79,12 +83,20 @@ public:
     void ShowNotInPalette(const GamePalette* palette);
 
     // What a press on the picture does: select a rectangle, paint with the
-    // drawing colour, or pick the colour under the pointer (app/tools.h).
+    // drawing colour, pick the colour under the pointer, or fill an area
+    // with the drawing colour (app/tools.h). Ctrl or Alt with the pencil or
+    // the fill picks.
     using Tool = ToolKind;
     void SetTool(Tool tool);
     Tool GetTool() const { return tool; }
     void SetDrawingColour(const wxColour& colour) { drawingColour = colour; }
     const wxColour& DrawingColour() const { return drawingColour; }
+    // The pixel the fill was clicked on, and whether Shift asked for every
+    // pixel of its colour; AskFill (for the fill tool) sets them and tells
+    // the window.
+    const wxPoint& FillPoint() const { return fillPoint; }
+    bool FillEverywhere() const { return fillEverywhere; }
+    void AskFill(const wxPoint& pixel, bool everywhere);
     // The picture as the last stroke left it, for the window to make a step of.
     const wxImage& StrokePicture() const { return shown; }
     // Outlines the pixels of this colour for a moment.
@@ -202,6 +214,8 @@ private:
     wxPoint pointerPixel;
     int cursorShown = wxCURSOR_NONE;
     wxColour drawingColour;
+    wxPoint fillPoint;
+    bool fillEverywhere = false;
     // The colour whose pixels are outlined until the timer ends it.
     wxColour usesColour;
     wxTimer usesTimer;

@@ -16,7 +16,7 @@ StatusText HistoryFull(int dropped)
 {
     if (dropped == 1)
         return {"History full: oldest step dropped", "History full: the oldest step was dropped"};
-    return {wxString::Format("History full: %d oldest dropped", dropped),
+    return {wxString::Format("History full: %d dropped", dropped),
             wxString::Format("History full: the %d oldest steps were dropped", dropped)};
 }
 
@@ -59,7 +59,7 @@ StatusText Invalid(const InvalidPixels& invalid)
 
 StatusText Reduced(const ReductionFigures& figures)
 {
-    return {"Reduced: " + DescribeFigures(figures)};
+    return {wxString::Format("Reduced: mean error %.1f", figures.meanError), "Reduced: " + DescribeFigures(figures)};
 }
 
 StatusText Reserved(const PaletteEntrySet& reserved)

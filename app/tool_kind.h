@@ -7,5 +7,6 @@ enum class ToolKind
     Select,
     Pencil,
     Picker,
+    Fill,
 };
-constexpr int kToolKindCount = 3;
+constexpr int kToolKindCount = 4;

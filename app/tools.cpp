@@ -155,7 +155,7 @@ public:
         const wxPoint pixel = view.PixelAt(event.GetPosition());
         if (!wxRect(view.Picture().GetSize()).Contains(pixel))
             return false;
-        if (event.AltDown() || !view.DrawingColour().IsOk())
+        if (event.AltDown() || event.ControlDown() || !view.DrawingColour().IsOk())
             return Pick(view, pixel);
         // The stroke paints a copy of its own, which becomes one step when
         // it ends.
@@ -236,6 +236,34 @@ private:
     SelectTool selectLook;
 };
 
+// Fills the connected area of the clicked pixel's colour with the drawing
+// colour; Shift replaces that colour everywhere. The window does it.
+class FillTool : public PictureTool
+{
+public:
+    bool Press(PictureView& view, const wxMouseEvent& event) override
+    {
+        const wxPoint pixel = view.PixelAt(event.GetPosition());
+        if (!wxRect(view.Picture().GetSize()).Contains(pixel))
+            return false;
+        if (event.AltDown() || event.ControlDown() || !view.DrawingColour().IsOk())
+            return Pick(view, pixel);
+        view.AskFill(pixel, event.ShiftDown());
+        return false;
+    }
+
+    void ShowCursor(PictureView& view, bool over, const wxPoint& pixel, const wxPoint& position) override
+    {
+        if (over)
+            view.ShowCursor(wxCURSOR_PAINT_BRUSH);
+        else
+            selectLook.ShowCursor(view, over, pixel, position);
+    }
+
+private:
+    SelectTool selectLook;
+};
+
 template <class T>
 std::unique_ptr<PictureTool> Make()
 {
@@ -246,11 +274,14 @@ std::unique_ptr<PictureTool> Make()
 
 // clang-format off
 const ToolInfo kToolInfo[kToolKindCount] = {
-    {ToolKind::Select, "Select", "S", "Select a rectangle", "Select (S)", "select.xpm", nullptr, nullptr,
+    {ToolKind::Select, "Select", "S", "Select a rectangle", "Select (S)", "select.xpm", nullptr, false, nullptr,
      Make<SelectTool>},
     {ToolKind::Pencil, "Pencil", "P", "Paint with the drawing color", "Pencil (P): paint with the drawing color",
-     "pencil.xpm", "pencil_disabled.xpm", "Pencil: needs the game palette (File > Game folder...)", Make<PencilTool>},
+     "pencil.xpm", "pencil_disabled.xpm", true, "Pencil: needs the game palette (File > Game folder...)",
+     Make<PencilTool>},
     {ToolKind::Picker, "Picker", "I", "Pick the drawing color", "Picker (I): take the drawing color from the image",
-     "picker.xpm", nullptr, nullptr, Make<PickerTool>},
+     "picker.xpm", nullptr, false, nullptr, Make<PickerTool>},
+    {ToolKind::Fill, "Fill", "F", "Fill an area", "Fill (F): fill an area with the drawing color", "fill.xpm",
+     "fill_disabled.xpm", true, nullptr, Make<FillTool>},
 };
 // clang-format on

@@ -45,12 +45,13 @@ struct ToolInfo
     const char* tooltip;
     const char* image;
     const char* disabledImage; // null: the toolkit dims the image
-    // The tooltip while there is no game palette, for a tool that paints
-    // palette entries; null for a tool that needs no palette.
+    // A tool that paints palette entries waits for the game palette; the
+    // tooltip while there is none, or null to keep the one above.
+    bool needsPalette;
     const char* tooltipWithoutPalette;
     std::unique_ptr<PictureTool> (*make)();
 
-    bool NeedsPalette() const { return tooltipWithoutPalette != nullptr; }
+    bool NeedsPalette() const { return needsPalette; }
 };
 
 // One entry for each tool, in the order of ToolKind.

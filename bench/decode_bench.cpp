@@ -169,7 +169,7 @@ const Bytes& deepRgba()
             Bytes row;
             for (unsigned x = 0; x < 1024; ++x)
                 row.insert(row.end(), {uint8_t(pattern(x, y)), uint8_t(pattern(y, x)), uint8_t(x ^ y), 255});
-            const Bytes packed = iff::byterun1(row);
+            const Bytes packed = iff::byterun1(row, 4);
             body.insert(body.end(), packed.begin(), packed.end());
         }
         return iff::form("DEEP", {iff::chunk("DGBL", iff::Data().be16(1024).be16(1024).be16(1).u8(1).u8(1)),
@@ -217,6 +217,52 @@ const Bytes& anim8()
         iff::Data d;
         d.id("FORM").be32(uint32_t(frames.size() + 4)).id("ANIM").bytes(frames);
         return Bytes(d);
+    }();
+    return file;
+}
+
+// 1024 x 1024, 8 planes: the first frame and 200 deltas with interleave 1
+// (each on the frame before), each copying one byte into plane 0: a frame
+// should cost its delta, not the 1 MiB of planes.
+const Bytes& animInterleave1()
+{
+    static const Bytes file = [] {
+        const unsigned size = 1024, columns = size / 8;
+        Bytes frames = iff::form("ILBM", {iff::bmhd(header(size, size, 8)), palette(256),
+                                          iff::chunk("BODY", iff::planar_body(size, size, 8, pattern, true))});
+        for (unsigned f = 1; f <= 200; ++f)
+        {
+            Bytes plane0(columns, 0); // no operation in most columns
+            plane0.insert(plane0.begin() + long(f % columns) + 1, {0x81, uint8_t(f)});
+            plane0[f % columns] = 1;
+            const Bytes frame =
+                iff::form("ILBM", {iff::anhd(5, 1, 0, size, size), iff::dlta({plane0})});
+            frames.insert(frames.end(), frame.begin(), frame.end());
+        }
+        return Bytes(iff::Data().id("FORM").be32(uint32_t(frames.size() + 4)).id("ANIM").bytes(frames));
+    }();
+    return file;
+}
+
+// A small picture after 100,000 empty PROPs and 100,000 empty LISTs in its
+// LIST: the defaults must not be copied into every LIST.
+const Bytes& crowdedList()
+{
+    static const Bytes file = [] {
+        iff::Data d;
+        d.id("LIST").be32(0).id("ILBM");
+        const Bytes prop = iff::group("PROP", "ILBM", {iff::bmhd(header(16, 16, 8)), palette(256)});
+        d.bytes(prop);
+        for (int i = 0; i < 100000; ++i)
+            d.id("PROP").be32(4).id("ILBM");
+        for (int i = 0; i < 100000; ++i)
+            d.id("LIST").be32(4).id("ILBM");
+        d.bytes(iff::form("ILBM", {iff::chunk("BODY", iff::planar_body(16, 16, 8, pattern, true))}));
+        Bytes out = d;
+        const uint32_t size = uint32_t(out.size() - 8);
+        for (int i = 0; i < 4; ++i)
+            out[4 + size_t(i)] = uint8_t(size >> (24 - 8 * i));
+        return out;
     }();
     return file;
 }
@@ -288,6 +334,20 @@ void BM_List8ByteRun1_2048(benchmark::State& s)
 {
     decode(s, listed8());
 }
+// The last of 201 frames against the first: the difference is what the 200
+// deltas cost.
+void BM_AnimInterleave1Frame201_1024(benchmark::State& s)
+{
+    decode(s, animInterleave1(), 200);
+}
+void BM_AnimInterleave1Frame1_1024(benchmark::State& s)
+{
+    decode(s, animInterleave1(), 0);
+}
+void BM_ListOf100000EmptyPropsAndLists(benchmark::State& s)
+{
+    decode(s, crowdedList());
+}
 
 BENCHMARK(BM_Indexed8ByteRun1_2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rgba32ByteRun1_1024)->Unit(benchmark::kMillisecond);
@@ -296,6 +356,9 @@ BENCHMARK(BM_Vertical8_512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeepRgbaRunLength_1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Anim8Frame11_512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List8ByteRun1_2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimInterleave1Frame1_1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimInterleave1Frame201_1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListOf100000EmptyPropsAndLists)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deep24ByteRun1_1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ham8ByteRun1_1024)->Unit(benchmark::kMillisecond);
 

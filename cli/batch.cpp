@@ -55,30 +55,6 @@ private:
     std::chrono::steady_clock::time_point last{};
 };
 
-// What tells one file from another, whatever it is named: its device and
-// inode, where there are such; on Windows, its full path spelt alike.
-#ifdef __WINDOWS__
-using FileKey = wxString;
-bool KeyOf(const wxString& path, FileKey& key)
-{
-    wxFileName name(path);
-    if (!name.FileExists() || !name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_LONG))
-        return false;
-    key = name.GetFullPath().Lower();
-    return true;
-}
-#else
-using FileKey = std::pair<dev_t, ino_t>;
-bool KeyOf(const wxString& path, FileKey& key)
-{
-    struct stat st;
-    if (stat(path.fn_str(), &st) != 0)
-        return false;
-    key = {st.st_dev, st.st_ino};
-    return true;
-}
-#endif
-
 // An output that is one of the inputs (the same file, by whatever name)
 // would replace a picture the user may still need: each is said, and
 // nothing is done.
@@ -207,7 +183,7 @@ int RunBatch(const Options& options)
         }
     };
     // More threads than cores or pictures only wait for each other.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
     const unsigned threads =
         std::max(1u, std::min({options.jobs, cores, static_cast<unsigned>(std::min<size_t>(inputs.size(), cores))}));
     // Pictures worked on side by side each reduce on one thread, so that the

@@ -9,7 +9,9 @@
 #include <wx/filename.h>
 
 #include "cli/report.h"
+#include "cli/wildcards.h"
 #include "game/palette_export.h"
+#include "ops/reduce.h"
 #include "ops/reduce_settings.h"
 #include "picture_files/image_files.h"
 
@@ -95,8 +97,10 @@ void Describe(wxCmdLineParser& parser)
             parser.AddLongSwitch(info.key, info.optionHelp);
     }
     parser.AddLongSwitch("stats", "after --reduce, print the mean and largest colour error (CIE L*u*v*) over the "
-                                  "reduced part and the palette entries used");
-    parser.AddLongSwitch("compare", "with INPUT PREFIX: write the six reductions (every --match with every --dither) "
+                                  "reduced part, the perceived error (S-CIELAB, each pixel seen 2x2) and the "
+                                  "palette entries used");
+    parser.AddLongSwitch("compare", "with INPUT PREFIX: write the six reductions (every --match with none, "
+                                    "floyd-steinberg and stucki) "
                                     "as PREFIX-MATCH-DITHER.png after the other operations, and print their figures");
     parser.AddLongSwitch("check",
                          "count the pixels not in the game palette after all operations; exit 3 if there are any; "
@@ -113,7 +117,8 @@ void Describe(wxCmdLineParser& parser)
         "format", "batch mode: write lbm, bmp, png, jpg or tif, as DIR/NAME.EXT (default: the input's own format)");
     parser.AddLongSwitch("overwrite", "batch mode: let an output replace an input file of the same name in DIR "
                                       "(refused otherwise)");
-    parser.AddLongOption("jobs", "batch mode: pictures worked on at once (default and most: one per core)",
+    parser.AddLongOption("jobs", "batch mode: pictures worked on at once (default and most: one per core "
+                                 "the process may run on)",
                          wxCMD_LINE_VAL_NUMBER);
     parser.AddParam("FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_MULTIPLE | wxCMD_LINE_PARAM_OPTIONAL);
     parser.SetLogo("pictorn-convert: open a picture, change it and save it; operations run in the order given.\n"
@@ -196,6 +201,15 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     std::vector<wxString> args;
     if (!ConvertArguments(argc, argv, args))
         return kExitUsage;
+#ifdef __WINDOWS__
+    // cmd passes "PIC\*.lbm" as it is; a shell would have expanded it.
+    wxString noMatch;
+    if (!ExpandWildcards(args, true, noMatch))
+    {
+        Fail(noMatch);
+        return kExitFailed;
+    }
+#endif
     std::vector<std::wstring> wide;
     for (const wxString& arg : args)
         wide.push_back(arg.ToStdWstring());
@@ -239,7 +253,8 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     options.reduce.ditherAmount = static_cast<int>(amount);
     options.reduce.keepExact = parser.Found("keep-exact");
     wxString why;
-    if (parser.Found("reserve", &value) && !ParseEntryList(value, options.reserved, why))
+    options.reserveGiven = parser.Found("reserve", &value);
+    if (options.reserveGiven && !ParseEntryList(value, options.reserved, why))
     {
         Fail("--reserve takes a list of palette entries such as \"0, 240-255\": " + why);
         return kExitUsage;
@@ -307,7 +322,7 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         Fail("--overwrite needs --output-dir");
         return kExitUsage;
     }
-    long jobs = static_cast<long>(std::max(1u, std::thread::hardware_concurrency()));
+    long jobs = static_cast<long>(UsableCores());
     if (parser.Found("jobs", &jobs) && (jobs < 1 || jobs > 1024))
     {
         Fail("--jobs takes a number from 1 to 1024");

@@ -35,6 +35,7 @@ struct Options
     long quality;
     ReduceSettings reduce;
     PaletteEntrySet reserved; // --reserve
+    bool reserveGiven = false;
     bool check = false;
     bool stats = false;     // --stats: the figures of each --reduce
     bool checkUnit = false; // --check-unit: the inputs as unit pictures

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <new>
 
+#include <sys/stat.h>
+
+#include <wx/filename.h>
+
 #include "cli/report.h"
 #include "picture_files/handlers.h"
 #include "picture_files/image_files.h"
@@ -12,8 +16,25 @@
 #include "ops/adjust.h"
 #include "game/game_folder.h"
 #include "game/palette_file.h"
+#include "ops/dither_search.h"
+#include "ops/reduce.h"
+#include "ops/unit_size.h"
 
 namespace {
+
+// The diffusion "optimized" takes some 0.3 s for a unit and grows with the
+// picture: for a larger picture the converter says how long it will be.
+void SayHowLong(const wxString& input, const wxSize& size)
+{
+    const size_t pixels = static_cast<size_t>(size.x) * size.y;
+    const double seconds = SearchSeconds(size.x, size.y, pixels >= 65536 ? ReductionThreads() : 1);
+    if (pixels > static_cast<size_t>(kStandardWidth) * kStandardHeight && seconds >= 2)
+    {
+        fprintf(stderr, "pictorn-convert: %s: the optimized diffusion of a %d x %d picture takes about %.0f seconds\n",
+                Utf8(input).c_str(), size.x, size.y, seconds);
+        fflush(stderr);
+    }
+}
 
 // What the reader warned of about the picture goes to warnings, to be printed
 // with the picture's result (a batch prints its files in order, whichever
@@ -76,6 +97,9 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             if (info.needsPalette && !(context.palette = needPalette()))
                 return fail(kExitFailed, wxString());
             const wxSize size = picture.GetSize();
+            if (op.command == PictureCommand::Reduce && context.reduce.dither == kDitherOptimized &&
+                context.reduce.ditherAmount > 0)
+                SayHowLong(input, size);
             // The figures compare the reduction with the picture before it.
             const wxImage before = options.stats && op.command == PictureCommand::Reduce ? picture : wxImage();
             // The picture is handed over, so that a command may work in place.
@@ -101,6 +125,7 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
                                                          input, info.key));
             case CommandOutcome::NoPicture:
             case CommandOutcome::NoPalette:
+            case CommandOutcome::Cancelled: // nothing here stops a reduction
             case CommandOutcome::OutOfMemory: throw std::bad_alloc();
             }
         }
@@ -123,6 +148,10 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
             context.reduce = options.reduce;
             if (!(context.palette = needPalette()))
                 return fail(kExitFailed, wxString());
+            if (context.palette->FreeCount() == 0)
+                return fail(kExitUsage, wxString::Format("%s: --compare has no palette entry to use: --reserve "
+                                                         "reserves every one",
+                                                         input));
             // The six side by side; each is written as soon as it is ready.
             const size_t count = kReductionSettingCount;
             std::vector<CommandOutcome> outcomes(count, CommandOutcome::Unchanged);
@@ -181,9 +210,11 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
 bool LoadPalette(const Options& options, GamePalette& palette)
 {
     const wxString folder = options.folderGiven ? options.gameFolder : FindGameFolder();
-    if (!LoadGamePalette(folder, palette))
+    wxString reason;
+    if (!LoadGamePalette(folder, palette, &reason))
     {
-        Fail(wxString::Format("no game palette: cannot read warbrace.pal in \"%s\"", folder));
+        Fail(reason.empty() ? wxString("no game palette: no game folder is known; give one with --game-folder")
+                            : "no game palette: " + reason);
         return false;
     }
     palette.reserved = options.reserved;
@@ -217,8 +248,43 @@ wxString ComparePath(const wxString& prefix, const ReductionSetting& setting)
     return wxString::Format("%s-%s-%s.png", prefix, SettingName(setting.matching), SettingName(setting.dither));
 }
 
+#ifdef __WINDOWS__
+bool KeyOf(const wxString& path, FileKey& key)
+{
+    wxFileName name(path);
+    if (!name.FileExists() || !name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_LONG))
+        return false;
+    key = name.GetFullPath().Lower();
+    return true;
+}
+#else
+bool KeyOf(const wxString& path, FileKey& key)
+{
+    struct stat st;
+    if (stat(path.fn_str(), &st) != 0)
+        return false;
+    key = {st.st_dev, st.st_ino};
+    return true;
+}
+#endif
+
 int RunSingle(const Options& options)
 {
+    // A reduction written over the picture it compares would lose it.
+    FileKey input, output;
+    if (!options.comparePrefix.empty() && KeyOf(options.inputs[0], input))
+        for (size_t i = 0; i < kReductionSettingCount; ++i)
+        {
+            const wxString path = ComparePath(options.comparePrefix, kReductionSettings[i]);
+            if (KeyOf(path, output) && output == input)
+            {
+                Fail(wxString::Format("%s: the output %s of --compare is the input and would be replaced by a "
+                                      "reduction; choose another PREFIX",
+                                      options.inputs[0], path));
+                return kExitUsage;
+            }
+        }
+
     GamePalette palette;
     bool tried = false, ok = false;
     const NeedPalette needPalette = [&]() -> const GamePalette* {
@@ -240,10 +306,12 @@ int RunSingle(const Options& options)
         printf("%s\n", Utf8(DescribeFigures(result.figures)).c_str());
     if (!result.compared.empty())
     {
-        printf("%-5s %-15s %10s %8s %8s  %s\n", "match", "dither", "mean error", "largest", "entries", "file");
+        printf("%-5s %-15s %10s %8s %9s %8s  %s\n", "match", "dither", "mean error", "largest", "perceived", "entries",
+               "file");
         for (const Result::Compared& c : result.compared)
-            printf("%-5s %-15s %10.1f %8.1f %8d  %s\n", SettingName(c.setting.matching), SettingName(c.setting.dither),
-                   c.figures.meanError, c.figures.largestError, c.figures.entriesUsed, Utf8(c.path).c_str());
+            printf("%-5s %-15s %10.1f %8.1f %9.2f %8d  %s\n", SettingName(c.setting.matching),
+                   SettingName(c.setting.dither), c.figures.meanError, c.figures.largestError, c.figures.perceivedError,
+                   c.figures.entriesUsed, Utf8(c.path).c_str());
     }
     if (result.invalid >= 0)
         printf("%s\n", Utf8(InvalidSummary(result)).c_str());

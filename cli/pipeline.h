@@ -3,7 +3,10 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 #include <wx/image.h>
 #include <wx/string.h>
@@ -68,6 +71,16 @@ void PrintLog(const Result& result, const wxString& file = wxString());
 
 // The file --compare writes a setting's result to: PREFIX-MATCH-DITHER.png.
 wxString ComparePath(const wxString& prefix, const ReductionSetting& setting);
+
+// What tells one file from another, whatever it is named: its device and
+// inode, where there are such; on Windows, its full path spelt alike.
+#ifdef __WINDOWS__
+using FileKey = wxString;
+#else
+using FileKey = std::pair<dev_t, ino_t>;
+#endif
+// False when there is no such file.
+bool KeyOf(const wxString& path, FileKey& key);
 
 // The one-picture form of the command line.
 int RunSingle(const Options& options);

@@ -1,9 +1,8 @@
 #include "game/game.h"
 
 
-#include <memory>
-
 #include <wx/config.h>
+#include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
@@ -39,14 +38,33 @@ wxString ReservedKey(const wxString& folder)
 void ReadReserved(const wxString& folder, GamePalette& palette)
 {
     palette.reserved.reset();
-    wxConfigBase* config = wxConfigBase::Get();
-    if (!config || folder.empty())
-        return;
-    PaletteEntrySet set;
-    wxString error;
-    if (ParseEntryList(config->Read(ReservedKey(folder), wxString()), set, error))
-        palette.reserved = set;
+    if (wxConfigBase* config = wxConfigBase::Get())
+        RememberedReserved(*config, folder, palette.reserved);
 }
+
+// Keeps what reading the settings file logs, to say it in one line.
+class CountingLog : public wxLog
+{
+public:
+    CountingLog() : previous(wxLog::SetActiveTarget(this)) {}
+    ~CountingLog() override { wxLog::SetActiveTarget(previous); }
+    CountingLog(const CountingLog&) = delete;
+    CountingLog& operator=(const CountingLog&) = delete;
+    size_t count = 0;
+    wxString first;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        if (level > wxLOG_Warning)
+            return;
+        if (count++ == 0)
+            first = msg;
+    }
+
+private:
+    wxLog* previous;
+};
 
 bool HasPaletteFileIn(const wxString& folder)
 {
@@ -55,16 +73,59 @@ bool HasPaletteFileIn(const wxString& folder)
 }
 
 // A folder without a palette file is told about in words of our own (the
-// reader would say "can't open file"); any other trouble the reader tells.
-bool ReadPalette(const wxString& folder, GamePalette& palette)
+// reader would say "can't open file"); any other trouble is logged as the
+// reader says it, and kept in problem.
+bool ReadPalette(const wxString& folder, GamePalette& palette, wxString& problem)
 {
-    std::unique_ptr<wxLogNull> quiet;
+    if (LoadGamePalette(folder, palette, &problem))
+        return true;
     if (!HasPaletteFileIn(folder))
-        quiet = std::make_unique<wxLogNull>();
-    return LoadGamePalette(folder, palette);
+        problem.clear();
+    else if (!problem.empty())
+        wxLogError("%s", problem);
+    return false;
 }
 
 } // namespace
+
+std::unique_ptr<wxConfigBase> OpenSettings(wxString& problem)
+{
+    problem.clear();
+#ifdef __WXMSW__
+    return std::make_unique<wxConfig>("pictorn");
+#else
+    wxStandardPaths& paths = wxStandardPaths::Get();
+    paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    const wxString path = paths.GetUserConfigDir() + wxFILE_SEP_PATH + paths.MakeConfigFileName("pictorn");
+    std::unique_ptr<wxConfigBase> config;
+    CountingLog held;
+    {
+        // A line the parser cannot place also fails one of the toolkit's
+        // checks; it is one of the lines set aside, not a message of its own.
+        wxAssertHandler_t handler = wxSetAssertHandler(nullptr);
+        config = std::make_unique<wxFileConfig>("pictorn", wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        wxSetAssertHandler(handler);
+    }
+    if (held.count > 0)
+        problem = wxString::Format("The settings file %s is damaged: %zu line%s of it %s set aside, the first: %s",
+                                   path, held.count, held.count == 1 ? "" : "s", held.count == 1 ? "was" : "were",
+                                   held.first);
+    return config;
+#endif
+}
+
+bool RememberedReserved(wxConfigBase& config, const wxString& folder, PaletteEntrySet& reserved)
+{
+    if (folder.empty())
+        return false;
+    wxString list;
+    PaletteEntrySet set;
+    wxString error;
+    if (!config.Read(ReservedKey(folder), &list) || !ParseEntryList(list, set, error) || set.none())
+        return false;
+    reserved = set;
+    return true;
+}
 
 void Game::Locate()
 {
@@ -80,15 +141,17 @@ void Game::Locate()
         if (wxDirExists(sample))
             folder = sample;
     }
-    ReadPalette(folder, palette);
+    ReadPalette(folder, palette, problem);
     ReadReserved(folder, palette);
 }
 
 bool Game::Use(const wxString& chosen)
 {
     GamePalette chosenPalette;
-    if (!ReadPalette(chosen, chosenPalette))
+    wxString chosenProblem;
+    if (!ReadPalette(chosen, chosenPalette, chosenProblem))
         return false;
+    problem.clear();
     folder = chosen;
     palette = chosenPalette;
     ReadReserved(folder, palette);

@@ -2,9 +2,22 @@
 // palette read from there, and the remembered choice. Needs no display.
 #pragma once
 
+#include <memory>
+
+#include <wx/config.h>
 #include <wx/string.h>
 
 #include "ops/game_palette.h"
+
+// The window's remembered settings, which pictorn-convert reads too: the
+// file ~/.config/pictorn.conf (the registry on Windows). A damaged file is
+// read as far as it goes; problem is then one line saying so, however many
+// lines of it were set aside. Nothing is written until something is changed.
+std::unique_ptr<wxConfigBase> OpenSettings(wxString& problem);
+
+// The reserved entries the window remembers for the game folder; false when
+// it remembers none (or a list that no longer reads).
+bool RememberedReserved(wxConfigBase& config, const wxString& folder, PaletteEntrySet& reserved);
 
 class Game
 {
@@ -30,8 +43,13 @@ public:
     bool HasPaletteFile() const;
     // What the window says at start when there is no palette.
     wxString NotFoundMessage() const;
+    // Why the folder's palette file was refused at start ("cannot read the
+    // game palette "PATH": its third line gives 257 colours, ..."), as the
+    // log was told; empty when it was read or there is none.
+    const wxString& PaletteProblem() const { return problem; }
 
 private:
     wxString folder;
     GamePalette palette;
+    wxString problem;
 };

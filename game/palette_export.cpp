@@ -6,7 +6,8 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/wfstream.h>
+
+#include "picture_files/image_files.h"
 
 namespace {
 
@@ -110,18 +111,5 @@ bool ExportPalette(const GamePalette& palette, PaletteFormat format, const wxStr
         error = "there is no palette to export";
         return false;
     }
-    wxLogNull quiet; // the reason is said once, below
-    wxTempFileOutputStream out(path);
-    if (!out.IsOk())
-    {
-        error = wxString::Format("cannot write %s: %s", path, wxSysErrorMsgStr());
-        return false;
-    }
-    if (!out.WriteAll(bytes.data(), bytes.size()) || !out.Commit())
-    {
-        error = wxString::Format("cannot write %s: %s", path, wxSysErrorMsgStr());
-        out.Discard();
-        return false;
-    }
-    return true;
+    return SafeSaveBytes(bytes.data(), bytes.size(), path, &error);
 }

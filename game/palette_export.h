@@ -32,6 +32,8 @@ bool PaletteFormatForName(const wxString& path, PaletteFormat& format);
 // The file's bytes for the palette in that format.
 std::vector<unsigned char> PaletteFileBytes(const GamePalette& palette, PaletteFormat format);
 
-// Writes the palette to path, replacing the file only once the new one is
-// whole. On failure returns false with error saying why.
+// Writes the palette to path as a picture is saved (SafeSaveImage): through
+// a temporary file put in place only once it is whole, a link written
+// through, a named pipe, device or read-only file refused. On failure
+// returns false with error saying why, in one line.
 bool ExportPalette(const GamePalette& palette, PaletteFormat format, const wxString& path, wxString& error);

@@ -9,5 +9,7 @@
 // left empty, when there is no folder, no readable file or no usable entry
 // count. Only a regular file is read (a FIFO or device of that name is
 // refused), and only its first kMaxPaletteFileBytes; a palette that does not
-// end within them is refused. Every refusal but the missing folder is logged.
-bool LoadGamePalette(const wxString& gameFolder, GamePalette& palette);
+// end within them is refused. Every refusal but the missing folder is one
+// line, "cannot read the game palette "PATH": why", put in *reason when it
+// is given and logged otherwise (a missing file as the toolkit says it).
+bool LoadGamePalette(const wxString& gameFolder, GamePalette& palette, wxString* reason = nullptr);

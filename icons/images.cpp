@@ -1,5 +1,11 @@
 #include "icons/images.h"
 
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
+
+#include "icons/pictorn_icon.h"
+
 #include "icons/arrow_inout.xpm"
 #include "icons/arrow_inout_disabled.xpm"
 #include "icons/arrow_redo.xpm"
@@ -22,6 +28,8 @@
 #include "icons/monitor_error_disabled.xpm"
 #include "icons/page_copy.xpm"
 #include "icons/page_copy_disabled.xpm"
+#include "icons/fill.xpm"
+#include "icons/fill_disabled.xpm"
 #include "icons/pencil.xpm"
 #include "icons/pencil_disabled.xpm"
 #include "icons/picker.xpm"
@@ -70,6 +78,8 @@ wxBitmap GetBitmapResource(const wxString& name)
         {"monitor_error_disabled.xpm", monitor_error_disabled_xpm},
         {"page_copy.xpm", page_copy_xpm},
         {"page_copy_disabled.xpm", page_copy_disabled_xpm},
+        {"fill.xpm", fill_xpm},
+        {"fill_disabled.xpm", fill_disabled_xpm},
         {"pencil.xpm", pencil_xpm},
         {"pencil_disabled.xpm", pencil_disabled_xpm},
         {"picker.xpm", picker_xpm},
@@ -100,4 +110,28 @@ wxIcon GetIconResource(const wxString& name)
     if (name == "cog.xpm")
         return wxIcon(cog_xpm);
     return wxNullIcon;
+}
+
+wxBitmapBundle GetBitmapBundle(const wxString& name)
+{
+    const wxBitmap bitmap = GetBitmapResource(name);
+    if (!bitmap.IsOk())
+        return wxBitmapBundle();
+    // Pixel drawings stay sharp when each pixel becomes four.
+    const wxImage image = bitmap.ConvertToImage();
+    const wxBitmap doubled(image.Scale(image.GetWidth() * 2, image.GetHeight() * 2, wxIMAGE_QUALITY_NEAREST));
+    return wxBitmapBundle::FromBitmaps(bitmap, doubled);
+}
+
+wxIconBundle WindowIcons()
+{
+#ifdef __WXMSW__
+    // The resource named "pictorn" (windows/pictorn.rc.in).
+    const wxIconBundle resource("pictorn", GetModuleHandle(nullptr));
+    if (resource.IsOk())
+        return resource;
+#endif
+    wxIconBundle icons(GetIconResource("cog.xpm"));
+    icons.AddIcon(ProgramIcon());
+    return icons;
 }

@@ -9,7 +9,8 @@ Writes, next to this script:
 
 Only the Python 3 standard library is needed. The small images are pixel
 drawings (one letter a pixel, '.' is transparent) or are computed pixel by
-pixel (the wheels and the cog); each "_disabled" image is derived from its
+pixel (the wheels, and the window image "cog", which is the desktop icon
+at 16 pixels); each "_disabled" image is derived from its
 normal image by turning every colour into a pale grey of the same lightness.
 The desktop icon is one list of shapes that is written as SVG and rasterised
 here with 4 x 4 samples a pixel, so the SVG and the PNGs show the same picture.
@@ -321,6 +322,25 @@ KK.KK.KK.KK.KKK.
 .KK.............
 ................
 """,
+    # A tipped paint bucket pouring blue: the fill tool.
+    "fill": """
+................
+......KK........
+.....K..K.......
+....K....K......
+...KKKKKKKK.....
+..KwwwwwwwwK....
+..KwwwwwwwwKB...
+..KgwwwwwwwKBB..
+...KgwwwwwK.BBB.
+...KggwwwgK.BBB.
+....KggggK..BBB.
+....KKKKKK...B..
+................
+..BBBBBBBBBBBB..
+..bbbbbbbbbbbb..
+................
+""",
     # An eyedropper with a drop: the picker tool.
     "picker": """
 ................
@@ -458,43 +478,10 @@ def contrast_increase():
 
 
 def cog():
-    # A grey gear of eight teeth with a hole in the middle.
-    body, shade, edge = (0xA0, 0xA8, 0xB0), (0x70, 0x78, 0x80), (0x34, 0x3A, 0x40)
-    samples = 4
-    pixels = []
-    for y in range(16):
-        row = []
-        for x in range(16):
-            inside = 0
-            for sy in range(samples):
-                for sx in range(samples):
-                    px = x + (sx + 0.5) / samples - 8.0
-                    py = y + (sy + 0.5) / samples - 8.0
-                    r = math.hypot(px, py)
-                    a = (math.degrees(math.atan2(py, px)) + 22.5) % 45.0
-                    outer = 7.9 if 10.0 <= a <= 35.0 else 5.6
-                    if 2.1 < r <= outer:
-                        inside += 1
-            if inside < samples * samples / 2:
-                row.append(None)
-            else:
-                row.append(body)
-        pixels.append(row)
-    # An outline round every pixel next to the background, then a shade on
-    # the lower right of the body.
-    out = [row[:] for row in pixels]
-    for y in range(16):
-        for x in range(16):
-            if pixels[y][x] is None:
-                continue
-            for nx, ny in ((x - 1, y), (x + 1, y), (x, y - 1), (x, y + 1)):
-                if not (0 <= nx < 16 and 0 <= ny < 16) or pixels[ny][nx] is None:
-                    out[y][x] = edge
-                    break
-            else:
-                if x + y > 17:
-                    out[y][x] = shade
-    return out
+    # The window image: the desktop icon itself at 16 pixels (its name is
+    # the one the window has always asked for), with every pixel at least
+    # half covered kept opaque, as XPM has no partial transparency.
+    return [[None if a < 128 else (r, g, b) for r, g, b, a in row] for row in rasterise(16, 8)]
 
 
 COMPUTED = {
@@ -508,7 +495,7 @@ DISABLED = [
     "picture_save", "arrow_undo", "arrow_redo", "page_copy", "zoom_in",
     "zoom_out", "shape_flip_horizontal", "shape_flip_vertical", "arrow_inout",
     "contrast_increase", "color_wheel", "gray_wheel", "monitor_error", "crop",
-    "rotate_clockwise", "rotate_counter_clockwise", "pencil",
+    "rotate_clockwise", "rotate_counter_clockwise", "pencil", "fill",
 ]
 
 
@@ -561,13 +548,19 @@ def write_xpm(name, pixels):
         for c in row:
             if c is not None and c not in colours:
                 colours.append(c)
-    assert len(colours) < len(XPM_KEYS)
-    key = {None: " "}
+    # One character a pixel while the keys last, two for a finer drawing.
+    if len(colours) < len(XPM_KEYS):
+        keys = list(XPM_KEYS)
+    else:
+        keys = [a + b for a in XPM_KEYS for b in XPM_KEYS]
+    assert len(colours) < len(keys)
+    width = len(keys[0])
+    key = {None: " " * width}
     for i, c in enumerate(colours):
-        key[c] = XPM_KEYS[i]
+        key[c] = keys[i]
     lines = ["/* XPM */", "static const char* const %s_xpm[] = {" % name]
-    lines.append('"16 16 %d 1",' % (len(colours) + 1))
-    lines.append('"  c None",')
+    lines.append('"16 16 %d %d",' % (len(colours) + 1, width))
+    lines.append('"%s c None",' % key[None])
     for c in colours:
         lines.append('"%s c #%02X%02X%02X",' % ((key[c],) + c))
     for i, row in enumerate(pixels):

@@ -137,24 +137,41 @@ void byte_vertical_delta(Source& in, const std::vector<uint8_t>& d, std::vector<
 
 // The two screens of a player: the frame shown last and the one before
 // it. A frame that changes nothing leaves both alike, noted instead of
-// copied until a later frame needs them apart.
+// copied until a later frame needs them apart. When no frame to be built
+// changes the frame two back, there is one screen, changed in place.
 struct Screens
 {
     std::vector<uint8_t> previous, older;
     bool olderIsPrevious = false;
+    bool single = false;
 
     // The screen the next frame is built in, holding the frame it is built
     // on: two back, or one back when `fromPrevious`.
     std::vector<uint8_t>& base(bool fromPrevious)
     {
+        if (single)
+            return previous;
         if (fromPrevious || olderIsPrevious)
             older = previous;
         olderIsPrevious = false;
         return older;
     }
-    // The frame built in older is now shown; the one shown before is
-    // kept.
-    void show() { std::swap(older, previous); }
+    // The screen a whole frame is read into, cleared.
+    std::vector<uint8_t>& blank()
+    {
+        std::vector<uint8_t>& s = single ? previous : older;
+        olderIsPrevious = false;
+        std::fill(s.begin(), s.end(), uint8_t(0));
+        return s;
+    }
+    // The frame built is now shown; the one shown before is kept.
+    void show()
+    {
+        if (!single)
+            std::swap(older, previous);
+    }
+    // A frame without changes shows the one before it again.
+    void repeat() { olderIsPrevious = true; }
 };
 
 // The chunks of frame n (n >= 1) up to the end of its FORM: the frame
@@ -195,9 +212,7 @@ void read_delta_frame(LoadState& st, uint32_t formSize, int n, Screens& s)
         else if (id == ID_BODY && !built && (!anhd || anhd->operation == animSet))
         {
             // A whole frame: nothing of the older screen is kept.
-            s.olderIsPrevious = false;
-            std::fill(s.older.begin(), s.older.end(), uint8_t(0));
-            read_body_planes(st, &budget, s.older);
+            read_body_planes(st, &budget, s.blank());
             finish_chunk(in, id, &budget);
             s.show();
             built = true;
@@ -211,19 +226,19 @@ void read_delta_frame(LoadState& st, uint32_t formSize, int n, Screens& s)
             ++walked;
         }
     }
-    // A frame without changes shows the one before it again.
     if (!built)
-        s.olderIsPrevious = true;
+        s.repeat();
 }
 
-} // namespace
-
-bool decode_anim(LoadState& st, int frame)
+// Calls visit(size, n) for every FORM ILBM of the animation, n counting
+// from 0, with the input just after the FORM's type; a visit that returns
+// a value ends the walk with it. `frames` is the number of FORMs visited.
+template <class Visit>
+std::optional<bool> walk_frames(LoadState& st, int& frames, Visit visit)
 {
     Source& in = st.in;
     const uint32_t animSize = st.formSize;
-    Screens screens;
-    int frames = 0;
+    frames = 0;
     uint64_t walked = 4;
     while (!in.eof && uint64_t(animSize) >= walked + 8)
     {
@@ -232,38 +247,11 @@ bool decode_anim(LoadState& st, int frame)
         if (in.eof)
             break;
         const size_t start = in.pos;
-        if (id == ID_FORM && size >= 4)
+        if (id == ID_FORM && size >= 4 && read_be32(in, nullptr, id) == ID_ILBM)
         {
-            const uint32_t type = read_be32(in, nullptr, id);
-            if (type == ID_ILBM)
-            {
-                if (frames == 0)
-                {
-                    st.formType = ID_ILBM;
-                    st.formSize = size;
-                    st.planesOut = &screens.previous;
-                    walk_chunks(st);
-                    st.planesOut = nullptr;
-                    if (!st.header || !st.bodyDone || st.header->nPlanes == 0)
-                    {
-                        report(in, "no %s or %s chunk found", id_text(ID_BODY).c_str(), id_text(ID_CMAP).c_str());
-                        return false;
-                    }
-                    // Both screens start with the first frame.
-                    charge(in, screens.previous.size());
-                    screens.older.resize(screens.previous.size());
-                    screens.olderIsPrevious = true;
-                }
-                else
-                    read_delta_frame(st, size, frames, screens);
-                if (frames == frame)
-                {
-                    prepare_colormap(&*st.header, st.colormap.get());
-                    convert_planes(st, screens.previous);
-                    return true;
-                }
-                ++frames;
-            }
+            if (std::optional<bool> done = visit(size, frames))
+                return done;
+            ++frames;
         }
         // Every frame ends where its size says, whatever its chunks read.
         const uint64_t next = uint64_t(start) + size + (size & 1);
@@ -272,11 +260,110 @@ bool decode_anim(LoadState& st, int frame)
         in.pos = size_t(next);
         walked += 8 + uint64_t(size) + (size & 1);
     }
+    return std::nullopt;
+}
+
+// Whether a delta of frames 1 to `last` may change the frame two back (an
+// ANHD of method 5 whose interleave is not 1, or one too short to say).
+// Reads chunk headers only; the input's place is kept.
+bool builds_on_two_back(LoadState& st, int last)
+{
+    Source& in = st.in;
+    const size_t pos = in.pos;
+    const bool eof = in.eof, eofReported = in.eofReported;
+    std::vector<Message>* messages = in.messages;
+    in.messages = nullptr;
+    int frames = 0;
+    const std::optional<bool> found = walk_frames(st, frames, [&](uint32_t formSize, int n) -> std::optional<bool> {
+        if (n > last)
+            return false;
+        uint64_t walked = 4;
+        while (n > 0 && !in.eof && uint64_t(formSize) >= walked + 8)
+        {
+            const uint32_t id = read_be32(in, nullptr, ID_FORM);
+            const uint32_t size = read_be32(in, nullptr, id);
+            if (in.eof)
+                break;
+            if (id == ID_ANHD)
+            {
+                if (size < 19)
+                    return true;
+                const uint8_t operation = read_u8(in, nullptr, id);
+                skip_bytes(in, id, 17); // mask, w, h, x, y, abstime, reltime
+                const uint8_t interleave = read_u8(in, nullptr, id);
+                if (operation == animByteVertical && interleave != 1)
+                    return true;
+                skip_bytes(in, id, size - 19);
+            }
+            else
+                skip_bytes(in, id, size);
+            walked += 8 + uint64_t(size);
+            if (size & 1)
+            {
+                read_u8(in, nullptr, id);
+                ++walked;
+            }
+        }
+        return std::nullopt;
+    });
+    in.pos = pos;
+    in.eof = eof;
+    in.eofReported = eofReported;
+    in.messages = messages;
+    return found.value_or(false);
+}
+
+} // namespace
+
+bool decode_anim(LoadState& st, int frame)
+{
+    Source& in = st.in;
+    Screens screens;
+    screens.single = !builds_on_two_back(st, frame);
+    int frames = 0;
+    const std::optional<bool> built = walk_frames(st, frames, [&](uint32_t size, int n) -> std::optional<bool> {
+        if (n == 0)
+        {
+            st.formType = ID_ILBM;
+            st.formSize = size;
+            st.planesOut = &screens.previous;
+            walk_chunks(st);
+            st.planesOut = nullptr;
+            if (!st.header || !st.bodyDone || st.header->nPlanes == 0)
+            {
+                report(in, "no %s or %s chunk found", id_text(ID_BODY).c_str(), id_text(ID_CMAP).c_str());
+                return false;
+            }
+            // Both screens start with the first frame.
+            if (!screens.single)
+            {
+                charge(in, screens.previous.size());
+                screens.older.resize(screens.previous.size());
+                screens.olderIsPrevious = true;
+            }
+        }
+        else
+            read_delta_frame(st, size, n, screens);
+        if (n != frame)
+            return std::nullopt;
+        prepare_colormap(&*st.header, st.colormap.get());
+        convert_planes(st, screens.previous);
+        return true;
+    });
+    if (built)
+        return *built;
     if (frames == 0)
         report(in, "no %s or %s chunk found", id_text(ID_BODY).c_str(), id_text(ID_CMAP).c_str());
     else
         report(in, "frame %d not in the animation (it has %d)", frame + 1, frames);
     return false;
+}
+
+int count_anim_frames(LoadState& st)
+{
+    int frames = 0;
+    walk_frames(st, frames, [](uint32_t, int) { return std::optional<bool>(); });
+    return frames;
 }
 
 } // namespace lbm

@@ -238,7 +238,8 @@ void read_vdat_planes(LoadState& st, int64_t* budget, uint32_t id, std::vector<u
     const size_t rowBytes = plane_row_bytes(h);
     const size_t stride = rowBytes * h.nPlanes;
     const int count = h.nPlanes + (h.masking == mskHasMask ? 1 : 0);
-    for (int p = 0; p < count && !in.eof && *budget >= 8; ++p)
+    int p = 0;
+    for (; p < count && !in.eof && *budget >= 8; ++p)
     {
         const uint32_t sub = read_be32(in, budget, id);
         const uint32_t size = read_be32(in, budget, id);
@@ -253,6 +254,10 @@ void read_vdat_planes(LoadState& st, int64_t* budget, uint32_t id, std::vector<u
         if (p < h.nPlanes && !planes.empty())
             unpack_vdat(in, d, planes.data() + size_t(p) * rowBytes, stride, rowBytes, h.h);
     }
+    // A chunk that ends before its last plane is as damaged as a BODY cut
+    // short (an end of the input is reported already).
+    if (p < count && !in.eof)
+        report(in, "%s chunk expected in %s chunk", id_text(ID_VDAT).c_str(), id_text(id).c_str());
 }
 
 } // namespace
@@ -317,13 +322,17 @@ void ByteRunStream::fill(Source& in, int64_t* budget, uint32_t id, uint8_t* out,
             mode = c <= 127 ? 1 : 2;
             left = c <= 127 ? size_t(c) + 1 : size_t(257 - c);
             if (mode == 2)
-                value = read_u8(in, budget, id);
+                read_block(in, budget, id, value.data(), unit);
         }
         const size_t take = std::min(left, n - at);
-        if (mode == 2)
-            std::memset(out + at, value, take);
+        uint8_t* dest = out + at * unit;
+        if (mode == 1)
+            read_block(in, budget, id, dest, take * unit);
+        else if (unit == 1)
+            std::memset(dest, value[0], take);
         else
-            read_block(in, budget, id, out + at, take);
+            for (size_t i = 0; i < take; ++i)
+                std::memcpy(dest + i * unit, value.data(), unit);
         at += take;
         left -= take;
     }

@@ -1,6 +1,5 @@
 // The FORM and its chunk walk, and the header and colour chunks.
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -120,6 +119,15 @@ std::optional<uint64_t> walk_chunk(LoadState& st)
         {
         case ID_BMHD:
             st.header = read_header_chunk(in, id, size);
+            // Bitplanes are held whole for compression 2, ACBM and
+            // animations, so their count sizes memory: refused before
+            // anything is allocated. (PBM, RGBN and RGB8 have no planes.)
+            if (st.header && st.header->nPlanes > maxBitplanes && st.formType != ID_PBM && st.formType != ID_RGBN &&
+                st.formType != ID_RGB8)
+            {
+                report(in, "too many planes: %d (max %d)", int(st.header->nPlanes), maxBitplanes);
+                throw LoadAborted();
+            }
             if (st.header)
                 create_picture(st);
             break;
@@ -240,10 +248,19 @@ void walk_prop(LoadState& st, const Prop& prop)
     in.eofReported = eofReported;
 }
 
+// LISTs and CATs searched for a picture, one inside another.
+constexpr int maxNesting = 9;
+
 // The FORM whose type has just been read, with the frame wanted of an
-// animation; false when it gave no picture.
+// animation; false when it gave no picture. When only frames are counted,
+// the count is all it gives.
 bool decode_typed_form(LoadState& st, int frame)
 {
+    if (st.frameCount)
+    {
+        *st.frameCount = st.formType == ID_ANIM ? count_anim_frames(st) : 1;
+        return true;
+    }
     if (st.formType == ID_ANIM)
         return decode_anim(st, frame);
     if (st.formType == ID_DEEP || st.formType == ID_TVPP)
@@ -255,12 +272,14 @@ bool decode_typed_form(LoadState& st, int frame)
 
 // The chunks of a LIST or CAT after its size, up to `end`: the first
 // picture FORM in it, or in a LIST or CAT inside it, is decoded. Nothing
-// when it holds none.
-std::optional<bool> decode_container(LoadState& st, uint32_t kind, uint64_t end, int depth, std::vector<Prop> props,
+// when it holds none. `props` holds the PROPs of the LISTs around it; its
+// own are added for its contents and taken off again when it ends.
+std::optional<bool> decode_container(LoadState& st, uint32_t kind, uint64_t end, int depth, std::vector<Prop>& props,
                                      int frame)
 {
     Source& in = st.in;
     Window window(in, end);
+    const size_t outerProps = props.size();
     read_be32(in, nullptr, kind); // the type of the contents: only a hint
     while (!in.eof && uint64_t(in.pos) + 8 <= in.size)
     {
@@ -281,15 +300,16 @@ std::optional<bool> decode_container(LoadState& st, uint32_t kind, uint64_t end,
             const uint32_t type = read_be32(in, nullptr, id);
             if (picture_form_type(type))
             {
-                for (const Prop& prop : props)
-                    if (prop.type == type)
-                        walk_prop(st, prop);
                 st.formType = type;
+                if (!st.frameCount)
+                    for (const Prop& prop : props)
+                        if (prop.type == type)
+                            walk_prop(st, prop);
                 st.formSize = size;
                 return decode_typed_form(st, frame);
             }
         }
-        else if (size >= 4 && (id == ID_LIST || id == ID_CAT) && depth < 8)
+        else if (size >= 4 && (id == ID_LIST || id == ID_CAT) && depth < maxNesting)
         {
             std::optional<bool> found = decode_container(st, id, chunkEnd, depth + 1, props, frame);
             if (found)
@@ -297,31 +317,43 @@ std::optional<bool> decode_container(LoadState& st, uint32_t kind, uint64_t end,
         }
         skip_to_next(in, start, size);
     }
+    props.erase(props.begin() + long(outerProps), props.end());
     return std::nullopt;
 }
 
-// The picture FORM a file opens with (directly, or first in its LIST or
-// CAT): where it starts and where its data ends; nothing when there is none.
-std::optional<std::pair<size_t, size_t>> find_picture(const uint8_t* d, size_t begin, size_t end, int depth)
+// The picture of a whole file: a FORM, or the first picture in a LIST or
+// CAT.
+bool decode_file(LoadState& st, int frame)
 {
-    auto be32 = [d](size_t at) {
-        return (uint32_t(d[at]) << 24) | (uint32_t(d[at + 1]) << 16) | (uint32_t(d[at + 2]) << 8) | uint32_t(d[at + 3]);
-    };
-    size_t at = begin;
-    while (at + 12 <= end)
+    Source& in = st.in;
+    const uint32_t id = read_be32(in, nullptr, ID_FORM);
+    if (id == ID_LIST || id == ID_CAT)
     {
-        const uint32_t id = be32(at), size = be32(at + 4), type = be32(at + 8);
-        const size_t chunkEnd = size_t(std::min<uint64_t>(uint64_t(at) + 8 + size, end));
-        if (id == ID_FORM && picture_form_type(type))
-            return std::make_pair(at, chunkEnd);
-        if ((id == ID_LIST || id == ID_CAT) && depth < 8)
-            if (auto found = find_picture(d, at + 12, chunkEnd, depth + 1))
-                return found;
-        if (depth == 0)
-            break;
-        at = size_t(std::min<uint64_t>(uint64_t(at) + 8 + size + (size & 1), end));
+        const uint32_t containerSize = read_be32(in, nullptr, id);
+        std::vector<Prop> props;
+        std::optional<bool> found = decode_container(st, id, data_end(in, in.pos, containerSize), 1, props, frame);
+        if (!found)
+            report(in, "no picture found in %s", id_text(id).c_str());
+        return found.value_or(false);
     }
-    return std::nullopt;
+    if (id != ID_FORM)
+        report(in, "input is not a FORM type IFF file");
+    st.formSize = read_be32(in, nullptr, ID_FORM);
+    st.formType = read_be32(in, nullptr, ID_FORM);
+    return decode_typed_form(st, frame);
+}
+
+Source new_source(const uint8_t* data, size_t size, const DecodeOptions& options, std::vector<Message>* messages)
+{
+    Source in;
+    in.data = data;
+    in.size = data ? size : 0;
+    in.streamError = options.streamError;
+    in.maxPixels = options.maxPixels;
+    in.memoryLimit = options.memoryLimit;
+    in.maxMessages = options.maxMessages;
+    in.messages = messages;
+    return in;
 }
 
 } // namespace
@@ -350,38 +382,11 @@ bool decode_form(LoadState& st)
 DecodeResult decode_lbm(const uint8_t* data, size_t size, const DecodeOptions& options)
 {
     DecodeResult result;
-    Source in;
-    in.data = data;
-    in.size = data ? size : 0;
-    in.streamError = options.streamError;
-    in.maxPixels = options.maxPixels;
-    in.memoryLimit = options.memoryLimit;
-    in.maxMessages = options.maxMessages;
-    in.messages = &result.messages;
-
+    Source in = new_source(data, size, options, &result.messages);
     LoadState st(in);
     try
     {
-        const uint32_t id = read_be32(in, nullptr, ID_FORM);
-        bool ok;
-        if (id == ID_LIST || id == ID_CAT)
-        {
-            const uint32_t containerSize = read_be32(in, nullptr, id);
-            std::optional<bool> found =
-                decode_container(st, id, data_end(in, in.pos, containerSize), 0, {}, options.frame);
-            if (!found)
-                report(in, "no picture found in %s", id_text(id).c_str());
-            ok = found.value_or(false);
-        }
-        else
-        {
-            if (id != ID_FORM)
-                report(in, "input is not a FORM type IFF file");
-            st.formSize = read_be32(in, nullptr, ID_FORM);
-            st.formType = read_be32(in, nullptr, ID_FORM);
-            ok = decode_typed_form(st, options.frame);
-        }
-        if (!ok)
+        if (!decode_file(st, options.frame))
             return result;
         result.ok = true;
         result.picture = std::move(st.picture);
@@ -398,21 +403,23 @@ DecodeResult decode_lbm(const uint8_t* data, size_t size, const DecodeOptions& o
 
 int count_lbm_frames(const uint8_t* data, size_t size)
 {
-    if (!data)
-        return 1;
-    const std::optional<std::pair<size_t, size_t>> found = find_picture(data, 0, size, 0);
-    if (!found || std::memcmp(data + found->first + 8, "ANIM", 4) != 0)
-        return 1;
-    int frames = 0;
-    size_t at = found->first + 12;
-    const size_t end = found->second;
-    while (at + 12 <= end)
+    // The same search as decode_lbm's, so every frame counted is found
+    // there; only the animation's chunk headers are read.
+    Source in = new_source(data, size, DecodeOptions(), nullptr);
+    LoadState st(in);
+    int frames = 1;
+    st.frameCount = &frames;
+    try
     {
-        const uint32_t size = (uint32_t(data[at + 4]) << 24) | (uint32_t(data[at + 5]) << 16) |
-                              (uint32_t(data[at + 6]) << 8) | uint32_t(data[at + 7]);
-        if (std::memcmp(data + at, "FORM", 4) == 0 && std::memcmp(data + at + 8, "ILBM", 4) == 0)
-            ++frames;
-        at = size_t(std::min<uint64_t>(uint64_t(at) + 8 + size + (size & 1), end));
+        decode_file(st, 0);
+    }
+    catch (const LoadAborted&)
+    {
+        return 1;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 1;
     }
     return std::max(frames, 1);
 }

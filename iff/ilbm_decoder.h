@@ -11,6 +11,10 @@
 
 namespace lbm {
 
+// The most bitplanes an ILBM or ACBM may have: red, green, blue and alpha
+// of 16 bits each.
+constexpr int maxBitplanes = 64;
+
 // Thrown to end a load that cannot go on (a refused header, a BODY without
 // header); the messages are already in the sink.
 struct LoadAborted
@@ -74,6 +78,9 @@ struct LoadState
     // here as bitplanes (see new_planes) instead of being converted, so
     // that the deltas of later frames can change it.
     std::vector<uint8_t>* planesOut = nullptr;
+    // Set when frames are only counted: the picture found is not decoded,
+    // its number of frames goes here.
+    int* frameCount = nullptr;
     std::vector<uint8_t> planeRow;
     Picture picture;
 };
@@ -121,20 +128,29 @@ void convert_planes(LoadState& st, const std::vector<uint8_t>& planes);
 // Decodes the picture of the chunks of one FORM: ILBM, PBM, RGBN, RGB8 or
 // ACBM (the chunk walk and what follows it); formSize counts from the type.
 bool decode_form(LoadState& st);
-// Runs of ByteRun1 that may go on from one row into the next, as DEEP
-// bodies have them.
+// ByteRun1 as DEEP bodies have it: every count is a number of units (a
+// pixel of all its elements), a replicate packet repeats one whole unit,
+// and a run may go on from one row into the next.
 struct ByteRunStream
 {
-    int mode = 0; // 0 between packets, 1 literal, 2 replicate
-    size_t left = 0;
-    uint8_t value = 0;
+    explicit ByteRunStream(size_t unitBytes) : unit(unitBytes), value(unitBytes) {}
+    // Fills n units (n * unit bytes) of out.
     void fill(Source& in, int64_t* budget, uint32_t id, uint8_t* out, size_t n);
+
+private:
+    size_t unit;
+    int mode = 0;     // 0 between packets, 1 literal, 2 replicate
+    size_t left = 0;  // units of the packet still to come
+    std::vector<uint8_t> value; // the unit a replicate packet repeats
 };
 
 // FORM DEEP and TVPP: the chunks after the FORM type.
 bool decode_deep(LoadState& st);
 // FORM ANIM: frame `frame` from the FORMs after the FORM type.
 bool decode_anim(LoadState& st, int frame);
+// The frames of a FORM ANIM decode_anim can reach, from the FORMs after the
+// FORM type; only chunk headers are read.
+int count_anim_frames(LoadState& st);
 RGBColor lookup_color(Source& in, uint32_t index, const LBMColorMap* cmap);
 void expand_half_brite(Source& in, LBMColorMap& cmap);
 

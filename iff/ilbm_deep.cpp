@@ -1,7 +1,8 @@
 // FORM DEEP (and TVPP, built the same way): chunky pixels of several
 // elements each. DGBL gives the size and compression, DPEL the elements in
 // the order they are stored, DLOC the size of the picture that follows, and
-// DBOD the pixels row by row. Red, green and blue of 8 or 16 bits are read
+// DBOD the pixels row by row, plain or in ByteRun1 whose counts are whole
+// pixels. Red, green and blue of 8 or 16 bits are read
 // (16 bits give their high byte); other elements such as alpha are read
 // past. Only the first DBOD is read.
 #include <algorithm>
@@ -98,13 +99,13 @@ void read_dbod(LoadState& st, DeepState& d, int64_t* budget)
     const size_t rowBytes = size_t(w) * pixelBytes;
     charge(in, rowBytes);
     std::vector<uint8_t> row(rowBytes);
-    ByteRunStream runs;
+    ByteRunStream runs(pixelBytes);
     for (unsigned y = 0; y < h && !in.eof; ++y)
     {
         if (d.compression == deepNone)
             read_block(in, budget, ID_DBOD, row.data(), rowBytes);
         else
-            runs.fill(in, budget, ID_DBOD, row.data(), rowBytes);
+            runs.fill(in, budget, ID_DBOD, row.data(), w);
         uint8_t* px = st.picture.pixels + size_t(y) * w * 3;
         // A 16-bit element is big-endian: its first byte is the high one.
         for (const uint8_t* p = row.data(); p < row.data() + rowBytes; p += pixelBytes, px += 3)

@@ -93,42 +93,35 @@ wxImage CropPicture(const wxImage& picture, const wxRect& area)
     return part;
 }
 
+wxSize FittedSize(int width, int height)
+{
+    if (width <= kStandardWidth && height <= kStandardHeight)
+        return wxSize(width, height); // a smaller picture is never enlarged
+    const double sx = static_cast<double>(kStandardWidth) / width;
+    const double sy = static_cast<double>(kStandardHeight) / height;
+    // A product is truncated, except that one which falls short of the whole
+    // side by no more than its rounding (1276 x 638: 159.99999999999997) is
+    // that side: a picture of exactly the standard shape fills the unit.
+    // Any other shape falls short by at least 80 / height, far more than
+    // this; 183 x 122 still gives 119 (just below 120, not near 160).
+    auto fit = [](double product, int side) {
+        return product >= side - 1e-9 ? side : std::max(1, static_cast<int>(product));
+    };
+    if (sy > sx)
+        return wxSize(kStandardWidth, fit(height * sx, kStandardHeight));
+    return wxSize(fit(width * sy, kStandardWidth), kStandardHeight);
+}
+
 ResizeResult ResizeToStandard(const wxImage& picture)
 {
     ResizeResult out;
     if (!picture.IsOk())
         return out;
-    const int width = picture.GetWidth();
-    const int height = picture.GetHeight();
-    wxImage fitted;
-    if (width <= kStandardWidth && height <= kStandardHeight)
-    {
-        // A smaller picture is never enlarged. Sharing its pixels is safe:
-        // bordering below builds a new image rather than writing into it.
-        fitted = picture;
-    }
-    else
-    {
-        const double sx = static_cast<double>(kStandardWidth) / width;
-        const double sy = static_cast<double>(kStandardHeight) / height;
-        int newWidth, newHeight;
-        if (sy > sx)
-        {
-            newWidth = kStandardWidth;
-            newHeight = static_cast<int>(height * sx);
-        }
-        else
-        {
-            newWidth = static_cast<int>(width * sy);
-            newHeight = kStandardHeight;
-        }
-        // A very long, thin picture would truncate to nothing.
-        if (newWidth < 1)
-            newWidth = 1;
-        if (newHeight < 1)
-            newHeight = 1;
-        fitted = picture.Scale(newWidth, newHeight, wxIMAGE_QUALITY_HIGH);
-    }
+    const wxSize size = FittedSize(picture.GetWidth(), picture.GetHeight());
+    // Sharing a smaller picture's pixels is safe: bordering below builds a
+    // new image rather than writing into it.
+    wxImage fitted =
+        size == picture.GetSize() ? picture : picture.Scale(size.x, size.y, wxIMAGE_QUALITY_HIGH);
     if (!fitted.IsOk())
         return ResizeResult();
 

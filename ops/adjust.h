@@ -26,6 +26,11 @@ struct ResizeResult
 };
 // Fits the picture into the standard size and pads it with a plain border.
 ResizeResult ResizeToStandard(const wxImage& picture);
+// The size a width x height picture is scaled to before its border: the
+// standard size's scale on the side that limits, the other side truncated
+// (a picture of exactly the standard shape fills it); a smaller picture
+// keeps its size, and no side is less than 1.
+wxSize FittedSize(int width, int height);
 
 // Stretches the luminance to the full range, in place. Returns false, with
 // the picture unchanged, when the working buffer cannot be allocated.

@@ -1,5 +1,6 @@
 #include "ops/game_palette.h"
 
+#include <algorithm>
 #include <string>
 
 #include <wx/convauto.h>
@@ -51,16 +52,25 @@ bool ScanInt(const wxString& text, size_t& pos, long& saturated, unsigned char& 
 
 } // namespace
 
-bool ParseGamePalette(const wxArrayString& lines, GamePaletteEntries& entries)
+bool ParseGamePalette(const wxArrayString& lines, GamePaletteEntries& entries, wxString* why)
 {
     entries = GamePaletteEntries();
-    if (lines.size() < 3)
+    auto refuse = [why](const wxString& reason) {
+        if (why)
+            *why = reason;
         return false;
+    };
+    if (lines.size() < 3)
+        return refuse(wxString::Format("it has %zu line%s, and the number of colours is on the third", lines.size(),
+                                       lines.size() == 1 ? "" : "s"));
     size_t pos = 0;
     long count = 0;
     unsigned char ignored = 0;
-    if (!ScanInt(lines[2], pos, count, ignored) || count < 1 || count > kMaxPaletteEntries)
-        return false;
+    if (!ScanInt(lines[2], pos, count, ignored))
+        return refuse("its third line does not begin with the number of colours");
+    if (count < 1 || count > kMaxPaletteEntries)
+        return refuse(wxString::Format("its third line gives %ld colours, and a palette has 1 to %d", count,
+                                       kMaxPaletteEntries));
 
     // A component missing from a line keeps the previous entry's value; the
     // first entry starts from black.
@@ -161,13 +171,13 @@ bool ParseEntryList(const wxString& text, PaletteEntrySet& set, wxString& error)
         while (i < n && IsBlank(text[i]))
             ++i;
     };
-    // A decimal index; digits past the fourth only make it larger than 255.
+    // A decimal index, however many leading zeros it has; a value past 255
+    // is held at 256, which is refused below, so that no length overflows.
     auto number = [&](long& value) {
         const size_t start = i;
         value = 0;
         for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
-            if (i - start < 4)
-                value = value * 10 + static_cast<long>(text[i].GetValue() - '0');
+            value = std::min(256L, value * 10 + static_cast<long>(text[i].GetValue() - '0'));
         return i > start;
     };
     while (true)

@@ -31,8 +31,10 @@ constexpr size_t kMaxPaletteFileBytes = size_t(1) << 20;
 wxArrayString SplitPaletteText(const char* bytes, size_t size);
 
 // Parses the lines of a palette file (line ends already removed). Returns
-// false when the third line holds no count or a count outside 1..256.
-bool ParseGamePalette(const wxArrayString& lines, GamePaletteEntries& entries);
+// false when the third line holds no count or a count outside 1..256, with
+// *why (when given) saying which ("its third line gives 257 colours, and a
+// palette has 1 to 256").
+bool ParseGamePalette(const wxArrayString& lines, GamePaletteEntries& entries, wxString* why = nullptr);
 
 // A set of palette entries by index, such as the reserved ones.
 using PaletteEntrySet = std::bitset<kMaxPaletteEntries>;

@@ -116,7 +116,7 @@ wxImage Compute(PictureCommand command, wxImage& picture, int marginX, int margi
             result.outcome = CommandOutcome::Unchanged;
             return picture;
         }
-        return ReduceColors(picture, *context.palette, context.reduce, marginX, marginY);
+        return ReduceColors(picture, *context.palette, context.reduce, marginX, marginY, context.control);
     case PictureCommand::Grayscale: return GrayscalePicture(picture);
     case PictureCommand::HighlightInvalid:
         // Likewise.
@@ -198,8 +198,10 @@ CommandResult ApplyPictureCommand(PictureCommand command, wxImage picture, int m
         result.marginX = marginX;
         result.marginY = marginY;
     }
-    // The picture functions give no picture only when memory ran out.
+    // The picture functions give no picture only when memory ran out, or
+    // when they were stopped.
     else if (!result.picture.IsOk())
-        result.outcome = CommandOutcome::OutOfMemory;
+        result.outcome = context.control.stop && *context.control.stop ? CommandOutcome::Cancelled
+                                                                       : CommandOutcome::OutOfMemory;
     return result;
 }

@@ -11,6 +11,7 @@
 
 #include "ops/adjust.h"
 #include "ops/game_palette.h"
+#include "ops/reduce.h"
 #include "ops/reduce_settings.h"
 
 enum class PictureCommand
@@ -69,7 +70,8 @@ struct CommandContext
 {
     const GamePalette* palette = nullptr; // null when there is no game palette
     ReduceSettings reduce;
-    wxRect area; // the rectangle of a command that needs one
+    ReduceControl control; // follows and stops a long reduction
+    wxRect area;           // the rectangle of a command that needs one
 };
 
 enum class CommandOutcome
@@ -82,6 +84,7 @@ enum class CommandOutcome
     NoArea,      // an empty rectangle, or none
     AreaOutside, // the rectangle does not lie inside the picture
     OutOfMemory,
+    Cancelled, // the control's stop was set
 };
 
 struct CommandResult

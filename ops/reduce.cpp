@@ -1,6 +1,7 @@
 #include "ops/reduce.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -10,9 +11,15 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "ops/diffusion.h"
+#include "ops/dither_search.h"
 #include "ops/large_buffer.h"
 #include "ops/nearest_color.h"
 
@@ -50,6 +57,12 @@ constexpr size_t kLargeMinPixels = 65536;
 
 std::atomic<unsigned> reductionThreads{0};
 thread_local unsigned reductionThreadsHere = 0;
+thread_local const std::atomic<bool>* reductionCancelHere = nullptr;
+
+bool Cancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
 
 // Runs work() on the calling thread and threads - 1 others, and passes on
 // the first exception any of them threw. stop is set when one has thrown,
@@ -142,7 +155,8 @@ static_assert(kFloydSteinbergKernel.rows - 1 <= kBandRows && kStuckiKernel.rows 
 // by the threads' speed, which also keeps a thread whose core is slowed (on
 // a busy machine) from holding up the other as much.
 template <typename Prepare, typename Step>
-void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prepare& prepare, const Step& step)
+void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const std::atomic<bool>* cancel,
+                  const Prepare& prepare, const Step& step)
 {
     std::atomic<bool> stop{false};
     if (lag == 0)
@@ -151,6 +165,11 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prep
         std::atomic<int> next{0};
         RunOnThreads(threads, stop, [&] {
             TakeRowBlocks(w, h, next, stop, [&](int y0, int y1) {
+                if (Cancelled(cancel))
+                {
+                    stop = true;
+                    return;
+                }
                 prepare(y0, y1);
                 Step own = step; // a copy of its own, held in registers
                 for (int y = y0; y < y1; ++y)
@@ -186,8 +205,14 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prep
             int band = 0, y = 0;
             {
                 std::lock_guard<std::mutex> hold(taking);
-                if (nextRow >= h)
+                if (nextRow >= h || stop)
                     return;
+                // The bands below, waiting for this one, see stop and end.
+                if (Cancelled(cancel))
+                {
+                    stop = true;
+                    return;
+                }
                 band = nextBand++;
                 y = nextRow;
                 nextRow += height;
@@ -243,7 +268,8 @@ void ForEachPixel(int w, int h, int lag, int ahead, unsigned threads, const Prep
 // larger cells its candidates come from. Without diffusion these are all
 // the cells the pixels meet; with it, the others are still built as they
 // are met.
-void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, PaletteGrid& grid, unsigned threads)
+void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, PaletteGrid& grid, unsigned threads,
+                const std::atomic<bool>* cancel)
 {
     const size_t rowBytes = static_cast<size_t>(w) * 3;
     constexpr uint32_t kBlocks = 1u << 12;
@@ -257,7 +283,9 @@ void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, Pale
         // make each pixel wait for the one before when both are in one word.
         std::vector<unsigned char> met(kBlocks * 64, 0);
         TakeRowBlocks(w, h, next, stop, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
+            if (Cancelled(cancel))
+                stop = true;
+            for (int y = y0; y < y1 && !stop; ++y)
             {
                 const unsigned char* row = from + fromStride * static_cast<size_t>(y);
                 for (const unsigned char* p = row; p < row + rowBytes; p += 3)
@@ -275,12 +303,81 @@ void BuildCells(const unsigned char* from, size_t fromStride, int w, int h, Pale
     });
     std::atomic<uint32_t> nextBlock{0};
     RunOnThreads(threads, stop, [&] {
-        for (uint32_t block = nextBlock++; block < kBlocks && !stop; block = nextBlock++)
+        for (uint32_t block = nextBlock++; block < kBlocks && !stop && !Cancelled(cancel); block = nextBlock++)
             grid.BuildBlock(block, needed[block].load(std::memory_order_relaxed));
     });
 }
 
+// The diffusion "optimized": the search from the diffused result in
+// pixels (w x h, its colours all free entries'), written back there.
+bool Search(const unsigned char* source, size_t sourceStride, int w, int h, const std::vector<unsigned char>& entries,
+            const uint64_t* exact, unsigned threads, const ReduceControl& control, unsigned char* pixels)
+{
+    const int count = static_cast<int>(entries.size() / 3);
+    // An entry's colour stands for the first free entry of that colour.
+    std::unordered_map<uint32_t, int> indexOf;
+    for (int i = count - 1; i >= 0; --i)
+        indexOf[uint32_t{entries[3 * i]} << 16 | uint32_t{entries[3 * i + 1]} << 8 | entries[3 * i + 2]] = i;
+    const size_t n = static_cast<size_t>(w) * h;
+    std::vector<int> indices(n);
+    // A pixel kept exact stays, and so would one that no entry gave.
+    std::vector<unsigned char> fixed(n, 0);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const unsigned char* p = pixels + 3 * i;
+        const auto found = indexOf.find(uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+        indices[i] = found == indexOf.end() ? 0 : found->second;
+        fixed[i] = found == indexOf.end();
+        if (exact)
+        {
+            const unsigned char* o = source + sourceStride * (i / w) + 3 * (i % w);
+            const uint32_t key = uint32_t{o[0]} << 16 | uint32_t{o[1]} << 8 | o[2];
+            fixed[i] |= exact[key >> 6] >> (key & 63) & 1;
+        }
+    }
+    DitherSearch search;
+    search.source = source;
+    search.stride = sourceStride;
+    search.w = w;
+    search.h = h;
+    search.entries = entries.data();
+    search.count = count;
+    search.fixed = fixed.data();
+    search.threads = threads;
+    search.stop = control.stop;
+    search.progress = control.progress;
+    if (!SearchDither(search, indices.data()))
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!fixed[i])
+            std::copy_n(&entries[static_cast<size_t>(indices[i]) * 3], 3, pixels + 3 * i);
+    return true;
+}
+
 } // namespace
+
+unsigned UsableCores()
+{
+#ifdef __linux__
+    // The set may hold more processors than cpu_set_t has bits: it is asked
+    // for with room for more until it fits.
+    for (int processors = 1024; processors <= (1 << 20); processors *= 2)
+    {
+        cpu_set_t* set = CPU_ALLOC(processors);
+        if (!set)
+            break;
+        const size_t bytes = CPU_ALLOC_SIZE(processors);
+        const int got = sched_getaffinity(0, bytes, set);
+        const int count = got == 0 ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (got == 0)
+            return static_cast<unsigned>(std::max(1, count));
+        if (errno != EINVAL)
+            break;
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void SetReductionThreads(unsigned threads)
 {
@@ -292,10 +389,15 @@ void SetReductionThreadsHere(unsigned threads)
     reductionThreadsHere = threads;
 }
 
+void SetReductionCancelHere(const std::atomic<bool>* cancel)
+{
+    reductionCancelHere = cancel;
+}
+
 unsigned ReductionThreads()
 {
     const unsigned threads = reductionThreadsHere > 0 ? reductionThreadsHere : reductionThreads.load();
-    return threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    return threads > 0 ? threads : UsableCores();
 }
 
 void DiffuseFloydSteinberg(wxImage& work, int y, int x, int er, int eg, int eb)
@@ -311,13 +413,15 @@ void DiffuseStucki(wxImage& work, int y, int x, int er, int eg, int eb)
 }
 
 wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const ReduceSettings& settings, int marginX,
-                     int marginY)
+                     int marginY, const ReduceControl& control)
 {
     if (!palette.IsOk() || !picture.IsOk())
         return wxImage();
     const bool matchLuv = settings.matching == kMatchLuv;
     const int amount = settings.DitherAmountInRange();
-    const DitherMethod ditherMethod = amount == 0 ? kDitherNone : settings.dither;
+    const bool optimize = amount > 0 && settings.dither == kDitherOptimized;
+    // The search starts from Floyd-Steinberg's result.
+    const DitherMethod ditherMethod = amount == 0 ? kDitherNone : optimize ? kDitherFloydSteinberg : settings.dither;
 
     // Only the free entries take part: the reduction is that to a palette
     // without the reserved ones.
@@ -391,8 +495,11 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     constexpr int kAhead = 8;
     // Threads share the grid only when it answers cells.
     const unsigned threads = large ? ReductionThreads() : 1;
+    // The helpers do not share this thread's own settings: the flag goes
+    // with the work.
+    const std::atomic<bool>* const cancel = control.stop ? control.stop : reductionCancelHere;
     if (large)
-        BuildCells(inner, sourceStride, w, h, grid, threads);
+        BuildCells(inner, sourceStride, w, h, grid, threads, cancel);
 
     // One pixel: its palette colour replaces it, and its error goes on.
     // Inlined, as the plain loop was: a call per pixel costs much here. What
@@ -455,15 +562,33 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
         for (int y = y0; y < y1; ++y)
             std::memcpy(pixels + rowBytes * y, inner + sourceStride * y, rowBytes);
     };
-    ForEachPixel(w, h, lag, 2 * kAhead, threads, copyRows, step);
+    ForEachPixel(w, h, lag, 2 * kAhead, threads, cancel, copyRows, step);
+    if (Cancelled(cancel))
+        return wxImage();
+    if (optimize && !Search(inner, sourceStride, w, h, entries, exact, threads, ReduceControl{cancel, control.progress},
+                            pixels))
+        return wxImage();
 
-    if (pictureWidth == kStandardWidth && pictureHeight == kStandardHeight)
+    // A unit picture gets its border back, turned a quarter turn or not.
+    if ((pictureWidth == kStandardWidth && pictureHeight == kStandardHeight) ||
+        (pictureWidth == kStandardHeight && pictureHeight == kStandardWidth))
     {
         auto white = [&](int x, int y) {
             return result.GetRed(x, y) == 255 && result.GetGreen(x, y) == 255 && result.GetBlue(x, y) == 255;
         };
-        const unsigned char border = white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
-        result.Resize(wxSize(kStandardWidth, kStandardHeight), wxPoint(marginX, marginY), border, border, border);
+        const unsigned char grey = white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
+        unsigned char border[3] = {grey, grey, grey};
+        // A border on a reserved entry would fail the unit's check: it takes
+        // the free entry nearest to it. One the palette lacks stays as it
+        // is, for the check to show.
+        const int exact = palette.ExactIndex(grey, grey, grey);
+        if (exact >= 0 && palette.IsReserved(exact))
+        {
+            const int index = grid.Find(grey, grey, grey);
+            if (index >= 0 && index < entryCount)
+                std::memcpy(border, &entries[static_cast<size_t>(index) * 3], 3);
+        }
+        result.Resize(wxSize(pictureWidth, pictureHeight), wxPoint(marginX, marginY), border[0], border[1], border[2]);
     }
     result.SetPalette(palette.ToPalette());
     return result;

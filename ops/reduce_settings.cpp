@@ -13,7 +13,8 @@ struct Named
 
 const Named<ColorMatching> kMatchings[] = {{kMatchRgb, "rgb"}, {kMatchLuv, "luv"}};
 const Named<DitherMethod> kDithers[] = {
-    {kDitherNone, "none"}, {kDitherFloydSteinberg, "floyd-steinberg"}, {kDitherStucki, "stucki"}};
+    {kDitherNone, "none"}, {kDitherFloydSteinberg, "floyd-steinberg"}, {kDitherStucki, "stucki"},
+    {kDitherOptimized, "optimized"}};
 
 template <typename T, size_t N>
 const char* NameIn(const Named<T> (&table)[N], T value)

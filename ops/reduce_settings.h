@@ -14,7 +14,9 @@ enum DitherMethod
 {
     kDitherNone = 0,
     kDitherFloydSteinberg = 1,
-    kDitherStucki = 3
+    kDitherStucki = 3,
+    // A search that lowers the perceived error, from a diffused start.
+    kDitherOptimized = 6
 };
 
 constexpr ColorMatching kDefaultColorMatching = kMatchLuv;
@@ -52,7 +54,7 @@ struct ReduceSettings
 };
 static_assert(ReduceSettings::IsDitherAmount(kDefaultDitherAmount), "the default amount is in the range");
 
-// "rgb", "luv"; "none", "floyd-steinberg", "stucki".
+// "rgb", "luv"; "none", "floyd-steinberg", "stucki", "optimized".
 const char* SettingName(ColorMatching matching);
 const char* SettingName(DitherMethod dither);
 // The value of a name; false, leaving value alone, for any other text.

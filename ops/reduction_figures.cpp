@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ops/color_space.h"
+#include "ops/perceived_error.h"
 #include "ops/reduce.h"
 
 const ReductionSetting kReductionSettings[] = {
@@ -158,13 +159,14 @@ bool MeasureReduction(const wxImage& original, const wxImage& reduced, int margi
     figures.meanError = sum / (static_cast<double>(w) * h);
     figures.largestError = largest;
     figures.entriesUsed = static_cast<int>(measurers[0].seen.size());
+    figures.perceivedError = PerceivedError(from, fromStride, to, toStride, w, h, large ? ReductionThreads() : 1);
     return true;
 }
 
 wxString DescribeFigures(const ReductionFigures& figures)
 {
-    return wxString::Format("mean error %.1f, largest %.1f, %d entries used", figures.meanError, figures.largestError,
-                            figures.entriesUsed);
+    return wxString::Format("mean error %.1f, largest %.1f, perceived %.2f, %d entries used", figures.meanError,
+                            figures.largestError, figures.perceivedError, figures.entriesUsed);
 }
 
 ComparedReduction ReduceAndMeasure(const wxImage& picture, int marginX, int marginY, CommandContext context,
@@ -184,7 +186,7 @@ void CompareReductions(const wxImage& picture, int marginX, int marginY, const C
                        const std::function<void(size_t index, ComparedReduction& compared)>& done)
 {
     if (workers == 0)
-        workers = std::max(1u, std::thread::hardware_concurrency());
+        workers = UsableCores();
     workers = std::min<unsigned>(workers, static_cast<unsigned>(kReductionSettingCount));
     unsigned char* const pixels = picture.GetData();
     const int w = picture.GetWidth(), h = picture.GetHeight();
@@ -196,6 +198,8 @@ void CompareReductions(const wxImage& picture, int marginX, int marginY, const C
     auto work = [&] {
         // Each reduction on one thread when several are made at once.
         SetReductionThreadsHere(workers > 1 ? 1 : 0);
+        // A stop ends the reductions under way too, between rows.
+        SetReductionCancelHere(&stop);
         try
         {
             const wxImage own(w, h, pixels, true);
@@ -210,6 +214,8 @@ void CompareReductions(const wxImage& picture, int marginX, int marginY, const C
                 {
                     compared.result.outcome = CommandOutcome::OutOfMemory;
                 }
+                if (stop)
+                    break; // given up half-way: not a result
                 done(i, compared);
             }
         }
@@ -221,6 +227,7 @@ void CompareReductions(const wxImage& picture, int marginX, int marginY, const C
             failed = true;
         }
         SetReductionThreadsHere(0);
+        SetReductionCancelHere(nullptr);
     };
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < workers; ++t)

@@ -5,7 +5,12 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <set>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -15,7 +20,9 @@
 
 #include <sys/stat.h>
 #ifndef __WXMSW__
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -60,8 +67,8 @@ const mode_t kUmask = ReadUmask();
 
 // The temporary files of the saves in progress (pictorn-convert saves from
 // several threads at once, and a batch keeps all its files until it renames
-// them), for the signal handler: a SIGINT or SIGTERM removes them before the
-// program ends. The slots come in blocks chained by atomic pointers; a block
+// them), for the signal handler: a SIGINT, SIGTERM or SIGHUP (the terminal
+// closed) removes them before the program ends. The slots come in blocks chained by atomic pointers; a block
 // is added when all are taken and never freed, so the handler can walk them
 // at any moment. It does only async-signal-safe things: lock-free atomics,
 // unlink, sigaction, raise.
@@ -76,7 +83,7 @@ struct SlotBlock
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 static_assert(std::atomic<SlotBlock*>::is_always_lock_free, "the signal handler walks the blocks");
 SlotBlock firstBlock;
-struct sigaction originalInt, originalTerm;
+struct sigaction originalInt, originalTerm, originalHup;
 
 extern "C" void RemoveTempsAndReraise(int sig)
 {
@@ -85,7 +92,7 @@ extern "C" void RemoveTempsAndReraise(int sig)
             if (block->state[i].load() == kPending)
                 ::unlink(block->path[i]);
     // What the signal did before (end the program) follows.
-    ::sigaction(sig, sig == SIGINT ? &originalInt : &originalTerm, nullptr);
+    ::sigaction(sig, sig == SIGINT ? &originalInt : sig == SIGTERM ? &originalTerm : &originalHup, nullptr);
     ::raise(sig);
 }
 
@@ -101,14 +108,93 @@ void InstallTempRemoval()
         sigemptyset(&action.sa_mask);
         sigaddset(&action.sa_mask, SIGINT);
         sigaddset(&action.sa_mask, SIGTERM);
-        for (auto [sig, original] : {std::pair{SIGINT, &originalInt}, std::pair{SIGTERM, &originalTerm}})
+        sigaddset(&action.sa_mask, SIGHUP);
+        for (auto [sig, original] : {std::pair{SIGINT, &originalInt}, std::pair{SIGTERM, &originalTerm},
+                                     std::pair{SIGHUP, &originalHup}})
             if (::sigaction(sig, nullptr, original) == 0 && original->sa_handler == SIG_DFL &&
                 !(original->sa_flags & SA_SIGINFO))
                 ::sigaction(sig, &action, nullptr);
     });
 }
 
-// Marks one temporary file for removal on SIGINT or SIGTERM while it lives.
+// A process killed outright (kill -9, a power cut) removes nothing: its
+// temporary files are named for it, .pictorn-TAG-PID-XXXXXX, so that a later
+// save in that folder can tell they are dead and remove them. PID alone
+// would not do where two machines (a shared folder) or two containers (a pid
+// namespace each) save in the same folder: TAG, of the host's name and the
+// pid namespace, says that PID means the same process here. A file whose
+// process is alive, whose TAG is another's, or that is named otherwise is
+// never touched; a PID since taken by another process only keeps its file
+// until that one ends.
+const std::string& TempTag()
+{
+    static const std::string tag = [] {
+        std::string identity;
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) == 0)
+            identity = host;
+        char ns[64] = {};
+        if (readlink("/proc/self/ns/pid", ns, sizeof ns - 1) > 0)
+            identity += std::string("/") + ns;
+        uint32_t hash = 2166136261u; // FNV-1a
+        for (unsigned char c : identity)
+            hash = (hash ^ c) * 16777619u;
+        char text[9];
+        std::snprintf(text, sizeof text, "%08x", hash);
+        return std::string(text);
+    }();
+    return tag;
+}
+
+std::string TempPrefix()
+{
+    return ".pictorn-" + TempTag() + "-";
+}
+
+// The pattern of a temporary file in folder (given with its separator).
+wxCharBuffer TempPattern(const wxString& folderWithSep)
+{
+    return (folderWithSep + wxString(TempPrefix() + std::to_string(getpid()) + "-XXXXXX")).fn_str();
+}
+
+// Removes the temporary files in folder of processes of this host that have
+// ended, once a folder for each run: a batch saves many files in one.
+void RemoveDeadTemps(const wxString& folder)
+{
+    static std::mutex lock;
+    static std::set<wxString> swept;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!swept.insert(folder).second)
+            return;
+    }
+    const wxCharBuffer name = folder.fn_str();
+    DIR* dir = name ? opendir(name) : nullptr;
+    if (!dir)
+        return;
+    const std::string prefix = TempPrefix();
+    const pid_t self = getpid();
+    while (const dirent* entry = readdir(dir))
+    {
+        const char* file = entry->d_name;
+        if (std::strncmp(file, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        // PID, a '-' and the six characters mkstemp chose.
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(file + prefix.size(), &end, 10);
+        if (errno || pid <= 0 || pid == self || *end != '-' || std::strlen(end + 1) != 6)
+            continue;
+        // EPERM: alive, and another user's.
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        unlinkat(dirfd(dir), file, 0);
+    }
+    closedir(dir);
+}
+
+// Marks one temporary file for removal on SIGINT, SIGTERM or SIGHUP while it
+// lives.
 class PendingTempFile
 {
 public:
@@ -277,9 +363,13 @@ struct Staged
     }
 };
 
+// Writes what a file is to hold onto a stream; false when it cannot, with
+// anything the writer logged held for the message.
+using Writer = std::function<bool(wxOutputStream& stream)>;
+
 // Writes the temporary file, flushed to disk when flush is set; the reason
 // it failed, or nothing.
-wxString WriteTemporary(const wxImage& picture, const wxString& path, wxBitmapType type, bool flush, Staged& staged)
+wxString WriteTemporary(const Writer& write, const wxString& path, bool flush, Staged& staged)
 {
     wxFileName target(path);
     target.MakeAbsolute();
@@ -311,9 +401,10 @@ wxString WriteTemporary(const wxImage& picture, const wxString& path, wxBitmapTy
         return staged.Failure("the file is read-only");
 
     // The temporary file must live in the target's folder so that the final
-    // rename stays on one file system and is atomic. Its name has a fixed
-    // length, so it fits wherever the target's name fits.
-    wxCharBuffer pattern = (target.GetPathWithSep() + ".pictorn-XXXXXX").fn_str();
+    // rename stays on one file system and is atomic. Its name has at most 32
+    // characters, far below the longest a file's name may have.
+    RemoveDeadTemps(staged.folder);
+    wxCharBuffer pattern = TempPattern(target.GetPathWithSep());
     const int fd = pattern ? mkstemp(pattern.data()) : -1;
     if (fd < 0)
         return staged.Failure(Cause(pattern ? errno : ENAMETOOLONG, staged.folder));
@@ -344,7 +435,7 @@ wxString WriteTemporary(const wxImage& picture, const wxString& path, wxBitmapTy
         HeldLog held;
         StopAtFirstFailureStream stream(file);
         // The toolkit's handlers report their own errors through the log.
-        ok = picture.SaveFile(stream, type);
+        ok = write(stream);
         ok = ok && stream.IsOk() && stream.GetLastError() == wxSTREAM_NO_ERROR;
         error = stream.Error();
         // A failed write is the reason; what the writer says after it (the
@@ -417,14 +508,15 @@ wxString FlushFile(const Staged& staged)
     return wxString();
 }
 
-} // namespace
-
-bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType type, wxString* error)
+Writer PictureWriter(const wxImage& picture, wxBitmapType type)
 {
-    if (!picture.IsOk() || path.empty())
-        return false;
+    return [&picture, type](wxOutputStream& stream) { return picture.SaveFile(stream, type); };
+}
+
+bool SafeSave(const Writer& write, const wxString& path, wxString* error)
+{
     Staged staged;
-    wxString reason = WriteTemporary(picture, path, type, true, staged);
+    wxString reason = WriteTemporary(write, path, true, staged);
     if (reason.empty())
         reason = Replace(staged);
     if (error)
@@ -434,13 +526,29 @@ bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType ty
     return reason.empty();
 }
 
+} // namespace
+
+bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType type, wxString* error)
+{
+    if (!picture.IsOk() || path.empty())
+        return false;
+    return SafeSave(PictureWriter(picture, type), path, error);
+}
+
+bool SafeSaveBytes(const void* bytes, size_t size, const wxString& path, wxString* error)
+{
+    if (path.empty())
+        return false;
+    return SafeSave([=](wxOutputStream& stream) { return stream.WriteAll(bytes, size); }, path, error);
+}
+
 wxString FolderWriteProblem(const wxString& folder)
 {
     wxFileName name = wxFileName::DirName(folder);
     name.MakeAbsolute();
     const wxString shown = name.GetPath().empty() ? wxString(wxFileName::GetPathSeparator()) : name.GetPath();
 #ifndef __WXMSW__
-    wxCharBuffer pattern = (name.GetPathWithSep() + ".pictorn-XXXXXX").fn_str();
+    wxCharBuffer pattern = TempPattern(name.GetPathWithSep());
     const int fd = pattern ? mkstemp(pattern.data()) : -1;
     if (fd < 0)
         return Cause(pattern ? errno : ENAMETOOLONG, shown);
@@ -477,7 +585,8 @@ bool SaveBatch::Write(const wxImage& picture, const wxString& path, wxBitmapType
 {
     auto entry = std::make_unique<Entry>();
     entry->key = key;
-    error = picture.IsOk() ? WriteTemporary(picture, path, type, false, entry->staged) : wxString("no picture");
+    error = picture.IsOk() ? WriteTemporary(PictureWriter(picture, type), path, false, entry->staged)
+                           : wxString("no picture");
     if (!error.empty())
         return false;
     std::lock_guard<std::mutex> hold(lock);

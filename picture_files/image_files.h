@@ -23,6 +23,8 @@ constexpr int kMaxJpegQuality = 100;
 // refused before anything is written.
 //
 // A file whose write permissions are all off is read-only and not replaced.
+// The first save into a folder removes the temporary files there that
+// processes of this machine, since ended, left (killed outright).
 //
 // A failure is one line, "Cannot save NAME: " and the cause in the user's
 // words ("the folder F is not writable", "the disk is full", "the file is
@@ -30,6 +32,10 @@ constexpr int kMaxJpegQuality = 100;
 // It goes to *error when error is given, and to the log otherwise; the
 // writer's other messages are not passed on.
 bool SafeSaveImage(const wxImage& picture, const wxString& path, wxBitmapType type, wxString* error = nullptr);
+
+// The same for a file of the given bytes (an exported palette), with the
+// same refusals and messages.
+bool SafeSaveBytes(const void* bytes, size_t size, const wxString& path, wxString* error = nullptr);
 
 // Why nothing can be saved in folder ("the folder F is not writable", "the
 // disk is full", ...), found by creating a file there and removing it; empty
@@ -39,8 +45,8 @@ wxString FolderWriteProblem(const wxString& folder);
 // Many pictures saved with the same promise at the cost of one flush: each
 // is written to its temporary file (from any thread), and Commit flushes them
 // all to disk at once and only then renames each over its target. A
-// temporary file not committed is removed when the batch ends, and on SIGINT
-// or SIGTERM at any moment.
+// temporary file not committed is removed when the batch ends, and on SIGINT,
+// SIGTERM or SIGHUP at any moment.
 class SaveBatch
 {
 public:

@@ -6,16 +6,20 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(Preferences, wxDialog);
 
 wxBEGIN_EVENT_TABLE(Preferences, wxDialog)
     EVT_SPINCTRL(ID_JPEG_QUALITY, Preferences::OnJpegQualityUpdated)
+    EVT_TEXT_ENTER(ID_JPEG_QUALITY, Preferences::OnNumberEntered)
+    EVT_TEXT_ENTER(ID_DITHER_AMOUNT, Preferences::OnNumberEntered)
     EVT_RADIOBUTTON(ID_MATCH_RGB, Preferences::OnMatchRgbSelected)
     EVT_RADIOBUTTON(ID_MATCH_CIELUV, Preferences::OnMatchCieluvSelected)
     EVT_RADIOBUTTON(ID_DITHER_NONE, Preferences::OnDitherNoneSelected)
     EVT_RADIOBUTTON(ID_DITHER_FLOYD_STEINBERG, Preferences::OnDitherFloydSteinbergSelected)
     EVT_RADIOBUTTON(ID_DITHER_STUCKI, Preferences::OnDitherStuckiSelected)
+    EVT_RADIOBUTTON(ID_DITHER_OPTIMIZED, Preferences::OnDitherOptimizedSelected)
     EVT_CHECKBOX(ID_KEEP_EXACT, Preferences::OnKeepExactClicked)
     EVT_SPINCTRL(ID_DITHER_AMOUNT, Preferences::OnDitherAmountUpdated)
     EVT_BUTTON(wxID_OK, Preferences::OnOkClick)
@@ -68,7 +72,8 @@ void Preferences::CreateControls()
 #else
     const wxSize spinSize(50, -1);
 #endif
-    qualitySpin = new wxSpinCtrl(this, ID_JPEG_QUALITY, "85", wxDefaultPosition, spinSize, wxSP_ARROW_KEYS, 0, 100, 85);
+    qualitySpin = new wxSpinCtrl(this, ID_JPEG_QUALITY, "85", wxDefaultPosition, spinSize,
+                                 wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER, 0, 100, 85);
     const wxString qualityTip = _("Image quality (0 = poor, 100 = excellent)");
     qualitySpin->SetToolTip(qualityTip);
     qualitySpin->SetHelpText(qualityTip);
@@ -116,13 +121,16 @@ void Preferences::CreateControls()
                                      _("Use Floyd-Steinberg error diffusion for color dithering"));
     stuckiButton = addChoice(ditherChoices, ID_DITHER_STUCKI, _("Stucki"), 0, true,
                              _("Use Stucki error diffusion for color dithering"));
+    optimizedButton = addChoice(ditherChoices, ID_DITHER_OPTIMIZED, _("Optimized"), 0, false,
+                                _("Search for the colors that look nearest from a distance, starting from "
+                                  "Floyd-Steinberg (slower)"));
 
     // How much of the error the diffusion passes on.
     auto* amountRow = new wxBoxSizer(wxHORIZONTAL);
     dialogSizer->Add(amountRow, 0, wxALIGN_LEFT | wxALL, 5);
     amountRow->Add(new wxStaticText(this, wxID_STATIC, _("Diffusion amount")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     amountSpin = new wxSpinCtrl(this, ID_DITHER_AMOUNT, wxString::Format("%d", kDefaultDitherAmount), wxDefaultPosition,
-                                spinSize, wxSP_ARROW_KEYS, ReduceSettings::kMinDitherAmount,
+                                spinSize, wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER, ReduceSettings::kMinDitherAmount,
                                 ReduceSettings::kMaxDitherAmount, kDefaultDitherAmount);
     const wxString amountTip = _("How much of each pixel's color error the diffusion passes on (0 = none, 100 = all)");
     amountSpin->SetToolTip(amountTip);
@@ -139,7 +147,9 @@ void Preferences::CreateControls()
     // OK and Cancel in the platform's order.
     auto* buttons = new wxStdDialogButtonSizer;
     dialogSizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    buttons->AddButton(new wxButton(this, wxID_OK, _("&OK")));
+    auto* ok = new wxButton(this, wxID_OK, _("&OK"));
+    ok->SetDefault();
+    buttons->AddButton(ok);
     buttons->AddButton(new wxButton(this, wxID_CANCEL, _("&Cancel")));
     buttons->Realize();
 }
@@ -166,11 +176,12 @@ void Preferences::SetColorMatching(ColorMatching mode)
 void Preferences::SetDitherMethod(DitherMethod method)
 {
     dither = method;
-    if (noneButton && floydSteinbergButton && stuckiButton)
+    if (noneButton && floydSteinbergButton && stuckiButton && optimizedButton)
     {
         noneButton->SetValue(method == kDitherNone);
         floydSteinbergButton->SetValue(method == kDitherFloydSteinberg);
-        stuckiButton->SetValue(method != kDitherNone && method != kDitherFloydSteinberg);
+        optimizedButton->SetValue(method == kDitherOptimized);
+        stuckiButton->SetValue(method != kDitherNone && method != kDitherFloydSteinberg && method != kDitherOptimized);
     }
 }
 
@@ -205,6 +216,17 @@ void Preferences::OnJpegQualityUpdated(wxSpinEvent&)
     quality = qualitySpin->GetValue();
 }
 
+void Preferences::OnNumberEntered(wxCommandEvent&)
+{
+    // Enter in a number field presses the default button, OK, with the
+    // number as it stands (Windows' spin fields would otherwise keep it).
+    quality = qualitySpin->GetValue();
+    amount = amountSpin->GetValue();
+    wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+    press.SetEventObject(FindWindow(wxID_OK));
+    ProcessWindowEvent(press);
+}
+
 void Preferences::OnMatchRgbSelected(wxCommandEvent&)
 {
     matching = kMatchRgb;
@@ -228,6 +250,11 @@ void Preferences::OnDitherFloydSteinbergSelected(wxCommandEvent&)
 void Preferences::OnDitherStuckiSelected(wxCommandEvent&)
 {
     dither = kDitherStucki;
+}
+
+void Preferences::OnDitherOptimizedSelected(wxCommandEvent&)
+{
+    dither = kDitherOptimized;
 }
 
 // The dialog's own button handling ends the modal loop with the button's id.

@@ -27,6 +27,7 @@ enum
     ID_DITHER_STUCKI = 10036,
     ID_KEEP_EXACT = 10037,
     ID_DITHER_AMOUNT = 10038,
+    ID_DITHER_OPTIMIZED = 10039,
 };
 
 constexpr long kPreferencesStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL;
@@ -64,11 +65,13 @@ public:
     int GetDitherAmount() const { return amount; }
 
     void OnJpegQualityUpdated(wxSpinEvent& event);
+    void OnNumberEntered(wxCommandEvent& event);
     void OnMatchRgbSelected(wxCommandEvent& event);
     void OnMatchCieluvSelected(wxCommandEvent& event);
     void OnDitherNoneSelected(wxCommandEvent& event);
     void OnDitherFloydSteinbergSelected(wxCommandEvent& event);
     void OnDitherStuckiSelected(wxCommandEvent& event);
+    void OnDitherOptimizedSelected(wxCommandEvent& event);
     void OnKeepExactClicked(wxCommandEvent& event);
     void OnDitherAmountUpdated(wxSpinEvent& event);
     void OnOkClick(wxCommandEvent& event);
@@ -81,6 +84,7 @@ private:
     wxRadioButton* noneButton = nullptr;
     wxRadioButton* floydSteinbergButton = nullptr;
     wxRadioButton* stuckiButton = nullptr;
+    wxRadioButton* optimizedButton = nullptr;
     wxCheckBox* keepExactBox = nullptr;
     wxSpinCtrl* amountSpin = nullptr;
 

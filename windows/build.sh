@@ -192,6 +192,40 @@ fi
 log "libraries from the cache $deps"
 [ $deps_only = 1 ] && exit 0
 
+# The licence notices of the libraries linked into the programs, for the
+# installer and the zip: each Debian source package's debian/copyright (the
+# copyright holders and licence texts of the very sources built), taken from
+# its small Debian part alone, and the mingw zlib package's copyright file.
+# Kept beside the libraries' cache, under the same key.
+gather_notices() {
+    local dir="$1" apt_dir="$cache_root/apt"
+    [ -f "$dir/complete" ] && return 0
+    local apt_options=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/sources"
+                       -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+                       -o DPkg::Lock::Timeout=900 -o APT::Sandbox::User=root)
+    log "gathering the libraries' licence notices"
+    rm -rf "$dir"
+    mkdir -p "$dir/parts"
+    local spec name uri
+    for spec in "$JPEG_SOURCE" "$PNG_SOURCE" "$TIFF_SOURCE" "$WX_SOURCE"; do
+        name=${spec%%=*}
+        uri=$(apt-get "${apt_options[@]}" -qq source --print-uris "$spec" |
+            sed -n "s/^'\([^']*\.debian\.tar\.[a-z]*\)'.*/\1/p" | head -1)
+        [ -n "$uri" ] || { echo "no Debian part found for $spec" >&2; exit 1; }
+        /usr/lib/apt/apt-helper -o APT::Sandbox::User=root -qq download-file "$uri" "$dir/parts/$name.tar" >/dev/null
+        tar -xOf "$dir/parts/$name.tar" debian/copyright > "$dir/$name.txt"
+        [ -s "$dir/$name.txt" ] || { echo "no debian/copyright in $uri" >&2; exit 1; }
+    done
+    mv "$dir/libpng1.6.txt" "$dir/libpng.txt"
+    mv "$dir/tiff.txt" "$dir/libtiff.txt"
+    mv "$dir/wxwidgets3.2.txt" "$dir/wxwidgets.txt"
+    cp /usr/share/doc/libz-mingw-w64-dev/copyright "$dir/zlib.txt"
+    rm -rf "$dir/parts"
+    touch "$dir/complete"
+}
+notices_dir="$cache_root/notices/$deps_key"
+gather_notices "$notices_dir"
+
 log "building Pictorn"
 # Pictorn's own objects go through ccache when it is there, with paths taken
 # relative to the checkout, so another clone of the same sources reuses them.
@@ -203,7 +237,7 @@ cmake -S . -B "$build_dir" -G "Unix Makefiles" \
     -DCMAKE_TOOLCHAIN_FILE="$source_dir/windows/mingw-toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
     -DwxWidgets_CONFIG_EXECUTABLE="$PICTORN_WINDOWS_DEPS/bin/wx-config" \
-    -DPICTORN_TESTS=OFF -DPICTORN_BENCH=OFF >/dev/null
+    -DPICTORN_TESTS=OFF -DPICTORN_BENCH=OFF -DPICTORN_NOTICES="$notices_dir" >/dev/null
 cmake --build "$build_dir" -j$jobs
 
 # Nothing may need a DLL that Windows does not bring: no C++ runtime, no
@@ -227,7 +261,7 @@ log "packing the installer and the zip"
 mkdir -p "$out_dir"
 version=$(sed -n 's/^project(Pictorn VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 package="pictorn-$version-windows-x64"
-cp "$build_dir/pictorn.exe" "$build_dir/pictorn-convert.exe" "$build_dir/Pictorn.chm" \
+cp "$build_dir/pictorn.exe" "$build_dir/pictorn-convert.exe" "$build_dir/Pictorn.chm" "$build_dir/Pictorn.htb" \
     "$build_dir/$package.exe" "$build_dir/$package.zip" "$out_dir/"
 log "done: $out_dir"
 ls -l "$out_dir"

@@ -1,14 +1,21 @@
 #!/bin/bash
 # Tests the Windows build under Wine, after windows/build.sh:
 #
-#   windows/test.sh [unit] [convert] [gui] [installer]     (default: all)
+#   windows/test.sh [unit] [convert] [wildcard] [gui] [look] [installer]
+#                                                           (default: all)
 #
 #   unit       the unit test programs, cross-built, run by ctest under Wine
 #   convert    pictorn-convert.exe writes the same bytes as the Linux build
 #   gui        the program starts, finds the game through the registry (both
 #              views), opens, reduces and saves a picture, and opens its help
-#   installer  the installer installs silently, the installed converter
-#              works, and the uninstaller leaves nothing behind
+#   wildcard   pictorn-convert.exe expands PIC\*.lbm itself, as cmd does not
+#   look       the icon resource in its sizes, the program's icon in the
+#              title bar, every toolbar button at the default size, and the
+#              help in the program's own viewer where Windows' cannot show it
+#   installer  the installer installs silently, the Start menu entry starts
+#              the program, the installed converter works, the licence and
+#              the libraries' notices are there, and the uninstaller leaves
+#              nothing behind
 #
 # Wine runs in a prefix of its own (build-windows/wine) and every window in
 # an Xvfb display of its own; screenshots go to build-windows/screenshots.
@@ -20,8 +27,10 @@ source tools/setup.sh
 # (Wine's 32-bit part, wine32:i386, cannot even start on a kernel without
 # 32-bit support, and with it installed the wine command tries it first.)
 # shellcheck disable=SC2086
+# fonts-wine holds the fonts Wine draws its windows with (Tahoma, and the
+# Marlett of the caption buttons); icoutils reads the programs' icons.
 pictorn_install_missing wine wine64 xvfb xauth x11-utils xdotool imagemagick cmake make g++ libwxgtk3.2-dev \
-    libgtk-3-dev pkg-config
+    libgtk-3-dev pkg-config fonts-wine icoutils unzip
 
 source_dir="$PWD"
 # The tests and the Linux converter go through ccache when it is there.
@@ -37,7 +46,7 @@ for f in pictorn.exe pictorn-convert.exe Pictorn.chm "$(basename "$setup_exe")";
 done
 
 checks=("$@")
-[ ${#checks[@]} -eq 0 ] && checks=(unit convert gui installer)
+[ ${#checks[@]} -eq 0 ] && checks=(unit convert wildcard gui look installer)
 
 export WINEPREFIX="$build_dir/wine"
 export WINEDEBUG=-all
@@ -78,6 +87,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1
     wineserver -w
 fi
+# Wine finds the fonts of fonts-wine only in the prefix's Fonts folder;
+# without them its windows show "0 1 r" for the caption buttons.
+cp -u /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 
 # --- unit tests ---------------------------------------------------------
 run_unit() {
@@ -177,6 +189,7 @@ run_convert() {
     mkdir -p "$work/linux" "$work/windows"
     : >"$work/list.txt"
     : >"$work/launch-retries.txt"
+    # One conversion a line: number|options|input|extension|Windows options|Windows input
     local n=0 options input ext jobs_file="$work/jobs.txt"
     : >"$jobs_file"
     local game_win
@@ -184,7 +197,7 @@ run_convert() {
     while IFS='|' read -r options input ext; do
         n=$((n + 1))
         echo "$n: $options $input $ext" >>"$work/list.txt"
-        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$n" "$options" "$input" "$ext" \
+        printf '%s|%s|%s|%s|%s|%s\n' "$n" "$options" "$input" "$ext" \
             "${options//$source_dir\/examples\/warbrace/$game_win}" "$(winpath "$input")" >>"$jobs_file"
     done < <(conversions)
     windows_convert=$(winpath "$build_dir/pictorn-convert.exe")
@@ -193,7 +206,7 @@ run_convert() {
 
     log "converting with both builds, $PICTORN_JOBS at a time"
     # shellcheck disable=SC2016
-    cut -f1-4 "$jobs_file" | while IFS=$'\t' read -r n options input ext; do
+    cut -d'|' -f1-4 "$jobs_file" | while IFS='|' read -r n options input ext; do
         # shellcheck disable=SC2086
         "$linux_convert" $options "$input" "$work/linux/$n.$ext" </dev/null 2>/dev/null && rc=0 || rc=$?
         echo "$rc" >"$work/linux/$n.rc"
@@ -201,7 +214,7 @@ run_convert() {
     local linux_pid=$!
     wineserver -p 60 2>/dev/null || true # one server for all the conversions, not one each
     # shellcheck disable=SC2016
-    while IFS=$'\t' read -r n options input ext winopts wininput; do
+    while IFS='|' read -r n options input ext winopts wininput; do
         printf '%s\0%s\0%s\0%s\0' "$n" "$winopts" "$wininput" "$(winpath "$work/windows/$n.$ext")"
     done <"$jobs_file" | xargs -0 -n4 -P"$PICTORN_JOBS" bash -c 'convert_windows "$@"' _
     wait $linux_pid
@@ -216,6 +229,7 @@ run_convert() {
         out_w=$(ls "$work/windows/$i".* | grep -v '\.\(rc\|err\)$' || true)
         if [ "$rl" != "$rw" ]; then
             echo "exit status $rl on Linux, $rw on Windows: $(sed -n "${i}p" "$work/list.txt")"
+            sed 's/^/    Windows: /' "$work/windows/$i.err" 2>/dev/null | head -5
             differ=$((differ + 1))
         elif [ -n "$out_l" ] || [ -n "$out_w" ]; then
             if [ -z "$out_l" ] || [ -z "$out_w" ] || ! cmp -s "$out_l" "$out_w"; then
@@ -319,10 +333,12 @@ gui_session() {
     local size
     size=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
     shot "$view-1-started"
-    if [ "$size" = "480x400" ]; then
-        pass "GUI ($view): window titled Pictorn, 480 by 400"
+    # 400 high, and 480 wide or as wide as the toolbar needs (the look check
+    # sees every button).
+    if [[ "$size" =~ ^([0-9]+)x400$ ]] && [ "${BASH_REMATCH[1]}" -ge 480 ]; then
+        pass "GUI ($view): window titled Pictorn, $size"
     else
-        fail "GUI ($view): window is $size, not 480x400"
+        fail "GUI ($view): window is $size, not 480 (or wider) by 400"
     fi
 
     xdotool windowfocus --sync "$win" 2>/dev/null || true
@@ -375,7 +391,8 @@ gui_session() {
     xdotool windowfocus --sync "$opened" 2>/dev/null || true
     keys alt+h Return
     local help
-    help=$(wait_window 'Pictorn Help')
+    # The program's own viewer is titled by the page, Windows' by the book.
+    help=$(wait_window 'Help: Pictorn|Pictorn Help')
     [ -n "$help" ] && wait_repaint "$help" ""
     shot "$view-6-help"
     if [ -n "$help" ]; then
@@ -399,12 +416,209 @@ run_gui() {
     wine reg delete 'HKLM\SOFTWARE\Wow6432Node\Velmora' /f >/dev/null 2>&1 || true
 }
 
+# --- wildcards -----------------------------------------------------------
+# cmd hands "PIC\*.lbm" to the program as it is; the converter expands it,
+# as a shell does on Linux, so both builds tell the same.
+run_wildcard() {
+    [ -n "$linux_convert" ] || build_linux_convert
+    log "wildcards in pictorn-convert.exe's arguments"
+    local game="$source_dir/examples/warbrace" exe ok=1 pattern
+    exe=$(winpath "$build_dir/pictorn-convert.exe")
+    # pattern on Windows|the same on Linux (upper case: Windows' names have no case)
+    for pattern in 'PIC\*.lbm|PIC/*.lbm' 'PIC\TANK*|PIC/tank*' 'PIC\*.???|PIC/*.???'; do
+        local win=${pattern%|*} lin=${pattern#*|} out_w out_l rc_w=0 rc_l=0
+        out_w=$(cd "$game" && wine cmd /c "$exe --game-folder . --check $win" 2>&1 | tr -d '\r' | tr '\\' /) || rc_w=$?
+        # shellcheck disable=SC2086
+        out_l=$(cd "$game" && "$linux_convert" --game-folder . --check $lin 2>&1) || rc_l=$?
+        if [ "$out_w" != "$out_l" ] || [ $rc_w != $rc_l ]; then
+            echo "--check $win: status $rc_w, \"$out_w\"; on Linux $lin: status $rc_l, \"$out_l\""
+            ok=0
+        fi
+    done
+    local out rc=0
+    out=$(cd "$game" && wine cmd /c "$exe --game-folder . --check PIC\*.gif" 2>&1 | tr -d '\r') || rc=$?
+    if [ "$out" != 'pictorn-convert: no file matches "PIC\*.gif"' ] || [ $rc != 1 ]; then
+        echo "--check PIC\*.gif: status $rc, \"$out\""
+        ok=0
+    fi
+    [ $ok = 1 ] && pass "pictorn-convert.exe expands * and ? as a shell would, and says when nothing matches" ||
+        fail "pictorn-convert.exe: wildcards"
+}
+
+# --- the look of a Windows program -----------------------------------------
+# Whether a small picture appears in a larger one (a strip of an icon in a
+# screenshot): prints "X Y" of the best place, and succeeds when the strip is
+# there pixel for pixel (within a little colour difference).
+find_picture() {
+    local big="$1" small="$2" result
+    result=$(compare -metric AE -fuzz 6% -subimage-search "$big" "$small" null: 2>&1 || true)
+    [[ "$result" =~ ^([0-9.e+]+)\ @\ ([0-9]+),([0-9]+) ]] || return 1
+    echo "${BASH_REMATCH[2]} ${BASH_REMATCH[3]}"
+    [ "${BASH_REMATCH[1]}" = 0 ]
+}
+
+run_look() {
+    log "the icon, the toolbar and the help viewer"
+    local work="$build_dir/look"
+    rm -rf "$work"
+    mkdir -p "$work"
+    # The icon resource: the program's picture from 16 to 256 pixels.
+    local sizes
+    wrestool -x -t 14 "$build_dir/pictorn.exe" -o "$work" 2>/dev/null || true
+    sizes=$(for f in "$work"/*PICTORN*.ico; do identify -format '%w ' "$f" 2>/dev/null; done | tr ' ' '\n' | sort -n | tr '\n' ' ')
+    if [ "$sizes" = "16 32 48 64 128 256 " ]; then
+        pass "look: pictorn.exe's icon resource holds the program's icon at 16, 32, 48, 64, 128 and 256 pixels"
+    else
+        fail "look: pictorn.exe's icon resource has the sizes \"$sizes\""
+    fi
+
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+    wine reg delete 'HKCU\Software\pictorn' /f >/dev/null 2>&1 || true
+    # The game found, so that no box says it is not.
+    wine reg add 'HKLM\SOFTWARE\Velmora\Warbrace' /v 'Installed to' \
+        /d "$(winpath "$source_dir/examples/warbrace")" /f >/dev/null 2>&1
+    (cd "$build_dir" && wine pictorn.exe >/dev/null 2>&1 &)
+    local win
+    win=$(wait_window '^Pictorn$')
+    wine reg delete 'HKLM\SOFTWARE\Velmora' /f >/dev/null 2>&1 || true
+    if [ -z "$win" ]; then
+        fail "look: no window titled Pictorn"
+        wineserver -k || true
+        return
+    fi
+    wait_repaint "$win" ""
+    import -window "$win" "$work/window.png"
+    cp "$work/window.png" "$shots/look-window.png"
+    local width
+    width=$(identify -format '%w' "$work/window.png")
+
+    # The title bar's icon: the middle of the 16-pixel program icon (the
+    # framed landscape), not the toolkit's default.
+    convert "$source_dir/icons/hicolor/16x16/apps/pictorn.png" -crop 12x5+2+3 +repage -alpha off "$work/icon-strip.png"
+    convert "$work/window.png" -crop 60x40+0+0 +repage "$work/caption.png"
+    if find_picture "$work/caption.png" "$work/icon-strip.png" >/dev/null; then
+        pass "look: the program's icon in the title bar"
+    else
+        fail "look: the title bar does not show the program's icon (see $shots/look-window.png)"
+    fi
+
+    # Every toolbar button: Help, the last one, is all there, inside the
+    # window (its fully opaque middle rows, which show no background).
+    convert "$source_dir/help/images/help.png" -crop 16x6+0+5 +repage -alpha off "$work/help-strip.png"
+    local at
+    if at=$(find_picture "$work/window.png" "$work/help-strip.png") && [ $(( ${at% *} + 16 )) -le "$width" ]; then
+        pass "look: every toolbar button shows in the ${width}-pixel window (Help at x ${at% *})"
+    else
+        fail "look: the toolbar's last button, Help, is not in the window (see $shots/look-window.png)"
+    fi
+
+    # Help: the pages themselves (text, not a blank page) in a viewer of
+    # the program's own, as Wine's help viewer has no engine to show them.
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    keys alt+h Return
+    local help
+    help=$(wait_window '^Help: Pictorn')
+    if [ -z "$help" ]; then
+        fail "look: no help window"
+        wineserver -k || true
+        wineserver -w || true
+        return
+    fi
+    wait_repaint "$help" ""
+    import -window "$help" "$work/help.png"
+    cp "$work/help.png" "$shots/look-help.png"
+    # The right half below the viewer's toolbar is the page; its dark
+    # pixels are its text (Wine's help viewer, blank, has some 900 in its
+    # frame lines).
+    local dark
+    dark=$(convert "$work/help.png" -gravity SouthEast -crop 50%x80%+0+0 +repage -colorspace Gray \
+        -threshold 50% -negate -format '%[fx:int(mean*w*h)]' info:)
+    if [ "$dark" -gt 3000 ]; then
+        pass "look: the help opens in the program's own viewer with its page shown ($dark dark pixels of text)"
+    else
+        fail "look: the help window shows no page ($dark dark pixels; see $shots/look-help.png)"
+    fi
+    wineserver -k || true
+    wineserver -w || true
+
+    # The setting HelpViewer=system keeps Windows' viewer (titled by the
+    # book) even where it shows blank pages.
+    wine reg add 'HKCU\Software\pictorn' /v HelpViewer /d system /f >/dev/null 2>&1
+    (cd "$build_dir" && wine pictorn.exe >/dev/null 2>&1 &)
+    win=$(wait_window '^Pictorn$')
+    [ -n "$win" ] && wait_repaint "$win" ""
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    keys Return alt+h Return
+    if [ -n "$(wait_window '^Pictorn Help$')" ]; then
+        pass "look: HelpViewer=system opens Windows' help viewer instead"
+    else
+        fail "look: HelpViewer=system did not open Windows' help viewer"
+    fi
+    wine reg delete 'HKCU\Software\pictorn' /f >/dev/null 2>&1 || true
+    wineserver -k || true
+    wineserver -w || true
+}
+
 # --- the installer -------------------------------------------------------
 snapshot() {
     (cd "$WINEPREFIX/drive_c" && find . -path ./users/*/Temp -prune -o -path ./windows -prune -o -print | sort)
 }
 registry_mentions() {
     wine reg query 'HKLM\SOFTWARE' /s 2>/dev/null | tr -d '\r' | grep -ci pictorn || true
+}
+
+# The Start menu entry names the installed program, and starting it as
+# Explorer would (through the shortcut) opens the program's window.
+check_shortcut() {
+    local lnk="$1" target
+    if [ -z "$lnk" ]; then
+        fail "installer: no Start menu entry to start"
+        return
+    fi
+    # The target's path, as the link spells it.
+    target=$(strings "$lnk" | grep -i -m1 '^[A-Z]:\\.*\\pictorn\.exe$' || true)
+    local unix_target
+    unix_target=$(wine winepath -u "$target" 2>/dev/null | tr -d '\r' || true)
+    # (start finds the link by its C: path, not by its Z: one.)
+    local rel=${lnk#"$WINEPREFIX/drive_c/"}
+    (wine start "C:\\${rel//\//\\}" >/dev/null 2>&1 &)
+    local win
+    win=$(wait_window '^Pictorn$')
+    if [ -n "$target" ] && [ -f "$unix_target" ] && [ -n "$win" ]; then
+        pass "installer: the Start menu entry starts $target, whose window opens"
+    else
+        fail "installer: the Start menu entry (target \"$target\") did not start Pictorn"
+    fi
+    wineserver -k 2>/dev/null || true
+    wineserver -w || true
+}
+
+# Pictorn's licence and each linked library's notice, in the installation
+# and in the zip.
+check_notices() {
+    local dir="$1" zip="${setup_exe%.exe}.zip" ok=1 f listing
+    listing=$(unzip -Z1 "$zip")
+    for f in LICENSE.txt notices/libjpeg-turbo.txt notices/libpng.txt notices/libtiff.txt notices/zlib.txt \
+        notices/wxwidgets.txt; do
+        grep -qi 'copyright' "$dir/$f" 2>/dev/null || { echo "not installed, or no copyright in it: $f"; ok=0; }
+        grep -qx "[^/]*/$f" <<<"$listing" || { echo "not in the zip: $f"; ok=0; }
+    done
+    [ $ok = 1 ] && pass "installer and zip: Pictorn's licence and the notices of the five libraries" ||
+        fail "installer and zip: a licence or notice is missing"
+}
+
+# Add/Remove Programs shows the program's icon and the installed size.
+check_add_remove() {
+    local values size icon
+    values=$(wine reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Pictorn' 2>/dev/null | tr -d '\r')
+    size=$(sed -n 's/^ *EstimatedSize *REG_DWORD *\(0x[0-9a-fA-F]*\).*/\1/p' <<<"$values")
+    icon=$(sed -n 's/^ *DisplayIcon *REG_SZ *//p' <<<"$values")
+    # At least the two programs' 19 MB, in KB.
+    if [ -n "$size" ] && [ $((size)) -gt 15000 ] && [[ "$icon" =~ \\pictorn\.exe$ ]]; then
+        pass "installer: Add/Remove Programs shows $icon's icon and $((size / 1024)) MB"
+    else
+        fail "installer: Add/Remove Programs has size \"$size\" and icon \"$icon\""
+    fi
 }
 
 run_installer() {
@@ -426,6 +640,10 @@ run_installer() {
         { echo "not in Add/Remove Programs"; ok=0; }
     [ $ok = 1 ] && pass "installer: Program Files, Start menu entry, sample game folder, Add/Remove Programs" ||
         fail "installer: something is missing"
+
+    check_shortcut "$menu"
+    check_notices "$program_dir"
+    check_add_remove
 
     local converted="$build_dir/installed-convert.lbm"
     rm -f "$converted"
@@ -459,7 +677,9 @@ for check in "${checks[@]}"; do
     case "$check" in
         unit) run_unit ;;
         convert) run_convert ;;
+        wildcard) run_wildcard ;;
         gui) run_gui ;;
+        look) run_look ;;
         installer)
             [ -n "$linux_convert" ] || build_linux_convert
             run_installer

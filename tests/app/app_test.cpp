@@ -4,6 +4,7 @@
 #include <wx/filename.h>
 #include <wx/html/helpfrm.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "app/main_window.h"
@@ -63,15 +64,38 @@ TEST(ZApplication, StartsWithItsWindowAndShowsTheHelpContents)
         wxMilliSleep(10);
     }
     const int warningsBefore = pictorn_test::GtkWarningCount();
+    const auto helpFrame = [] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w->IsKindOf(wxCLASSINFO(wxHtmlHelpFrame)) && w->IsShown())
+                return w;
+        return static_cast<wxWindow*>(nullptr);
+    };
     wxCommandEvent help(wxEVT_MENU, ID_TOOL_HELP);
     frame->ProcessWindowEvent(help);
     wxYield();
     EXPECT_EQ(pictorn_test::GtkWarningCount(), warningsBefore);
-    bool helpShown = false;
-    for (wxWindow* w : wxTopLevelWindows)
-        if (w->IsKindOf(wxCLASSINFO(wxHtmlHelpFrame)) && w->IsShown())
-            helpShown = true;
-    EXPECT_TRUE(helpShown);
+    wxWindow* shown = helpFrame();
+    ASSERT_NE(shown, nullptr);
+
+    // F1 opens it too.
+    shown->Close(true);
+    for (int i = 0; i < 20 && helpFrame(); ++i)
+    {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    ASSERT_EQ(helpFrame(), nullptr);
+    frame->Raise();
+    frame->GetView()->SetFocus();
+    wxYield();
+    wxUIActionSimulator sim;
+    sim.Char(WXK_F1);
+    for (int i = 0; i < 250 && !helpFrame(); ++i)
+    {
+        wxYield();
+        wxMilliSleep(20);
+    }
+    EXPECT_NE(helpFrame(), nullptr);
 
     frame->Destroy();
     app.OnExit();

@@ -181,6 +181,24 @@ TEST_F(CommandsTest, ReduceUsesThePreferencesAndTheReservedEntries)
     EXPECT_EQ(frame->GetDitherMethod(), kDitherFloydSteinberg);
 }
 
+// The diffusion "optimized" runs off the window's thread and gives the
+// converter's picture, the exact colours kept.
+TEST_F(CommandsTest, ReduceOptimizedInTheWindowIsTheConverters)
+{
+    const wxString input = PathOf("uneven.png");
+    ASSERT_TRUE(Uneven(160, 80).SaveFile(input, wxBITMAP_TYPE_PNG));
+    const wxImage diffused = InWindow(input, {PictureCommand::Reduce}, wxRect());
+    ReduceSettings settings;
+    settings.dither = kDitherOptimized;
+    settings.keepExact = true;
+    wxTEST_DIALOG(Command(ID_MENU_PREFERENCES), wxExpectModal<Preferences>(settings));
+    ASSERT_EQ(frame->GetDitherMethod(), kDitherOptimized);
+    const wxImage window = InWindow(input, {PictureCommand::Reduce}, wxRect());
+    EXPECT_FALSE(SamePixels(window, diffused));
+    EXPECT_TRUE(SamePixels(window, InConverter(input, {PictureCommand::Reduce}, wxRect())));
+    EXPECT_TRUE(frame->GetStatusBar()->GetStatusText(0).StartsWith("Reduced: mean error"));
+}
+
 TEST_F(CommandsTest, TableIsWholeAndReachesMenuToolbarAndHelp)
 {
     std::set<std::string> keys;

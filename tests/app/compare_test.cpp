@@ -108,9 +108,21 @@ TEST_F(MainFrameTest, CompareShowsTheSixReductionsAndCancelChangesNothing)
             EXPECT_EQ(dialog->GetFigures(i).meanError, figures.meanError);
             EXPECT_EQ(dialog->GetFigures(i).largestError, figures.largestError);
             EXPECT_EQ(dialog->GetFigures(i).entriesUsed, figures.entriesUsed);
+            EXPECT_EQ(dialog->GetFigures(i).perceivedError, figures.perceivedError);
             // A view shows its result where the picture is.
             EXPECT_TRUE(SamePixels(dialog->PictureArea(i + 1, wxRect(20, 5, 60, 30)),
                                    expected.GetSubImage(wxRect(20, 5, 60, 30))));
+        }
+        // The lowest perceived error is marked, and only under its tile.
+        const size_t lowest = dialog->LowestPerceived();
+        ASSERT_LT(lowest, kReductionSettingCount);
+        for (size_t i = 0; i < kReductionSettingCount; ++i)
+        {
+            EXPECT_LE(dialog->GetFigures(lowest).perceivedError, dialog->GetFigures(i).perceivedError) << i;
+            const wxString text = dialog->GetFigureText(i + 1);
+            EXPECT_EQ(text.Contains(wxString::Format("Perceived %.2f, the lowest\n", dialog->GetFigures(i).perceivedError)),
+                      i == lowest)
+                << text;
         }
         // The current setting's tile is the one chosen at first.
         EXPECT_EQ(dialog->GetChosen().matching, matching);
@@ -232,7 +244,8 @@ TEST_F(MainFrameTest, UseThisIsOneStepOfReduceColorsWithThatSetting)
         EXPECT_EQ(frame->GetDitherMethod(), setting.dither);
         ReductionFigures figures;
         ASSERT_TRUE(MeasureReduction(original, expected, 0, 0, figures));
-        EXPECT_EQ(Status(0), "Reduced: " + DescribeFigures(figures));
+        EXPECT_EQ(Status(0), wxString::Format("Reduced: mean error %.1f", figures.meanError));
+        EXPECT_EQ(frame->GetStatusBar()->GetToolTipText(), "Reduced: " + DescribeFigures(figures));
         // One step: undone, the picture is the original again.
         ASSERT_TRUE(frame->GetState().CanUndo());
         Command(ID_MENU_UNDO);
@@ -243,6 +256,13 @@ TEST_F(MainFrameTest, UseThisIsOneStepOfReduceColorsWithThatSetting)
     // Reduce colors itself says the same figures.
     Command(ID_MENU_REDUCE_COLORS);
     EXPECT_TRUE(wxString(Status(0)).StartsWith("Reduced: mean error "));
+    EXPECT_TRUE(frame->GetStatusBar()->GetToolTipText().StartsWith("Reduced: mean error "));
+
+    // The setting used last is remembered for the next window, as a choice
+    // in Preferences is.
+    Reopen();
+    EXPECT_EQ(frame->GetColorMatching(), kReductionSettings[cases[1].tile].matching);
+    EXPECT_EQ(frame->GetDitherMethod(), kReductionSettings[cases[1].tile].dither);
 }
 
 TEST_F(MainFrameTest, CompareKeepsAResultOfMoreColorsThanAByteHolds)

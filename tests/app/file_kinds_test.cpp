@@ -124,6 +124,39 @@ TEST(SaveFilterForName, ATypedExtensionChoosesTheFormat)
         EXPECT_EQ(SaveFilterForName(c.name, c.filter), c.chosen) << c.name << " filter " << c.filter;
 }
 
+TEST(InPlaceSaveFormat, OnlyAKindSaveWritesAsItWasRead)
+{
+    const pictorn_test::TempDir dir;
+    // The first twelve bytes of each IFF file decide; the rest is not read.
+    const auto iff = [](const char* form, const char* kind) { return std::string(form) + std::string("\0\0\0\x04", 4) + kind; };
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        wxBitmapType type;
+        const char* saved; // the extension Save writes in place; null: Save As
+    } cases[] = {
+        {"unit.lbm", iff("FORM", "ILBM"), wxBITMAP_TYPE_IFF, ".lbm"},
+        {"walk.lbm", iff("FORM", "ANIM"), wxBITMAP_TYPE_IFF, nullptr}, // a frame of an animation
+        {"tank.acbm", iff("FORM", "ACBM"), wxBITMAP_TYPE_IFF, nullptr},
+        {"tank.lbm", iff("FORM", "PBM "), wxBITMAP_TYPE_IFF, nullptr},
+        {"deep.lbm", iff("FORM", "DEEP"), wxBITMAP_TYPE_IFF, nullptr},
+        {"list.lbm", iff("LIST", "ILBM"), wxBITMAP_TYPE_IFF, nullptr},
+        {"cat.lbm", iff("CAT ", "ILBM"), wxBITMAP_TYPE_IFF, nullptr},
+        {"short.lbm", "FORM", wxBITMAP_TYPE_IFF, nullptr},
+        {"photo.png", "any", wxBITMAP_TYPE_PNG, ".png"},
+        {"photo.jpg", "any", wxBITMAP_TYPE_JPEG, ".jpg"},
+        {"icon.gif", "any", wxBITMAP_TYPE_GIF, nullptr}, // not written at all
+    };
+    for (const auto& c : cases)
+    {
+        const wxString path = dir.Write(c.name, c.bytes);
+        const SaveFormat* format = InPlaceSaveFormat(path, c.type);
+        EXPECT_STREQ(format ? format->extension : nullptr, c.saved) << c.name;
+    }
+    EXPECT_EQ(InPlaceSaveFormat(dir.path + "/gone.lbm", wxBITMAP_TYPE_IFF), nullptr);
+}
+
 TEST(SaveFormats, MatchTheSaveWildcard)
 {
     const Filters filters(kSaveWildcard);

@@ -133,6 +133,50 @@ TEST_F(MainFrameTest, SaveOfAFormatNotWrittenAsksForANameFirst)
     wxTEST_DIALOG(Command(wxID_SAVE), pictorn_test::ExpectSaveAs(dir, "old.lbm").Describe("Save As"));
 }
 
+// Save replaces a file only with one of the same kind: a frame of an
+// animation or an ACBM goes to Save As under an .lbm name, and the file
+// stays as it was; a plain ILBM is written again in place.
+TEST_F(MainFrameTest, SaveKeepsTheFilesKind)
+{
+    const struct
+    {
+        const char* fixture;
+        const char* name;
+        int frame;
+        const char* proposed; // null: saved in place, no dialog
+    } cases[] = {
+        {"anim.anim", "walk.anim", 1, "walk.lbm"},
+        {"anim.anim", "march.lbm", 0, "march.lbm"},
+        {"acbm.iff", "tank.acbm", -1, "tank.lbm"},
+        {"ilbm8_br1.lbm", "unit.lbm", -1, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string bytes = pictorn_test::ReadAll(PICTORN_SOURCE_DIR "/fuzz/corpus/reader/" + wxString(c.fixture));
+        ASSERT_FALSE(bytes.empty()) << c.fixture;
+        WriteAll(PathOf(c.name), bytes);
+        frame->Files().LoadPicture(PathOf(c.name), c.frame);
+        ASSERT_TRUE(frame->GetPicture().IsOk()) << c.name;
+        Command(ID_MENU_FLIP_HORIZONTAL);
+        if (c.proposed)
+        {
+            wxTEST_DIALOG(Command(wxID_SAVE), pictorn_test::ExpectSaveAs(dir, c.proposed).Describe(c.name));
+            EXPECT_EQ(pictorn_test::ReadAll(PathOf(c.name)), bytes) << c.name;
+            EXPECT_TRUE(frame->IsModified()) << c.name;
+        }
+        else
+        {
+            // Whatever the size, Save asks only the size question.
+            if (frame->GetPicture().GetSize() == wxSize(160, 80))
+                Command(wxID_SAVE);
+            else
+                wxTEST_DIALOG(Command(wxID_SAVE), wxExpectModal<wxMessageDialog>(wxID_YES).Describe("size"));
+            EXPECT_NE(pictorn_test::ReadAll(PathOf(c.name)), bytes) << c.name;
+            EXPECT_FALSE(frame->IsModified()) << c.name;
+        }
+    }
+}
+
 TEST_F(MainFrameTest, OpenAndSaveAsStartWhereTheWorkIs)
 {
     wxFileName::Mkdir(PathOf("art"));
@@ -175,7 +219,8 @@ TEST_F(MainFrameTest, StatusAndMenuTextsFitTheNarrowWindow)
 
     // The widest selection and pointer texts a picture of this size gives.
     for (const wxString& text : {wxString("Sel. 3888x2888 at 1888,2888"), wxString("3888,2888: 188 188 188 none"),
-                                 wxString("3888,2888: 188 188 188 #188")})
+                                 wxString("3888,2888: 188 188 188 #188"), wxString("History full: 88 dropped"),
+                                 wxString("Reduced: mean error 188.8")})
     {
         EXPECT_TRUE(fits(text)) << text;
     }

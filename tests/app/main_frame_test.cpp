@@ -150,7 +150,7 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
     wxString caption, message;
     wxTEST_DIALOG(frame->Files().LoadPicture(PathOf("broken.png")), pictorn_test::ExpectBox(caption, message));
     EXPECT_TRUE(message.StartsWith("Cannot open " + PathOf("broken.png") + ": PNG: ")) << message;
-    EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png");
+    EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png *");
     EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
     EXPECT_EQ(frame->GetZoom(), 200);
     EXPECT_EQ(Status(2), "Zoom: 200%");
@@ -181,7 +181,7 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
         EXPECT_EQ(message, "Cannot open " + PathOf("huge.png") + ": PNG: picture too large: 100000 x 100000");
         EXPECT_TRUE(log.all.empty());
     }
-    EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png");
+    EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png *");
     EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
 
     // Something no handler reads: said, and nothing else happens.
@@ -401,6 +401,21 @@ TEST_F(MainFrameTest, LbmOfAnotherSizeAsksFirst)
     wxTEST_DIALOG(frame->Files().SaveChosenFile(PathOf("odd"), 0),
                   wxExpectModal<wxMessageDialog>(wxID_NO).Describe("size question, No"));
     EXPECT_FALSE(wxFileExists(PathOf("odd.lbm")));
+    // Only Yes saves: Escape and the close box end the question with
+    // Cancel, which must not count as Yes. Reduced, so that Yes can save.
+    Command(ID_MENU_REDUCE_COLORS);
+    const struct
+    {
+        const char* name;
+        int answer;
+        bool saves;
+    } answers[] = {{"Cancel", wxID_CANCEL, false}, {"No", wxID_NO, false}, {"Yes", wxID_YES, true}};
+    for (const auto& a : answers)
+    {
+        const wxString name = wxString("odd-") + a.name;
+        wxTEST_DIALOG(frame->Files().SaveChosenFile(PathOf(name), 0), wxExpectModal<wxMessageDialog>(a.answer).Describe(a.name));
+        EXPECT_EQ(wxFileExists(PathOf(name + ".lbm")), a.saves) << a.name;
+    }
 
     // Other formats never ask.
     frame->Files().SaveChosenFile(PathOf("odd"), 2);

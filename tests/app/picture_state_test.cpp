@@ -26,7 +26,8 @@ int TagOf(const wxImage& image)
 struct HistoryCase
 {
     // L: open a picture (tag 1); C: a change to a new picture (tags 2, 3, ...),
-    // B: a change that adds a 10 x 5 border; U: Undo; R: Redo; S: a save.
+    // B: a change that adds a 10 x 5 border; U: Undo; R: Redo; S: a save;
+    // N: the picture is in no file (a pasted one).
     const char* steps;
     int picture; // the tag of the picture at the end, -1 for none
     bool modified;
@@ -58,6 +59,7 @@ TEST_P(PictureStateHistory, FollowsTheSteps)
         case 'U': state.Undo(); break;
         case 'R': state.Redo(); break;
         case 'S': state.MarkSaved(); break;
+        case 'N': state.MarkUnsaved(); break;
         default: FAIL() << "unknown step " << *step;
         }
     }
@@ -112,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(Steps, PictureStateHistory, ::testing::Values(
     HistoryCase{"LBCU",          2,    true,    1,   1,   10, 5},
     HistoryCase{"LBCUU",         1,    false,   0,   2,   0,  0},
     HistoryCase{"LBCUUR",        2,    true,    1,   1,   10, 5},
-    HistoryCase{"LBL",           1,    false,   0,   0,   0,  0}),  // a new picture has no border or history
+    HistoryCase{"LBL",           1,    false,   0,   0,   0,  0},   // a new picture has no border or history
+    HistoryCase{"LN",            1,    true,    0,   0,   0,  0},   // pasted: unsaved from the start
+    HistoryCase{"LNCU",          1,    true,    0,   1,   0,  0},   // no step leads back to a file
+    HistoryCase{"LNCS",          2,    false,   1,   0,   0,  0},
+    HistoryCase{"LNL",           1,    false,   0,   0,   0,  0}),  // one opened from a file is saved
     StepsName);
 // clang-format on
 

@@ -3,6 +3,7 @@
 // steps of the Edit menu with the modified mark, and the settings a later
 // window reads back.
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
@@ -454,6 +455,36 @@ TEST_F(ViewTest, SettingsAreRememberedForTheNextWindow)
     EXPECT_TRUE(Menus()->IsChecked(ID_MENU_PIXEL_GRID));
     EXPECT_TRUE(frame->GetView()->IsGridShown());
     EXPECT_FALSE(Menus()->IsChecked(ID_MENU_NOT_IN_PALETTE));
+}
+
+// A remembered place is taken as far as the screen allows: a size larger
+// than the screen is fitted to it, a place off every screen is not taken.
+TEST_F(ViewTest, ARememberedPlaceIsFittedToTheScreen)
+{
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    const struct
+    {
+        wxRect remembered;
+        wxRect shown;
+    } cases[] = {
+        {{100, 80, 500, 420}, {100, 80, 500, 420}},
+        {{10, 20, 1000000000, 1000000000}, {screen.x, screen.y, screen.width, screen.height}},
+        {{screen.width - 200, 30, 600, 300}, {screen.width - 600, 30, 600, 300}},
+        // Off every screen: the first run's size, centred.
+        {{-5000, -5000, 600, 300},
+         {screen.x + (screen.width - 480) / 2, screen.y + (screen.height - 400) / 2, 480, 400}},
+    };
+    for (const auto& c : cases)
+    {
+        wxConfigBase* config = wxConfigBase::Get();
+        config->Write("/Window/X", c.remembered.x);
+        config->Write("/Window/Y", c.remembered.y);
+        config->Write("/Window/Width", c.remembered.width);
+        config->Write("/Window/Height", c.remembered.height);
+        Reopen();
+        EXPECT_EQ(frame->GetRect(), c.shown) << c.remembered.x << "," << c.remembered.y << " " << c.remembered.width
+                                              << "x" << c.remembered.height;
+    }
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST_F(MainFrameTest, OnlyAnExplicitYesDiscardsChanges)
         Open(20, 10);
         Command(ID_MENU_FLIP_HORIZONTAL);
         wxTEST_DIALOG(frame->Files().OpenFile(other), wxExpectModal<wxMessageDialog>(a.id).Describe(a.name));
-        EXPECT_EQ(frame->GetTitle(), a.discards ? "Pictorn: other.png" : "Pictorn: picture.png") << a.name;
+        EXPECT_EQ(frame->GetTitle(), a.discards ? "Pictorn: other.png" : "Pictorn: picture.png *") << a.name;
         EXPECT_EQ(frame->IsModified(), !a.discards) << a.name;
     }
 }
@@ -104,7 +104,7 @@ TEST_F(MainFrameTest, DroppedFileOpensAfterTheQuestion)
     Command(ID_MENU_GRAYSCALE);
     const wxString second = WritePicture("second.png", 30, 10);
     wxTEST_DIALOG(drop(second), wxExpectModal<wxMessageDialog>(wxID_CANCEL).Describe("drop, Escape"));
-    EXPECT_EQ(frame->GetTitle(), "Pictorn: first.png");
+    EXPECT_EQ(frame->GetTitle(), "Pictorn: first.png *");
     wxTEST_DIALOG(drop(second), wxExpectModal<wxMessageDialog>(wxID_YES).Describe("drop, Yes"));
     EXPECT_EQ(frame->GetTitle(), "Pictorn: second.png");
 }
@@ -134,6 +134,9 @@ TEST_F(MainFrameTest, RecentFilesAreInTheFileMenuAndRemembered)
     const wxMenuItem* listed = frame->GetMenuBar()->FindItem(wxID_FILE1);
     ASSERT_NE(listed, nullptr);
     EXPECT_TRUE(listed->GetItemLabelText().Contains("second.png")) << listed->GetItemLabelText();
+    // Each with its number and its full path, and nothing else.
+    EXPECT_EQ(listed->GetItemLabel(), "&1 " + second);
+    EXPECT_EQ(frame->GetMenuBar()->FindItem(wxID_FILE2)->GetItemLabel(), "&2 " + first);
 
     // One that has gone away says so, as the Open dialog would, and leaves
     // the list, also for the next run.
@@ -489,6 +492,41 @@ TEST_F(InputTest, AltFOpensTheFileMenu)
     EXPECT_EQ(opened, "File");
     sim.Char(WXK_ESCAPE);
     WaitFor([] { return false; }, 500);
+}
+
+} // namespace
+
+namespace {
+
+// S, P and I, as the Tools menu and the tooltips name them, choose the tools
+// with no modifier, from the view and from the palette panel.
+TEST_F(InputTest, ToolLettersChooseTheTools)
+{
+    Open(40, 20);
+    ASSERT_TRUE(frame->GetGamePalette().IsOk());
+    const struct
+    {
+        char key;
+        PictureView::Tool tool;
+        int tool_id;
+    } keys[] = {
+        {'p', PictureView::Tool::Pencil, ID_TOOL_PENCIL},
+        {'i', PictureView::Tool::Picker, ID_TOOL_PICKER},
+        {'s', PictureView::Tool::Select, ID_TOOL_SELECT},
+        {'i', PictureView::Tool::Picker, ID_TOOL_PICKER},
+    };
+    for (wxWindow* focus : {static_cast<wxWindow*>(frame->GetView()), static_cast<wxWindow*>(frame->GetPalettePanel())})
+    {
+        frame->Raise();
+        focus->SetFocus();
+        wxYield();
+        for (const auto& k : keys)
+        {
+            sim.Char(k.key);
+            EXPECT_TRUE(WaitFor([&] { return frame->GetView()->GetTool() == k.tool; })) << k.key;
+            EXPECT_TRUE(Tools()->GetToolState(k.tool_id)) << k.key;
+        }
+    }
 }
 
 } // namespace

@@ -3,147 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
-#include <wx/image.h>
 #include <wx/palette.h>
 
-#include "temp_dir.h"
+#include "convert_fixture.h"
 
-namespace fs = std::filesystem;
-using pictorn_test::TempDir;
+using namespace convert_test;
 
 namespace {
-
-struct Outcome
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// Single quotes for the shell, so any byte of a name passes unchanged.
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// The arguments as one line, for failure messages.
-std::string CommandLine(const std::vector<std::string>& args)
-{
-    std::string line;
-    for (const std::string& a : args)
-        line += a + " ";
-    return line;
-}
-
-class ConvertTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(dir.path.empty());
-        // Four colours; the game folder holds nothing else.
-        gameFolder = dir.Mkdir("game");
-        dir.Write("game/warbrace.pal", "JASC-PAL\n0100\n4\n0 0 0\n255 255 255\n200 30 40\n20 140 60\n");
-    }
-
-    // Runs pictorn-convert in the test's folder, with a UTF-8 locale unless
-    // another environment is given.
-    Outcome Run(const std::vector<std::string>& args, const std::string& env = "LC_ALL=C.UTF-8") const
-    {
-        std::string command = "cd " + Quote(dir.path) + " && env " + env + " " + Quote(PICTORN_CONVERT);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        const std::string out = dir.path + "/.stdout", err = dir.path + "/.stderr";
-        command += " >" + Quote(out) + " 2>" + Quote(err);
-        const int raw = std::system(command.c_str());
-        Outcome o;
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.out = ReadFile(out);
-        o.err = ReadFile(err);
-        fs::remove(out);
-        fs::remove(err);
-        return o;
-    }
-    Outcome RunWithPalette(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), {"--game-folder", gameFolder});
-        return Run(args);
-    }
-
-    // A picture of the given size whose pixels tell their position apart
-    // (as LBM, where 256 colours are all there is room for, within 16 by 16).
-    // In PNG only its top left pixel is a palette colour, black.
-    std::string Picture(const std::string& name, int w, int h, wxBitmapType type = wxBITMAP_TYPE_PNG) const
-    {
-        wxImage image(w, h, false);
-        const bool lbm = type == wxBITMAP_TYPE_IFF;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (lbm)
-                    image.SetRGB(x, y, static_cast<unsigned char>(x % 16 * 16), static_cast<unsigned char>(y % 16 * 16),
-                                 0);
-                else
-                    image.SetRGB(x, y, static_cast<unsigned char>(x * 7 + y), static_cast<unsigned char>(y * 13 + x),
-                                 static_cast<unsigned char>((x ^ y) * 5));
-        const std::string path = dir.path + "/" + name;
-        EXPECT_TRUE(image.SaveFile(path, type));
-        return path;
-    }
-
-    static wxImage Load(const std::string& path)
-    {
-        wxImage image;
-        image.LoadFile(path);
-        return image;
-    }
-
-    static bool SamePixels(const wxImage& a, const wxImage& b)
-    {
-        return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
-               std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
-    }
-
-    // Files in a folder, hidden ones (temporary files) included.
-    static std::vector<std::string> Listing(const std::string& folder)
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    TempDir dir;
-    std::string gameFolder;
-};
 
 TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
 {
     Picture("photo.png", 40, 30);
     std::ofstream(dir.path + "/junk.png") << "not a picture";
+    Picture("cmp-luv-none.png", 40, 30);
+    Picture("cmp-rgb-stucki.png", 40, 30);
+    const std::string compared = ReadFile(dir.path + "/cmp-luv-none.png");
     const struct
     {
         std::vector<std::string> args;
@@ -174,6 +52,12 @@ TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
         {{"--dither-amount", "101", "--reduce", "photo.png", "out.png"}, 2, "--dither-amount takes"},
         {{"--reserve", "0-255", "--reduce", "photo.png", "out.png"}, 2, "reserves every one"},
         {{"--reserve", "0-255", "--check", "photo.png"}, 3, ""},
+        {{"--reserve", "0-255", "--compare", "photo.png", "cmp"},
+         2,
+         "photo.png: --compare has no palette entry to use: --reserve reserves every one"},
+        // The outputs of --compare must not replace what they compare.
+        {{"--compare", "cmp-luv-none.png", "cmp"}, 2, "the output cmp-luv-none.png of --compare is the input"},
+        {{"--compare", "./cmp-rgb-stucki.png", "cmp"}, 2, "the output cmp-rgb-stucki.png of --compare is the input"},
     };
     for (const auto& c : cases)
     {
@@ -184,24 +68,30 @@ TEST_F(ConvertTest, ExitStatusesOfTheSingleForm)
     }
     // A usage error or a failure writes nothing.
     for (const std::string& name : Listing(dir.path))
-        EXPECT_TRUE(name == "game" || name == "photo.png" || name == "junk.png" || name == "out.bmp") << name;
+        EXPECT_TRUE(name == "game" || name == "photo.png" || name == "junk.png" || name == "out.bmp" ||
+                    name == "cmp-luv-none.png" || name == "cmp-rgb-stucki.png")
+            << name;
+    EXPECT_EQ(ReadFile(dir.path + "/cmp-luv-none.png"), compared);
 }
 
 // The figures of a line of --stats or of the --compare table.
 struct Figures
 {
-    double mean = -1, largest = -1;
+    double mean = -1, largest = -1, perceived = -1;
     int entries = -1;
-    bool operator==(const Figures& o) const { return mean == o.mean && largest == o.largest && entries == o.entries; }
+    bool operator==(const Figures& o) const
+    {
+        return mean == o.mean && largest == o.largest && perceived == o.perceived && entries == o.entries;
+    }
 };
 
 Figures StatsLine(const std::string& line)
 {
     Figures f;
     char end = 0;
-    EXPECT_EQ(std::sscanf(line.c_str(), "mean error %lf, largest %lf, %d entries used%c", &f.mean, &f.largest,
-                          &f.entries, &end),
-              4)
+    EXPECT_EQ(std::sscanf(line.c_str(), "mean error %lf, largest %lf, perceived %lf, %d entries used%c", &f.mean,
+                          &f.largest, &f.perceived, &f.entries, &end),
+              5)
         << line;
     EXPECT_EQ(end, '\n') << line;
     return f;
@@ -221,6 +111,7 @@ TEST_F(ConvertTest, StatsAndCompareGiveTheFiguresOfEachReduction)
     const Figures figures = StatsLine(stats.out);
     EXPECT_GT(figures.mean, 0);
     EXPECT_GE(figures.largest, figures.mean);
+    EXPECT_GT(figures.perceived, 0);
     EXPECT_EQ(figures.entries, static_cast<int>(reduced.CountColours()));
 
     // One line for each file of a batch, in command-line order.
@@ -256,8 +147,9 @@ TEST_F(ConvertTest, StatsAndCompareGiveTheFiguresOfEachReduction)
             ASSERT_TRUE(std::getline(lines, line)) << table.out;
             char m[8], d[24], file[64];
             Figures f;
-            ASSERT_EQ(
-                std::sscanf(line.c_str(), "%7s %23s %lf %lf %d %63s", m, d, &f.mean, &f.largest, &f.entries, file), 6)
+            ASSERT_EQ(std::sscanf(line.c_str(), "%7s %23s %lf %lf %lf %d %63s", m, d, &f.mean, &f.largest, &f.perceived,
+                                  &f.entries, file),
+                      7)
                 << line;
             EXPECT_EQ(std::string(m) + " " + d + " " + file, std::string(match) + " " + dither + " " + name);
             EXPECT_TRUE(f == StatsLine(single.out)) << line << "\n" << single.out;
@@ -648,177 +540,6 @@ TEST_F(ConvertTest, RunningOutOfMemoryIsAFailureThatNamesTheStep)
 }
 #endif
 
-// A folder of pictures with broken ones among them, converted in one run.
-class BatchTest : public ConvertTest
-{
-protected:
-    void SetUp() override
-    {
-        ConvertTest::SetUp();
-        for (int i = 0; i < 12; ++i)
-        {
-            const std::string name = "in/p" + std::to_string(10 + i) + (i % 3 ? ".png" : ".lbm");
-            dir.Mkdir("in");
-            Picture(name, 30 + i * 7, 20 + i * 3, i % 3 ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_IFF);
-            inputs.push_back(name);
-        }
-        dir.Write("in/p14.png", "broken");                   // not a picture
-        inputs.insert(inputs.begin() + 7, "in/missing.png"); // not there
-        const std::string whole = ReadFile(dir.path + "/in/p19.lbm");
-        dir.Write("in/p19.lbm", whole.substr(0, whole.size() / 2)); // damaged
-    }
-    std::vector<std::string> inputs;
-};
-
-TEST_F(BatchTest, SameBytesAsSingleRunsWhateverTheThreads)
-{
-    const std::vector<std::string> ops = {"--resize", "--reduce", "--dither", "floyd-steinberg"};
-    for (const char* jobs : {"1", "3"})
-    {
-        std::vector<std::string> args = ops;
-        args.insert(args.end(), {"--jobs", jobs, "--format", "lbm", "--output-dir", std::string("out") + jobs});
-        args.insert(args.end(), inputs.begin(), inputs.end());
-        const Outcome o = RunWithPalette(args);
-        EXPECT_EQ(o.status, 1) << o.err;
-        EXPECT_EQ(o.out, "11 converted, 2 failed\n");
-    }
-    for (const std::string& input : inputs)
-    {
-        if (input == "in/p14.png" || input == "in/missing.png")
-            continue;
-        const std::string base = fs::path(input).stem().string() + ".lbm";
-        std::vector<std::string> args = ops;
-        args.insert(args.end(), {input, "single-" + base});
-        const Outcome o = RunWithPalette(args);
-        EXPECT_EQ(o.status, input == "in/p19.lbm" ? 4 : 0) << input << o.err;
-        const std::string single = ReadFile(dir.path + "/single-" + base);
-        ASSERT_FALSE(single.empty()) << input;
-        EXPECT_EQ(ReadFile(dir.path + "/out1/" + base), single) << input;
-        EXPECT_EQ(ReadFile(dir.path + "/out3/" + base), single) << input;
-    }
-}
-
-TEST_F(BatchTest, FailuresAreToldInCommandLineOrderAndLeaveNothingBehind)
-{
-    fs::create_directories(dir.path + "/out");
-    dir.Write("out/p14.bmp", "an older output");
-    std::vector<std::string> args = {"--jobs", "4", "--format", "bmp", "--output-dir", "out"};
-    args.insert(args.end(), inputs.begin(), inputs.end());
-    const Outcome o = RunWithPalette(args);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "11 converted, 2 failed\n");
-    // One line per failed file, in the order given; the damaged one says so.
-    const size_t damaged = o.err.find("in/p19.lbm: loaded with errors");
-    const size_t missing = o.err.find("in/missing.png not found");
-    const size_t broken = o.err.find("in/p14.png: not a picture format I can read");
-    ASSERT_NE(damaged, std::string::npos) << o.err;
-    ASSERT_NE(missing, std::string::npos) << o.err;
-    ASSERT_NE(broken, std::string::npos) << o.err;
-    EXPECT_LT(broken, missing);
-    EXPECT_LT(missing, damaged);
-    // Outputs of the good files only; the failed file's older output stays
-    // as it was, and no temporary file is left.
-    std::vector<std::string> expected;
-    for (const std::string& input : inputs)
-        if (input != "in/missing.png")
-            expected.push_back(fs::path(input).stem().string() + ".bmp");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Listing(dir.path + "/out"), expected);
-    EXPECT_EQ(ReadFile(dir.path + "/out/p14.bmp"), "an older output");
-}
-
-TEST_F(BatchTest, ExitStatusSaysWhatHappenedToAnyFile)
-{
-    Picture("a.png", 10, 10);
-    Picture("b.png", 10, 10);
-    wxImage white(4, 4, false);
-    white.SetRGB(wxRect(0, 0, 4, 4), 255, 255, 255);
-    ASSERT_TRUE(white.SaveFile(dir.path + "/white.png"));
-    ASSERT_TRUE(white.SaveFile(dir.path + "/white2.png"));
-    const struct
-    {
-        std::vector<std::string> args;
-        int status;
-        const char* out;
-    } cases[] = {
-        {{"--check", "white.png", "white2.png"}, 0, "2 pictures, 0 with pixels off the palette\n"},
-        {{"--check", "white.png", "a.png", "b.png"},
-         3,
-         "a.png: 99 pixels not in the game palette\nb.png: 99 pixels not in the game palette\n"
-         "3 pictures, 2 with pixels off the palette\n"},
-        {{"--check", "white.png", "in/p19.lbm", "a.png"}, 4, nullptr},
-        {{"--check", "white.png", "in/p14.png", "a.png"}, 1, nullptr},
-        {{"--reduce", "--check", "a.png", "b.png", "white.png"}, 0, "3 pictures, 0 with pixels off the palette\n"},
-        {{"--output-dir", "o1", "white.png", "a.png"}, 0, "2 converted, 0 failed\n"},
-        {{"--check", "--output-dir", "o2", "white.png", "a.png"},
-         3,
-         "a.png: 99 pixels not in the game palette\n2 converted, 0 failed\n2 pictures, 1 with pixels off the "
-         "palette\n"},
-        // The same name from two folders: the later one fails.
-        {{"--output-dir", "o3", "a.png", "o1/a.png"}, 1, "1 converted, 1 failed\n"},
-        // A crop outside one picture of a batch fails that picture.
-        {{"--crop", "0,0,10,10", "--output-dir", "o4", "white.png", "a.png"}, 1, "1 converted, 1 failed\n"},
-        // A format that cannot be written needs --format.
-        {{"--output-dir", "o5", "a.png", "in/p14.png"}, 1, nullptr},
-    };
-    for (const auto& c : cases)
-    {
-        const std::string line = CommandLine(c.args);
-        const Outcome o = RunWithPalette(c.args);
-        EXPECT_EQ(o.status, c.status) << line << "\n" << o.err;
-        if (c.out)
-        {
-            EXPECT_EQ(o.out, c.out) << line;
-        }
-    }
-    EXPECT_TRUE(fs::exists(dir.path + "/o4/a.png"));
-    EXPECT_FALSE(fs::exists(dir.path + "/o4/white.png"));
-}
-
-// A file listed twice (under any spelling) is done once; the later mention
-// says so and is neither a failure nor a second output.
-TEST_F(BatchTest, AFileListedTwiceIsDoneOnce)
-{
-    Picture("a.png", 10, 10);
-    Picture("b.png", 10, 10);
-    Outcome o = RunWithPalette({"--output-dir", "o", "a.png", "b.png", "a.png", "./a.png"});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "2 converted, 0 failed\n");
-    EXPECT_EQ(o.err,
-              "pictorn-convert: a.png: listed twice; done once\npictorn-convert: ./a.png: listed twice; done once\n");
-    EXPECT_EQ(Listing(dir.path + "/o"), (std::vector<std::string>{"a.png", "b.png"}));
-    o = RunWithPalette({"--check", "a.png", "a.png"});
-    EXPECT_EQ(o.status, 3);
-    EXPECT_EQ(o.out, "a.png: 99 pixels not in the game palette\n1 pictures, 1 with pixels off the palette\n");
-}
-
-TEST_F(BatchTest, TwoNamesWithCheckKeepTheSingleFormUnlessTheSecondExists)
-{
-    Picture("a.png", 10, 10);
-    Picture("b.png", 12, 10);
-    const std::string before = ReadFile(dir.path + "/b.png");
-    // Both exist: both are checked, b.png is not overwritten.
-    Outcome o = RunWithPalette({"--check", "a.png", "b.png"});
-    EXPECT_EQ(o.status, 3);
-    EXPECT_EQ(ReadFile(dir.path + "/b.png"), before);
-    EXPECT_NE(o.out.find("2 pictures, 2 with pixels off the palette"), std::string::npos) << o.out;
-    // A new second name is the OUTPUT, as always.
-    o = RunWithPalette({"--check", "a.png", "new.png"});
-    EXPECT_EQ(o.status, 3);
-    EXPECT_EQ(o.out, "99 pixels not in the game palette\n");
-    EXPECT_TRUE(SamePixels(Load(dir.path + "/new.png"), Load(dir.path + "/a.png")));
-}
-
-TEST_F(BatchTest, NoGamePaletteStopsBeforeAnyWork)
-{
-    std::vector<std::string> args = {"--game-folder", dir.path + "/nowhere", "--reduce", "--output-dir", "out"};
-    args.insert(args.end(), inputs.begin(), inputs.end());
-    const Outcome o = Run(args);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("no game palette"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir.path + "/out") && !fs::is_empty(dir.path + "/out"));
-}
-
 } // namespace
 
 namespace {
@@ -872,108 +593,4 @@ TEST_F(ConvertTest, FrameOfAnAnimation)
     Picture("still.png", 4, 4);
     EXPECT_EQ(Run({"--frame", "1", "still.png", "still.bmp"}).status, 0);
     EXPECT_EQ(Run({"--frame", "2", "still.png", "still2.bmp"}).status, 1);
-}
-
-namespace {
-
-// A unit-sized picture in the four colours of the test's game palette,
-// saved with a colour map of those colours in the given order.
-std::string UnitLbm(const std::string& path, int w, int h, const std::vector<int>& order,
-                    wxBitmapType type = wxBITMAP_TYPE_IFF)
-{
-    const unsigned char kColours[4][3] = {{0, 0, 0}, {255, 255, 255}, {200, 30, 40}, {20, 140, 60}};
-    wxImage image(w, h, false);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            const unsigned char* c = kColours[(x / 10 + y / 10) % 4];
-            image.SetRGB(x, y, c[0], c[1], c[2]);
-        }
-    unsigned char r[4], g[4], b[4];
-    for (size_t i = 0; i < order.size(); ++i)
-    {
-        r[i] = kColours[order[i]][0];
-        g[i] = kColours[order[i]][1];
-        b[i] = kColours[order[i]][2];
-    }
-    image.SetPalette(wxPalette(static_cast<int>(order.size()), r, g, b));
-    EXPECT_TRUE(image.SaveFile(path, type));
-    return path;
-}
-
-} // namespace
-
-// Each finding alone, several at once, and a good unit; the exit status says
-// whether any file has a finding.
-TEST_F(ConvertTest, CheckUnitSaysWhatKeepsAFileFromBeingAUnit)
-{
-    const std::string d = dir.path + "/";
-    UnitLbm(d + "good.lbm", 160, 80, {0, 1, 2, 3});
-    UnitLbm(d + "small.lbm", 100, 50, {0, 1, 2, 3});
-    UnitLbm(d + "swapped.lbm", 160, 80, {0, 1, 3, 2});
-    UnitLbm(d + "short.lbm", 160, 80, {0, 1, 2});
-    UnitLbm(d + "png.lbm", 160, 80, {0, 1, 2, 3}, wxBITMAP_TYPE_PNG);
-    UnitLbm(d + "small.png", 100, 50, {0, 1, 2, 3}, wxBITMAP_TYPE_PNG);
-    std::ofstream(d + "text.lbm") << "not a picture";
-    struct Case
-    {
-        std::vector<std::string> args;
-        int status;
-        std::string out;
-    };
-    const Case cases[] = {
-        {{"good.lbm"}, 0, "good.lbm: ok\n"},
-        {{"small.lbm"}, 3, "small.lbm: not 160 by 80: it is 100 by 50\n"},
-        {{"swapped.lbm"}, 3, "swapped.lbm: its color map differs from the game palette at 2 entries, the first 2\n"},
-        {{"short.lbm"}, 3, "short.lbm: its color map has 3 entries, the game palette 4\n"},
-        {{"png.lbm"}, 3, "png.lbm: not an IFF ILBM file: it holds PNG data\n"},
-        {{"small.png", "text.lbm"},
-         3,
-         "small.png: not an IFF ILBM file: it holds PNG data\nsmall.png: not 160 by 80: it is 100 by 50\n"
-         "text.lbm: not an IFF ILBM file: it holds data that is not a picture\n"},
-        {{"--reserve", "1", "good.lbm"}, 3, "good.lbm: 3200 pixels on reserved entries\n"},
-        {{"good.lbm", "missing.lbm"}, 1, "good.lbm: ok\n"},
-    };
-    for (const Case& c : cases)
-    {
-        std::vector<std::string> args = {"--check-unit"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const Outcome o = RunWithPalette(args);
-        EXPECT_EQ(o.status, c.status) << CommandLine(args) << o.err;
-        EXPECT_EQ(o.out, c.out) << CommandLine(args);
-    }
-    // What is not a file is said as for any other input.
-    const Outcome folder = RunWithPalette({"--check-unit", "game"});
-    EXPECT_EQ(folder.status, 1);
-    EXPECT_EQ(folder.err, "pictorn-convert: game: is a folder\n");
-    EXPECT_EQ(RunWithPalette({"--check-unit", "--flip-horizontal", "good.lbm"}).status, 2);
-    EXPECT_EQ(RunWithPalette({"--check-unit"}).status, 2);
-}
-
-// Every export format holds the palette's colours in order.
-TEST_F(ConvertTest, ExportPaletteWritesTheFormatItsNameAsksFor)
-{
-    EXPECT_EQ(RunWithPalette({"--reserve", "2", "--export-palette", "game.gpl"}).status, 0);
-    EXPECT_EQ(ReadFile(dir.path + "/game.gpl"), "GIMP Palette\nName: Warbrace\nColumns: 16\n#\n"
-                                                "  0   0   0\tIndex 0\n255 255 255\tIndex 1\n"
-                                                "200  30  40\tIndex 2 (reserved)\n 20 140  60\tIndex 3\n");
-    EXPECT_EQ(RunWithPalette({"--export-palette", "game.hex"}).status, 0);
-    EXPECT_EQ(ReadFile(dir.path + "/game.hex"), "000000\nffffff\nc81e28\n148c3c\n");
-    EXPECT_EQ(RunWithPalette({"--export-palette", "game.pal"}).status, 0);
-    EXPECT_EQ(ReadFile(dir.path + "/game.pal"), "JASC-PAL\r\n0100\r\n4\r\n0 0 0\r\n255 255 255\r\n200 30 40\r\n"
-                                                "20 140 60\r\n");
-    EXPECT_EQ(RunWithPalette({"--export-palette", "game.act"}).status, 0);
-    const std::string act = ReadFile(dir.path + "/game.act");
-    ASSERT_EQ(act.size(), 772u);
-    EXPECT_EQ(act.substr(0, 12), std::string("\0\0\0\xff\xff\xff\xc8\x1e\x28\x14\x8c\x3c", 12));
-    EXPECT_EQ(act.substr(768), std::string("\0\x04\xff\xff", 4));
-    EXPECT_EQ(RunWithPalette({"--export-palette", "game.png"}).status, 0);
-    const wxImage swatch = Load(dir.path + "/game.png");
-    ASSERT_TRUE(swatch.IsOk());
-    EXPECT_EQ(swatch.GetSize(), wxSize(256, 256));
-    EXPECT_EQ(swatch.GetRed(40, 5), 200); // entry 2, third cell of the first row
-    EXPECT_EQ(swatch.GetGreen(60, 15), 140);
-
-    EXPECT_EQ(RunWithPalette({"--export-palette", "game.txt"}).status, 2);
-    EXPECT_EQ(RunWithPalette({"--export-palette", "nowhere/game.gpl"}).status, 1);
 }

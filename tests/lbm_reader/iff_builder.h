@@ -89,33 +89,41 @@ inline Bytes bmhd(const Header& hd)
 inline Bytes be32(uint32_t v) { return Data().be32(v); }
 
 // ByteRun1 of one row: runs of 3 or more as replicate packets, the rest as
-// literals.
-inline Bytes byterun1(const Bytes& row)
+// literals. Counts are of units of `unit` bytes (1 for ILBM rows, a whole
+// pixel for DEEP bodies); a replicate packet holds one unit.
+inline Bytes byterun1(const Bytes& row, size_t unit = 1)
 {
+    const size_t units = row.size() / unit;
+    auto same = [&](size_t a, size_t b) {
+        return std::memcmp(row.data() + a * unit, row.data() + b * unit, unit) == 0;
+    };
+    auto put = [&](Bytes& out, size_t from, size_t count) {
+        out.insert(out.end(), row.begin() + long(from * unit), row.begin() + long((from + count) * unit));
+    };
     Bytes out;
     size_t i = 0;
-    while (i < row.size())
+    while (i < units)
     {
         size_t run = 1;
-        while (i + run < row.size() && run < 128 && row[i + run] == row[i])
+        while (i + run < units && run < 128 && same(i + run, i))
             ++run;
         if (run >= 3)
         {
             out.push_back(uint8_t(257 - run));
-            out.push_back(row[i]);
+            put(out, i, 1);
             i += run;
             continue;
         }
         size_t start = i, n = 0;
-        while (i < row.size() && n < 128)
+        while (i < units && n < 128)
         {
-            if (i + 2 < row.size() && row[i] == row[i + 1] && row[i] == row[i + 2])
+            if (i + 2 < units && same(i, i + 1) && same(i, i + 2))
                 break;
             ++i;
             ++n;
         }
         out.push_back(uint8_t(n - 1));
-        out.insert(out.end(), row.begin() + long(start), row.begin() + long(i));
+        put(out, start, n);
     }
     return out;
 }
@@ -177,6 +185,41 @@ inline Bytes group(const char* id, const char* type, std::initializer_list<Bytes
     if (body.size() & 1)
         d.u8(0);
     return d;
+}
+
+// An animation frame's ANHD: the delta method (0 a whole BODY, 5 byte
+// vertical delta), the interleave (0: the frame two back is changed, 1: the
+// one before) and the bits (2: XOR).
+inline Bytes anhd(unsigned operation, unsigned interleave, uint32_t bits, unsigned w, unsigned h)
+{
+    return chunk("ANHD", Data()
+                             .u8(operation)
+                             .u8(0)   // mask
+                             .be16(w)
+                             .be16(h)
+                             .be16(0) // x
+                             .be16(0) // y
+                             .be32(0) // abstime
+                             .be32(1) // reltime
+                             .u8(interleave)
+                             .u8(0)   // pad0
+                             .be32(bits)
+                             .bytes(Bytes(16, 0)));
+}
+
+// A method 5 DLTA: the 16 plane offsets, then each plane's column
+// operations; a plane given no bytes does not change (offset 0).
+inline Bytes dlta(const std::vector<Bytes>& planes)
+{
+    Data offsets, data;
+    for (size_t p = 0; p < 16; ++p)
+    {
+        const bool changes = p < planes.size() && !planes[p].empty();
+        offsets.be32(changes ? uint32_t(64 + data.b.size()) : 0);
+        if (changes)
+            data.bytes(planes[p]);
+    }
+    return chunk("DLTA", offsets.bytes(data.b));
 }
 
 } // namespace iff

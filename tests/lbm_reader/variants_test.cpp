@@ -231,10 +231,33 @@ TEST(ReaderVariants, DeepPictures)
     // 3 x 2, RGBA of 8 bits, rows not padded.
     const Bytes raw = {10, 20, 30, 255, 40, 50, 60, 0, 70, 80, 90, 128, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     const std::vector<Px> rawPixels = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {1, 2, 3}, {5, 6, 7}, {9, 10, 11}};
-    // 2 x 2 RGB run-length: nine bytes of 9 (row 0 and the first pixel of
-    // row 1: the run crosses the row), then the literal 1, 2, 3.
-    const Bytes runs = {257 - 9, 9, 2, 1, 2, 3};
-    const std::vector<Px> runPixels = {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {1, 2, 3}};
+    // 2 x 2 RGB run-length, every count a number of pixels: three pixels
+    // of (9, 8, 7) (row 0 and the first pixel of row 1: the run crosses
+    // the row), then one literal pixel (1, 2, 3).
+    const Bytes runs = {257 - 3, 9, 8, 7, 0, 1, 2, 3};
+    const std::vector<Px> runPixels = {{9, 8, 7}, {9, 8, 7}, {9, 8, 7}, {1, 2, 3}};
+    // 4 x 2 RGBA of 8 bits as paint programs write it: each row packed on
+    // its own, a replicate packet one whole pixel, a literal count whole
+    // pixels. Row 0: three pixels (1, 2, 3, 255), then (4, 5, 6, 0). Row 1:
+    // the literals (7, 8, 9, 10) and (11, 12, 13, 14), then two (15, 16,
+    // 17, 18). Read by bytes, the same DBOD gives other colours and ends
+    // before the last row.
+    const Bytes paintRuns = {257 - 3, 1, 2, 3, 255, 0, 4, 5, 6, 0,
+                             1, 7, 8, 9, 10, 11, 12, 13, 14, 257 - 2, 15, 16, 17, 18};
+    const std::vector<Px> paintPixels = {{1, 2, 3}, {1, 2, 3}, {1, 2, 3},    {4, 5, 6},
+                                         {7, 8, 9}, {11, 12, 13}, {15, 16, 17}, {15, 16, 17}};
+    // The same picture packed by the test's own packer, 16-bit elements.
+    Bytes wideRows;
+    for (const Px& p : paintPixels)
+        for (int v : {p.r, p.g, p.b, 0})
+            wideRows.insert(wideRows.end(), {uint8_t(v), uint8_t(v ^ 0x5A)});
+    Bytes wideRuns;
+    for (size_t row = 0; row < 2; ++row)
+    {
+        const Bytes packed =
+            iff::byterun1(Bytes(wideRows.begin() + long(row * 32), wideRows.begin() + long(row * 32 + 32)), 8);
+        wideRuns.insert(wideRuns.end(), packed.begin(), packed.end());
+    }
     const Case cases[] = {
         {"DEEP uncompressed RGBA: alpha dropped",
          form("DEEP", {dgbl(3, 2, 0), rgba, dloc(3, 2), chunk("DBOD", raw)}), true, 3, 2, rawPixels, {}},
@@ -248,6 +271,17 @@ TEST(ReaderVariants, DeepPictures)
         {"run-length with a run across the rows",
          form("DEEP", {dgbl(2, 2, 1), dpel({{1, 8}, {2, 8}, {3, 8}}), chunk("DBOD", runs)}), true, 2, 2, runPixels,
          {}},
+        {"run-length of RGBA pixels, a paint program's rows",
+         form("DEEP", {dgbl(4, 2, 1), rgba, dloc(4, 2), chunk("DBOD", paintRuns)}), true, 4, 2, paintPixels, {}},
+        {"TVPP run-length: the same whole pixels",
+         form("TVPP", {dgbl(4, 2, 1), rgba, dloc(4, 2), chunk("DBOD", paintRuns)}), true, 4, 2, paintPixels, {}},
+        {"run-length of 16-bit RGBA pixels: eight bytes a count",
+         form("DEEP", {dgbl(4, 2, 1), dpel({{1, 16}, {2, 16}, {3, 16}, {4, 16}}), chunk("DBOD", wideRuns)}), true, 4,
+         2, paintPixels, {}},
+        {"run-length cut inside a replicate pixel: what came, then black",
+         form("DEEP", {dgbl(4, 2, 1), rgba, chunk("DBOD", Bytes(paintRuns.begin(), paintRuns.begin() + 22), 24)}), true,
+         4, 2, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {11, 12, 13}, {15, 16, 0}, {15, 16, 0}},
+         {"premature EOF in DBOD chunk"}},
         {"elements in another order, 16 bits each: high bytes",
          form("DEEP", {dgbl(1, 1, 0), dpel({{3, 16}, {4, 16}, {1, 16}, {2, 16}}),
                        chunk("DBOD", {0xB1, 0xB2, 0xA1, 0xA2, 0x71, 0x72, 0x61, 0x62})}),
@@ -290,31 +324,13 @@ const Bytes frame0Rows = {0x0F, 0xC0, 0xF0, 0xC0, 0x3C, 0xC0};
 
 Bytes anhd(unsigned operation, unsigned interleave = 0, uint32_t bits = 0)
 {
-    return chunk("ANHD", Data()
-                             .u8(operation) // 0 a BODY, 5 byte vertical delta, ...
-                             .u8(0)         // mask
-                             .be16(10)      // w
-                             .be16(3)       // h
-                             .be16(0)       // x
-                             .be16(0)       // y
-                             .be32(0)       // abstime
-                             .be32(1)       // reltime
-                             .u8(interleave) // 0: two frames back
-                             .u8(0)         // pad0
-                             .be32(bits)    // bit 1: XOR
-                             .bytes(Bytes(16, 0)));
+    return iff::anhd(operation, interleave, bits, 10, 3);
 }
 
-// A method 5 DLTA for one plane: the 16 plane offsets (plane 0 right after
-// them), then the columns' operations.
+// A method 5 DLTA for plane 0: its columns' operations.
 Bytes dlta(const Bytes& columns)
 {
-    Data d;
-    d.be32(64);
-    for (int i = 1; i < 16; ++i)
-        d.be32(0);
-    d.bytes(columns);
-    return chunk("DLTA", d);
+    return iff::dlta({columns});
 }
 
 Bytes first_frame()
@@ -438,7 +454,7 @@ TEST(ReaderVariants, CutAtEveryByte)
     const Bytes files[] = {
         form("ACBM", {iff::bmhd(hdr(10, 3, 2)), cmap(fourColors), chunk("ABIT", abit)}),
         form("ILBM", {iff::bmhd(hdr(20, 3, 2, 2)), cmap(fourColors), chunk("BODY", vbody)}),
-        form("DEEP", {dgbl(2, 2, 1), dpel({{1, 8}, {2, 8}, {3, 8}}), dloc(2, 2), chunk("DBOD", {257 - 9, 9, 2, 1, 2, 3})}),
+        form("DEEP", {dgbl(2, 2, 1), dpel({{1, 8}, {2, 8}, {3, 8}}), dloc(2, 2), chunk("DBOD", {257 - 3, 9, 8, 7, 0, 1, 2, 3})}),
         animation(),
         group("LIST", "ILBM", {group("PROP", "ILBM", {iff::bmhd(hdr(2, 1, 1)), blackWhite}),
                                form("ILBM", {chunk("BODY", {0x80, 0x00})})}),

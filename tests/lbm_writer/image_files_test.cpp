@@ -201,7 +201,7 @@ private:
 
 TEST(SafeSave, AnInterruptionRemovesTheTemporaryFile)
 {
-    for (int sig : {SIGINT, SIGTERM})
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
     {
         pictorn_test::TempDir dir;
         const std::string target = (fs::path(dir.path) / "unit.lbm").string();
@@ -219,6 +219,58 @@ TEST(SafeSave, AnInterruptionRemovesTheTemporaryFile)
         EXPECT_EQ(WTERMSIG(status), sig);
         EXPECT_TRUE(Entries(dir.path).empty()) << "signal " << sig;
     }
+}
+
+// A save killed outright leaves its temporary file; the next save in that
+// folder removes it, and only the files of processes that have ended: a live
+// one's, another host's or one named otherwise stays.
+TEST(SafeSave, TheTemporaryFilesOfEndedProcessesAreRemovedAtTheNextSave)
+{
+    pictorn_test::TempDir dir;
+    const pid_t killed = fork();
+    ASSERT_NE(killed, -1);
+    if (killed == 0)
+    {
+        wxImage::AddHandler(new InterruptedHandler(SIGKILL));
+        SafeSaveImage(Picture(2, 2), dir.path + "/unit.lbm", wxBITMAP_TYPE_MACCURSOR);
+        _exit(0); // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> left = Entries(dir.path);
+    ASSERT_EQ(left.size(), 1u);
+    // .pictorn-TAG-PID-XXXXXX
+    const std::string dead = left[0];
+    const std::string pid = "-" + std::to_string(killed) + "-";
+    const size_t at = dead.find(pid);
+    ASSERT_TRUE(dead.rfind(".pictorn-", 0) == 0 && at != std::string::npos) << dead;
+    const std::string prefix = dead.substr(0, at + 1); // .pictorn-TAG-
+
+    // A process that is alive all through the save.
+    const pid_t alive = fork();
+    ASSERT_NE(alive, -1);
+    if (alive == 0)
+    {
+        pause();
+        _exit(0);
+    }
+    const std::vector<std::string> kept = {
+        prefix + std::to_string(alive) + "-abcdef",             // alive
+        prefix + std::to_string(getpid()) + "-abcdef",          // this process's own
+        ".pictorn-00000000-" + std::to_string(killed) + "-abc", // another host's
+        ".pictorn-abcdef",                                      // named otherwise
+        prefix + std::to_string(killed) + "-abc",               // not a temporary file's name
+    };
+    for (const std::string& name : kept)
+        std::ofstream(dir.path + "/" + name) << "x";
+    EXPECT_TRUE(SafeSaveImage(Picture(3, 2), dir.path + "/next.png", wxBITMAP_TYPE_PNG));
+    kill(alive, SIGKILL);
+    waitpid(alive, &status, 0);
+    std::vector<std::string> expected = kept;
+    expected.push_back("next.png");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(dir.path), expected);
 }
 
 TEST(SafeSave, AFullDiskIsReportedOnce)

@@ -106,6 +106,31 @@ TEST(Resize, ExactFitAddsNoBorder)
     }
 }
 
+// A picture of exactly twice its height fills the unit, although for some
+// heights the scaled width comes out a hair below 160 in double precision
+// (1276 x 638: 159.99999999999997); other shapes are truncated as ever.
+TEST(Resize, ExactlyTwoToOneFillsTheUnit)
+{
+    const ResizeResult out = ResizeToStandard(Filled(1276, 638, {100, 100, 100}));
+    EXPECT_EQ(out.picture.GetSize(), wxSize(160, 80));
+    EXPECT_FALSE(out.bordered);
+    EXPECT_EQ(At(out.picture, 159, 40), (Rgb{100, 100, 100}));
+    for (int height = 81; height < 2000; ++height)
+        ASSERT_EQ(FittedSize(2 * height, height), wxSize(160, 80)) << 2 * height << "x" << height;
+    const struct
+    {
+        int width, height;
+        wxSize fitted;
+    } others[] = {
+        {183, 122, {119, 80}},     // just below 120: not near a whole side
+        {3999, 2000, {159, 80}},   // a hair narrower than 2:1
+        {1999, 1000, {159, 80}},   {4001, 2000, {160, 79}}, // a hair wider
+        {100, 50, {100, 50}},      // never enlarged
+    };
+    for (const auto& c : others)
+        EXPECT_EQ(FittedSize(c.width, c.height), c.fitted) << c.width << "x" << c.height;
+}
+
 TEST(Resize, BorderIsWhiteOnlyWhenAllFourCornersAre)
 {
     wxImage picture = Filled(100, 50, {255, 255, 255});

@@ -256,6 +256,10 @@ TEST(EntryList, ParsesIndicesAndRanges)
         {"0, 240-243", {0, 240, 241, 242, 243}, true},
         {"5 3,3  1 - 2", {1, 2, 3, 5}, true},
         {"255", {255}, true},
+        // Leading zeros are a number's own: 00255 is 255, 0000256 too many.
+        {"00255", {255}, true},
+        {"0007-00009", {7, 8, 9}, true},
+        {"0000256", {}, false},
         {"7-7", {7}, true},
         {"256", {}, false},
         {"0-300", {}, false},

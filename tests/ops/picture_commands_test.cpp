@@ -2,9 +2,20 @@
 // it does to the border margins.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ops/picture_commands.h"
+#include "palette_of.h"
 
 namespace {
+
+struct Rgb
+{
+    int r, g, b;
+    Rgb(int r, int g, int b) : r(r), g(g), b(b) {}
+    Rgb(const wxImage& image, int x, int y) : r(image.GetRed(x, y)), g(image.GetGreen(x, y)), b(image.GetBlue(x, y)) {}
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
 
 GamePalette BlackAndWhite()
 {
@@ -97,6 +108,52 @@ TEST(PictureCommands, MarginsFollowTheirRule)
             break;
         }
         }
+    }
+}
+
+// Resize, a quarter turn or none, then Reduce: the unit keeps its border at
+// its full size, and a border colour that is reserved gives way to the free
+// entry nearest to it, so that the unit passes its own check.
+TEST(PictureCommands, ReduceRebuildsTheBorderOfAUnit)
+{
+    const struct
+    {
+        const char* name;
+        PictureCommand turn; // Resize again for none
+        wxSize size;
+        std::vector<int> reserved;
+        Rgb border;
+    } cases[] = {
+        {"as it is", PictureCommand::Resize, {160, 80}, {}, {0, 0, 0}},
+        {"turned clockwise", PictureCommand::RotateClockwise, {80, 160}, {}, {0, 0, 0}},
+        {"turned counter-clockwise", PictureCommand::RotateCounterClockwise, {80, 160}, {}, {0, 0, 0}},
+        {"black reserved", PictureCommand::Resize, {160, 80}, {0}, {40, 40, 40}},
+        {"black reserved, turned", PictureCommand::RotateClockwise, {80, 160}, {0}, {40, 40, 40}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GamePalette palette = PaletteOf(std::vector<Rgb>{{0, 0, 0}, {200, 30, 30}, {40, 40, 40}, {255, 255, 255}});
+        for (int e : c.reserved)
+            palette.reserved.set(static_cast<size_t>(e));
+        CommandContext context;
+        context.palette = &palette;
+        // 400 x 100: fitted to 160 x 40 on a black border 20 rows high.
+        wxImage picture(400, 100);
+        picture.SetRGB(wxRect(0, 0, 400, 100), 200, 30, 30);
+        CommandResult step = ApplyPictureCommand(PictureCommand::Resize, picture, 0, 0, context);
+        ASSERT_EQ(step.marginY, 20);
+        if (c.turn != PictureCommand::Resize)
+            step = ApplyPictureCommand(c.turn, step.picture, step.marginX, step.marginY, context);
+        const CommandResult reduced =
+            ApplyPictureCommand(PictureCommand::Reduce, step.picture, step.marginX, step.marginY, context);
+        ASSERT_EQ(reduced.outcome, CommandOutcome::Changed);
+        EXPECT_EQ(reduced.picture.GetSize(), c.size);
+        const wxImage& out = reduced.picture;
+        EXPECT_EQ(Rgb(out, 0, 0), c.border);
+        EXPECT_EQ(Rgb(out, out.GetWidth() - 1, out.GetHeight() - 1), c.border);
+        EXPECT_EQ(Rgb(out, out.GetWidth() / 2, out.GetHeight() / 2), (Rgb{200, 30, 30}));
+        EXPECT_EQ(CountInvalid(out, palette).Total(), 0);
     }
 }
 

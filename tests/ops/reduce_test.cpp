@@ -540,6 +540,35 @@ TEST(ReduceColors, ThreadsGiveThePlainPassResult)
     EXPECT_GE(ReductionThreads(), 1u);
 }
 
+// A reduction whose cancel flag is set gives up and gives no picture; one
+// whose flag stays clear is the plain reduction.
+TEST(ReduceColors, ACancelledReductionGivesNoPicture)
+{
+    const TestPalette p({{0, 0, 0}, {255, 255, 255}, {200, 40, 40}, {40, 160, 60}});
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (const wxSize size : {wxSize(40, 30), wxSize(400, 300)}) // small, and large enough for threads
+    {
+        wxImage picture(size.x, size.y, false);
+        for (int i = 0; i < size.x * size.y * 3; ++i)
+            picture.GetData()[i] = static_cast<unsigned char>(byte(random));
+        for (int dither : {kDitherNone, kDitherFloydSteinberg, kDitherStucki})
+            for (unsigned threads : {1u, 2u})
+            {
+                SetReductionThreads(threads);
+                const wxImage plain = p.Reduce(picture, kMatchLuv, dither);
+                std::atomic<bool> cancel{false};
+                SetReductionCancelHere(&cancel);
+                EXPECT_TRUE(SamePixels(p.Reduce(picture, kMatchLuv, dither), plain)) << size.x << " " << dither;
+                cancel = true;
+                EXPECT_FALSE(p.Reduce(picture, kMatchLuv, dither).IsOk()) << size.x << " " << dither;
+                SetReductionCancelHere(nullptr);
+                EXPECT_TRUE(p.Reduce(picture, kMatchLuv, dither).IsOk());
+            }
+    }
+    SetReductionThreads(0);
+}
+
 // A noisy gradient with flat patches of palette colours, as a picture that
 // has been touched up by hand has.
 wxImage TouchedUp(int w, int h, const std::vector<Rgb>& colors, std::mt19937& random)
@@ -593,6 +622,12 @@ TEST(ReduceColors, ReservedEntriesAreNeverPicked)
                 ASSERT_TRUE(
                     SamePixels(full.Reduce(picture, matching, dither), without.Reduce(picture, matching, dither)))
                     << "round " << round << " matching " << matching << " dither " << dither;
+        if (round != 4)
+        {
+            ASSERT_TRUE(SamePixels(full.Reduce(picture, kMatchLuv, kDitherOptimized),
+                                   without.Reduce(picture, kMatchLuv, kDitherOptimized)))
+                << "round " << round << " optimized";
+        }
     }
 }
 

@@ -3,13 +3,20 @@
 // of their own.
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "ops/perceived_error.h"
+#include "ops/reduce.h"
 #include "ops/reduction_figures.h"
 #include "ops/unit_size.h"
 #include "tests/support/palette_of.h"
@@ -115,7 +122,10 @@ TEST(ReductionFigures, KnownSmallCase)
     EXPECT_NEAR(figures.meanError, (red + blue) / 4, 1e-3);
     EXPECT_EQ(figures.entriesUsed, 3);
     ExpectNear(figures, PlainFigures(original, reduced, wxRect(0, 0, 2, 2), wxPoint()));
-    EXPECT_EQ(DescribeFigures(figures), "mean error 83.5, largest 186.8, 3 entries used");
+    // The perceived error as the reference implementation of the eye model
+    // gives it for these two pictures.
+    EXPECT_NEAR(figures.perceivedError, 13.585032715885891, 1e-7);
+    EXPECT_EQ(DescribeFigures(figures), "mean error 83.5, largest 186.8, perceived 13.59, 3 entries used");
 }
 
 TEST(ReductionFigures, OnlyTheReducedPartCounts)
@@ -129,12 +139,16 @@ TEST(ReductionFigures, OnlyTheReducedPartCounts)
     ASSERT_TRUE(MeasureReduction(unit, bordered, 30, 15, figures));
     EXPECT_EQ(figures.meanError, 0);
     EXPECT_EQ(figures.largestError, 0);
+    EXPECT_EQ(figures.perceivedError, 0);
     EXPECT_EQ(figures.entriesUsed, PlainFigures(unit, unit, wxRect(30, 15, 100, 50), wxPoint(30, 15)).entriesUsed);
 
     const wxImage wide = Gradient(40, 20);
     const wxImage inner = Gradient(30, 12);
     ASSERT_TRUE(MeasureReduction(wide, inner, 5, 4, figures));
     ExpectNear(figures, PlainFigures(wide, inner, wxRect(5, 4, 30, 12), wxPoint()));
+    const wxImage cut = wide.GetSubImage(wxRect(5, 4, 30, 12));
+    EXPECT_EQ(figures.perceivedError, PerceivedError(cut.GetData(), 90, inner.GetData(), 90, 30, 12, 1));
+    EXPECT_GT(figures.perceivedError, 0);
 
     // Nothing inside the margins, or a result of neither size.
     EXPECT_FALSE(MeasureReduction(wide, inner, 20, 4, figures));
@@ -208,6 +222,7 @@ TEST(ReductionFigures, CompareReductionsGivesEachResultOnceWhateverTheWorkers)
                                    results[i].result.picture.GetData()))
                 << i;
             EXPECT_EQ(results[i].figures.meanError, alone.figures.meanError) << i;
+            EXPECT_EQ(results[i].figures.perceivedError, alone.figures.perceivedError) << i;
             EXPECT_EQ(results[i].figures.entriesUsed, alone.figures.entriesUsed) << i;
         }
     }
@@ -216,6 +231,62 @@ TEST(ReductionFigures, CompareReductionsGivesEachResultOnceWhateverTheWorkers)
     std::atomic<bool> stop{false};
     int calls = 0;
     CompareReductions(picture, 0, 0, context, 1, stop, [&](size_t, ComparedReduction&) {
+        ++calls;
+        stop = true;
+    });
+    EXPECT_EQ(calls, 1);
+}
+
+#ifdef __linux__
+// The threads are counted by the cores the process may run on (as taskset or
+// a container limits them), not by the machine's: on one allowed core the
+// comparison makes its results one after another on one thread, and a
+// reduction works on one thread.
+TEST(ReductionFigures, ThreadsFollowTheCoresTheProcessMayUse)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&all)));
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(UsableCores(), 1u);
+    SetReductionThreads(0);
+    EXPECT_EQ(ReductionThreads(), 1u);
+
+    const GamePalette palette = PaletteOf(std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}, {200, 40, 40}});
+    const wxImage picture = Gradient(300, 240);
+    CommandContext context;
+    context.palette = &palette;
+    std::set<std::thread::id> threads;
+    std::mutex lock;
+    const std::atomic<bool> stop{false};
+    CompareReductions(picture, 0, 0, context, 0, stop, [&](size_t, ComparedReduction&) {
+        std::lock_guard<std::mutex> hold(lock);
+        threads.insert(std::this_thread::get_id());
+    });
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(threads.size(), 1u);
+}
+#endif
+
+// A stop also ends the reductions under way, and none of them is handed on:
+// the first result stops the other worker half-way through its own.
+TEST(ReductionFigures, AStopEndsTheReductionsUnderWay)
+{
+    const std::vector<Rgb> colours = {{0, 0, 0}, {255, 255, 255}, {200, 40, 40}, {40, 160, 60}, {30, 60, 200}};
+    const GamePalette palette = PaletteOf(colours);
+    const wxImage picture = Gradient(1600, 1200);
+    CommandContext context;
+    context.palette = &palette;
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    CompareReductions(picture, 0, 0, context, 2, stop, [&](size_t, ComparedReduction& compared) {
+        EXPECT_EQ(compared.result.outcome, CommandOutcome::Changed);
         ++calls;
         stop = true;
     });

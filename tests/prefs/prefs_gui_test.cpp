@@ -61,7 +61,7 @@ bool RunPreferences(Settings& s)
 {
     ReduceSettings reduce;
     reduce.matching = s.colorMatching == 0 ? kMatchRgb : kMatchLuv;
-    reduce.dither = s.ditherMethod == 0 ? kDitherNone : s.ditherMethod == 1 ? kDitherFloydSteinberg : kDitherStucki;
+    reduce.dither = static_cast<DitherMethod>(s.ditherMethod);
     reduce.keepExact = s.keepExact != 0;
     reduce.ditherAmount = s.ditherAmount;
     const bool accepted = RunPreferencesDialog(mainWindow, s.jpegQuality, reduce);
@@ -118,9 +118,12 @@ Settings Shown(Preferences* dialog)
         shown.jpegQuality = spin->GetValue();
     EXPECT_NE(on(ID_MATCH_RGB), on(ID_MATCH_CIELUV)) << "exactly one matching button must be on";
     shown.colorMatching = on(ID_MATCH_CIELUV) ? 1 : 0;
-    EXPECT_EQ(on(ID_DITHER_NONE) + on(ID_DITHER_FLOYD_STEINBERG) + on(ID_DITHER_STUCKI), 1)
+    EXPECT_EQ(on(ID_DITHER_NONE) + on(ID_DITHER_FLOYD_STEINBERG) + on(ID_DITHER_STUCKI) + on(ID_DITHER_OPTIMIZED), 1)
         << "exactly one diffusion button must be on";
-    shown.ditherMethod = on(ID_DITHER_STUCKI) ? 3 : on(ID_DITHER_FLOYD_STEINBERG) ? 1 : 0;
+    shown.ditherMethod = on(ID_DITHER_OPTIMIZED)         ? kDitherOptimized
+                         : on(ID_DITHER_STUCKI)          ? 3
+                         : on(ID_DITHER_FLOYD_STEINBERG) ? 1
+                                                         : 0;
     if (wxCheckBox* box = Control<wxCheckBox>(dialog, ID_KEEP_EXACT))
         shown.keepExact = box->GetValue();
     if (wxSpinCtrl* spin = Control<wxSpinCtrl>(dialog, ID_DITHER_AMOUNT))
@@ -158,6 +161,7 @@ TEST(PreferencesDialog, IsCreatedWithItsControlsAndDefaults)
     EXPECT_EQ(dialog->GetName(), "dialog");
     EXPECT_EQ(dialog->GetId(), ID_PREFERENCES_DIALOG);
     EXPECT_TRUE(dialog->HasExtraStyle(wxWS_EX_BLOCK_EVENTS));
+    EXPECT_EQ(dialog->GetDefaultItem(), dialog->FindWindow(wxID_OK));
     // Fitted to the controls rather than the 400 by 300 asked for, and no smaller.
     EXPECT_EQ(dialog->GetSize(), dialog->GetMinSize());
     EXPECT_NE(dialog->GetSize(), wxSize(400, 300));
@@ -184,6 +188,8 @@ TEST(PreferencesDialog, IsCreatedWithItsControlsAndDefaults)
         {ID_DITHER_NONE, "None", "No error diffusion dithering will be used"},
         {ID_DITHER_FLOYD_STEINBERG, "Floyd-Steinberg", "Use Floyd-Steinberg error diffusion for color dithering"},
         {ID_DITHER_STUCKI, "Stucki", "Use Stucki error diffusion for color dithering"},
+        {ID_DITHER_OPTIMIZED, "Optimized",
+         "Search for the colors that look nearest from a distance, starting from Floyd-Steinberg (slower)"},
         {ID_DITHER_AMOUNT, nullptr,
          "How much of each pixel's color error the diffusion passes on (0 = none, 100 = all)"},
         {ID_KEEP_EXACT, "Keep exact colors",
@@ -281,7 +287,8 @@ TEST(PreferencesDialog, EachChoiceStoresItsValueOnOk)
     const Case cases[] = {
         {ID_MATCH_RGB, {85, 1, 3}, {85, 0, 3}},     {ID_MATCH_CIELUV, {85, 0, 3}, {85, 1, 3}},
         {ID_DITHER_NONE, {85, 1, 3}, {85, 1, 0}},   {ID_DITHER_FLOYD_STEINBERG, {85, 1, 3}, {85, 1, 1}},
-        {ID_DITHER_STUCKI, {85, 1, 0}, {85, 1, 3}},
+        {ID_DITHER_STUCKI, {85, 1, 0}, {85, 1, 3}}, {ID_DITHER_OPTIMIZED, {85, 1, 3}, {85, 1, kDitherOptimized}},
+        {ID_DITHER_STUCKI, {85, 1, kDitherOptimized}, {85, 1, 3}},
     };
     for (const Case& c : cases)
     {
@@ -477,6 +484,8 @@ TEST(PreferencesDialog, RealInputChangesTheSettings)
     const Case cases[] = {
         {"OK clicked", [](Preferences* d) { ClickOn(d->FindWindow(wxID_OK)); }, true},
         {"Escape", [](Preferences*) { wxUIActionSimulator().Char(WXK_ESCAPE); }, false},
+        // In the quality field, where the last step leaves the focus.
+        {"Enter", [](Preferences*) { wxUIActionSimulator().Char(WXK_RETURN); }, true},
     };
     for (const Case& c : cases)
     {
