@@ -20,12 +20,12 @@ wxIMPLEMENT_DYNAMIC_CLASS(MainWindow, wxFrame);
 wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_MENU(wxID_EXIT, MainWindow::OnExitCommand)
     EVT_MENU(ID_MENU_PREFERENCES, MainWindow::OnPreferences)
-    EVT_MENU(ID_MENU_ZOOM_IN, MainWindow::OnZoomIn)
-    EVT_MENU(ID_TOOL_ZOOM_IN, MainWindow::OnZoomIn)
-    EVT_MENU(ID_MENU_ZOOM_OUT, MainWindow::OnZoomOut)
-    EVT_MENU(ID_TOOL_ZOOM_OUT, MainWindow::OnZoomOut)
-    EVT_MENU(ID_MENU_FIT_TO_WINDOW, MainWindow::OnFitToWindow)
-    EVT_MENU(ID_MENU_ACTUAL_SIZE, MainWindow::OnActualSize)
+    EVT_MENU(ID_MENU_ZOOM_IN, MainWindow::OnZoom)
+    EVT_MENU(ID_TOOL_ZOOM_IN, MainWindow::OnZoom)
+    EVT_MENU(ID_MENU_ZOOM_OUT, MainWindow::OnZoom)
+    EVT_MENU(ID_TOOL_ZOOM_OUT, MainWindow::OnZoom)
+    EVT_MENU(ID_MENU_FIT_TO_WINDOW, MainWindow::OnZoom)
+    EVT_MENU(ID_MENU_ACTUAL_SIZE, MainWindow::OnZoom)
     EVT_MENU(ID_MENU_PIXEL_GRID, MainWindow::OnPixelGrid)
     EVT_MENU(ID_MENU_NOT_IN_PALETTE, MainWindow::OnNotInPalette)
     EVT_MENU(ID_MENU_PALETTE_PANEL, MainWindow::OnPalettePanel)
@@ -196,27 +196,19 @@ void MainWindow::RefreshDisplay()
     ShowZoom();
 }
 
-void MainWindow::OnZoomIn(wxCommandEvent&)
+void MainWindow::OnZoom(wxCommandEvent& event)
 {
-    if (view->ZoomIn())
-        ShowZoom();
-}
-
-void MainWindow::OnZoomOut(wxCommandEvent&)
-{
-    if (view->ZoomOut())
-        ShowZoom();
-}
-
-void MainWindow::OnFitToWindow(wxCommandEvent&)
-{
-    if (view->SetZoom(view->FitZoom()))
-        ShowZoom();
-}
-
-void MainWindow::OnActualSize(wxCommandEvent&)
-{
-    if (view->SetZoom(100))
+    bool zoomed = false;
+    switch (event.GetId())
+    {
+    case ID_MENU_ZOOM_IN:
+    case ID_TOOL_ZOOM_IN: zoomed = view->ZoomIn(); break;
+    case ID_MENU_ZOOM_OUT:
+    case ID_TOOL_ZOOM_OUT: zoomed = view->ZoomOut(); break;
+    case ID_MENU_FIT_TO_WINDOW: zoomed = view->SetZoom(view->FitZoom()); break;
+    default: zoomed = view->SetZoom(100); // Actual size
+    }
+    if (zoomed)
         ShowZoom();
 }
 

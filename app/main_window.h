@@ -53,10 +53,8 @@ public:
     // Command handlers.
     void OnExitCommand(wxCommandEvent& event);
     void OnPreferences(wxCommandEvent& event);
-    void OnZoomIn(wxCommandEvent& event);
-    void OnZoomOut(wxCommandEvent& event);
-    void OnFitToWindow(wxCommandEvent& event);
-    void OnActualSize(wxCommandEvent& event);
+    // Zoom in and out, Fit to window and Actual size.
+    void OnZoom(wxCommandEvent& event);
     void OnPixelGrid(wxCommandEvent& event);
     void OnNotInPalette(wxCommandEvent& event);
     void OnPalettePanel(wxCommandEvent& event);

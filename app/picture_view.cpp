@@ -545,15 +545,6 @@ void PictureView::OnPaintView(wxPaintEvent& event)
     Draw(dc, needed);
 }
 
-const wxImage& PictureView::Reduced() const
-{
-    // A fitted zoom below the steps is drawn from the smallest copy.
-    size_t level = 0;
-    for (int z = std::max(zoom, kMinZoom); z < 100; z *= 2)
-        ++level;
-    return reduced.Copy(shown, Marks(), level);
-}
-
 void PictureView::OnIdle(wxIdleEvent& event)
 {
     // Made ahead, so that the first step below 100 percent is quick too.
@@ -564,36 +555,10 @@ void PictureView::OnIdle(wxIdleEvent& event)
 
 wxBitmap PictureView::Render(const wxRect& area, wxPoint* at) const
 {
-    if (zoom < kMinZoom)
-    {
-        // Below the steps the smallest copy is scaled down to the zoom.
-        const wxImage& small = Reduced();
-        const auto toSmall = [&](int at, bool up) {
-            const long long p = static_cast<long long>(at) * kMinZoom;
-            return static_cast<int>(up ? (p + zoom - 1) / zoom : p / zoom);
-        };
-        const int x0 = toSmall(area.x, false), y0 = toSmall(area.y, false);
-        const int x1 = std::min(toSmall(area.GetRight() + 1, true), small.GetWidth());
-        const int y1 = std::min(toSmall(area.GetBottom() + 1, true), small.GetHeight());
-        const int w = static_cast<int>(static_cast<long long>(x1 - x0) * zoom / kMinZoom);
-        const int h = static_cast<int>(static_cast<long long>(y1 - y0) * zoom / kMinZoom);
-        if (x1 <= x0 || y1 <= y0 || w <= 0 || h <= 0)
-            return wxBitmap();
-        if (at)
-            *at = wxPoint(static_cast<int>(static_cast<long long>(x0) * zoom / kMinZoom),
-                          static_cast<int>(static_cast<long long>(y0) * zoom / kMinZoom));
-        return wxBitmap(small.GetSubImage(wxRect(x0, y0, x1 - x0, y1 - y0)).Scale(w, h, wxIMAGE_QUALITY_BOX_AVERAGE));
-    }
     if (zoom < 100)
     {
-        // Below 100 percent each screen pixel is a pixel of the reduced copy.
-        const wxImage& small = Reduced();
-        const wxRect part = wxRect(area).Intersect(wxRect(small.GetSize()));
-        if (part.IsEmpty())
-            return wxBitmap();
-        if (at)
-            *at = part.GetPosition();
-        return wxBitmap(small.GetSubImage(part));
+        const wxImage part = reduced.Part(shown, Marks(), zoom, area, at);
+        return part.IsOk() ? wxBitmap(part) : wxBitmap();
     }
     // The picture pixels that cover the area at the zoom, each a sharp square.
     const auto toPicture = [&](int at, bool up) {

@@ -174,9 +174,6 @@ private:
     // (below 100 percent, on a pixel of the reduced copy); at, when given, is
     // where that pixel lands.
     wxBitmap Render(const wxRect& area, wxPoint* at = nullptr) const;
-    // The picture reduced to the zoom below 100 percent, made now where idle
-    // moments have not made it yet.
-    const wxImage& Reduced() const;
     // The not-in-palette marks to show; null for none.
     const GamePalette* Marks() const { return markNotInPalette ? &notInPalette : nullptr; }
     void OnIdle(wxIdleEvent& event);

@@ -150,6 +150,6 @@ void TouchUpCommands::OnFill(wxCommandEvent&)
     if (result.changed == 0)
         return;
     if (changes.ApplyStep(everywhere ? _("Replace color") : _("Fill"), result.picture, state.GetMarginX(),
-                  state.GetMarginY()))
+                          state.GetMarginY()))
         showStatus(wxString::Format(everywhere ? "Replaced: %lld pixels" : "Filled: %lld pixels", result.changed));
 }

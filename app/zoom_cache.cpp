@@ -88,3 +88,47 @@ const wxImage& ZoomCache::Copy(const wxImage& picture, const GamePalette* marks,
     }
     return copies[level - 1];
 }
+
+size_t ZoomCache::Level(int zoom) const
+{
+    // A fitted zoom below the steps is drawn from the smallest copy.
+    const int minZoom = 100 >> levels;
+    size_t level = 0;
+    for (int z = std::max(zoom, minZoom); z < 100; z *= 2)
+        ++level;
+    return level;
+}
+
+wxImage ZoomCache::Part(const wxImage& picture, const GamePalette* marks, int zoom, const wxRect& area, wxPoint* at)
+{
+    const int minZoom = 100 >> levels;
+    if (zoom < minZoom)
+    {
+        // Below the steps the smallest copy is scaled down to the zoom.
+        const wxImage& small = Copy(picture, marks, Level(zoom));
+        const auto toSmall = [&](int at, bool up) {
+            const long long p = static_cast<long long>(at) * minZoom;
+            return static_cast<int>(up ? (p + zoom - 1) / zoom : p / zoom);
+        };
+        const int x0 = toSmall(area.x, false), y0 = toSmall(area.y, false);
+        const int x1 = std::min(toSmall(area.GetRight() + 1, true), small.GetWidth());
+        const int y1 = std::min(toSmall(area.GetBottom() + 1, true), small.GetHeight());
+        const int w = static_cast<int>(static_cast<long long>(x1 - x0) * zoom / minZoom);
+        const int h = static_cast<int>(static_cast<long long>(y1 - y0) * zoom / minZoom);
+        if (x1 <= x0 || y1 <= y0 || w <= 0 || h <= 0)
+            return wxImage();
+        if (at)
+            *at = wxPoint(static_cast<int>(static_cast<long long>(x0) * zoom / minZoom),
+                          static_cast<int>(static_cast<long long>(y0) * zoom / minZoom));
+        return small.GetSubImage(wxRect(x0, y0, x1 - x0, y1 - y0)).Scale(w, h, wxIMAGE_QUALITY_BOX_AVERAGE);
+    }
+    // From the smallest step to 100 percent each screen pixel is a pixel of
+    // the reduced copy.
+    const wxImage& small = Copy(picture, marks, Level(zoom));
+    const wxRect part = wxRect(area).Intersect(wxRect(small.GetSize()));
+    if (part.IsEmpty())
+        return wxImage();
+    if (at)
+        *at = part.GetPosition();
+    return small.GetSubImage(part);
+}

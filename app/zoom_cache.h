@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 
 #include "ops/game_palette.h"
@@ -32,7 +33,16 @@ public:
     // idle moments have not made it.
     const wxImage& Copy(const wxImage& picture, const GamePalette* marks, size_t level);
 
+    // The part of the picture at a zoom below 100 percent that covers area
+    // (relative to the picture's top-left corner at the zoom); at, when
+    // given, is where it lands. Below the smallest step the smallest copy is
+    // scaled down. Empty when nothing of the picture is there.
+    wxImage Part(const wxImage& picture, const GamePalette* marks, int zoom, const wxRect& area, wxPoint* at);
+
 private:
+    // The copy a zoom is drawn from: 1 for 50 percent, 2 for 25 and below.
+    size_t Level(int zoom) const;
+
     size_t levels;
     // All but the last are complete; rows of the last are.
     std::vector<wxImage> copies;
