@@ -18,15 +18,17 @@ constexpr int kScrollStep = 40;
 
 wxString SettingTitle(const ReductionSetting& setting)
 {
-    const wxString matching = setting.matching == kMatchLuv ? _("CIELUV") : _("RGB");
-    switch (setting.dither)
-    {
-    case kDitherFloydSteinberg: return matching + ", " + _("Floyd-Steinberg");
-    case kDitherStucki: return matching + ", " + _("Stucki");
-    case kDitherOptimized: return matching + ", " + _("Optimized");
-    case kDitherNone: break;
-    }
-    return matching + ", " + _("no diffusion");
+    return wxGetTranslation(SettingLabel(setting.matching)) + ", " + wxGetTranslation(SettingLabel(setting.dither));
+}
+
+// How many matchings the comparison shows: its rows.
+size_t MatchingCount()
+{
+    size_t count = 0;
+    for (size_t i = 0; i < kReductionSettingCount; ++i)
+        if (i == 0 || kReductionSettings[i].matching != kReductionSettings[i - 1].matching)
+            ++count;
+    return count;
 }
 
 } // namespace
@@ -244,8 +246,8 @@ CompareDialog::CompareDialog(wxWindow* parent, const wxImage& picture, int margi
     // A row for each matching with a column for each diffusion, beside the
     // original and a few lines of help. Cells of one size make views of one
     // size: one zoom and position show the same part in each.
-    auto* grid = new wxGridSizer(2, 4, 8, 8);
-    const size_t columns = kReductionSettingCount / 2;
+    const size_t rows = MatchingCount(), columns = kReductionSettingCount / rows;
+    auto* grid = new wxGridSizer(static_cast<int>(rows), static_cast<int>(columns + 1), 8, 8);
     auto addTile = [&](size_t index, const wxString& title) {
         auto* cell = new wxBoxSizer(wxVERTICAL);
         cell->Add(new wxStaticText(this, wxID_ANY, title), 0, wxBOTTOM, 2);
@@ -261,18 +263,27 @@ CompareDialog::CompareDialog(wxWindow* parent, const wxImage& picture, int margi
         cell->Add(figures, 0, wxTOP, 2);
         grid->Add(cell, 1, wxEXPAND);
     };
-    addTile(0, _("Original"));
-    for (size_t i = 0; i < columns; ++i)
-        addTile(i + 1, SettingTitle(kReductionSettings[i]));
-    auto* help = new wxStaticText(this, wxID_ANY,
-                                  _("Figures: the mean and largest color error in CIE L*u*v* over the reduced part, "
-                                    "the error the eye sees with each pixel drawn 2 x 2 (perceived), "
-                                    "and the palette entries used.\n\nDrag, the wheel or the arrow keys move all "
-                                    "views; Ctrl+wheel or + and - zoom.\n\nDouble-click a result to use it."));
-    help->Wrap(180);
-    grid->Add(help, 0, wxALL, 2);
-    for (size_t i = columns; i < kReductionSettingCount; ++i)
-        addTile(i + 1, SettingTitle(kReductionSettings[i]));
+    for (size_t row = 0; row < rows; ++row)
+    {
+        // The first column holds the original, then the help.
+        if (row == 0)
+            addTile(0, _("Original"));
+        else if (row == 1)
+        {
+            auto* help =
+                new wxStaticText(this, wxID_ANY,
+                                 _("Figures: the mean and largest color error in CIE L*u*v* over the reduced part, "
+                                   "the error the eye sees with each pixel drawn 2 x 2 (perceived), "
+                                   "and the palette entries used.\n\nDrag, the wheel or the arrow keys move all "
+                                   "views; Ctrl+wheel or + and - zoom.\n\nDouble-click a result to use it."));
+            help->Wrap(180);
+            grid->Add(help, 0, wxALL, 2);
+        }
+        else
+            grid->AddSpacer(0);
+        for (size_t i = row * columns; i < (row + 1) * columns; ++i)
+            addTile(i + 1, SettingTitle(kReductionSettings[i]));
+    }
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     zoomText = new wxStaticText(this, wxID_ANY, wxString());
@@ -369,10 +380,9 @@ void CompareDialog::Arrived(size_t index, std::shared_ptr<Reduced> reduced)
             if (IsReady(i))
             {
                 const ReductionFigures& f = results[i]->figures;
-                figureTexts[i + 1]->SetLabel(
-                    wxString::Format(_("Mean error %.1f, largest %.1f\nPerceived %.2f%s\n%d entries used"),
-                                     f.meanError, f.largestError, f.perceivedError,
-                                     i == lowest ? _(", the lowest") : wxString(), f.entriesUsed));
+                figureTexts[i + 1]->SetLabel(wxString::Format(
+                    _("Mean error %.1f, largest %.1f\nPerceived %.2f%s\n%d entries used"), f.meanError, f.largestError,
+                    f.perceivedError, i == lowest ? _(", the lowest") : wxString(), f.entriesUsed));
             }
     }
     else

@@ -4,17 +4,21 @@
 
 namespace {
 
+// A setting's value, its machine name (options, the settings file, the
+// help) and its label in the window.
 template <typename T>
 struct Named
 {
     T value;
     const char* name;
+    const char* label;
 };
 
-const Named<ColorMatching> kMatchings[] = {{kMatchRgb, "rgb"}, {kMatchLuv, "luv"}};
-const Named<DitherMethod> kDithers[] = {
-    {kDitherNone, "none"}, {kDitherFloydSteinberg, "floyd-steinberg"}, {kDitherStucki, "stucki"},
-    {kDitherOptimized, "optimized"}};
+const Named<ColorMatching> kMatchings[] = {{kMatchRgb, "rgb", "RGB"}, {kMatchLuv, "luv", "CIELUV"}};
+const Named<DitherMethod> kDithers[] = {{kDitherNone, "none", "no diffusion"},
+                                        {kDitherFloydSteinberg, "floyd-steinberg", "Floyd-Steinberg"},
+                                        {kDitherStucki, "stucki", "Stucki"},
+                                        {kDitherOptimized, "optimized", "Optimized"}};
 
 template <typename T, size_t N>
 const char* NameIn(const Named<T> (&table)[N], T value)
@@ -22,6 +26,15 @@ const char* NameIn(const Named<T> (&table)[N], T value)
     for (const Named<T>& entry : table)
         if (entry.value == value)
             return entry.name;
+    return "";
+}
+
+template <typename T, size_t N>
+const char* LabelIn(const Named<T> (&table)[N], T value)
+{
+    for (const Named<T>& entry : table)
+        if (entry.value == value)
+            return entry.label;
     return "";
 }
 
@@ -48,6 +61,14 @@ wxString NamesIn(const Named<T> (&table)[N])
 
 } // namespace
 
+const char* SettingLabel(ColorMatching matching)
+{
+    return LabelIn(kMatchings, matching);
+}
+const char* SettingLabel(DitherMethod dither)
+{
+    return LabelIn(kDithers, dither);
+}
 const char* SettingName(ColorMatching matching)
 {
     return NameIn(kMatchings, matching);

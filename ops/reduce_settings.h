@@ -57,6 +57,10 @@ static_assert(ReduceSettings::IsDitherAmount(kDefaultDitherAmount), "the default
 // "rgb", "luv"; "none", "floyd-steinberg", "stucki", "optimized".
 const char* SettingName(ColorMatching matching);
 const char* SettingName(DitherMethod dither);
+// The label beside the name, as the window shows it (to be translated):
+// "RGB", "CIELUV"; "no diffusion", "Floyd-Steinberg", "Stucki", "Optimized".
+const char* SettingLabel(ColorMatching matching);
+const char* SettingLabel(DitherMethod dither);
 // The value of a name; false, leaving value alone, for any other text.
 bool ParseSetting(const wxString& name, ColorMatching& value);
 bool ParseSetting(const wxString& name, DitherMethod& value);
