@@ -43,10 +43,11 @@ Bytes ExifSegment(unsigned orientation, bool littleEndian)
             u16(v & 0xFFFF);
         }
     };
-    b.insert(b.end(), littleEndian ? std::initializer_list<uint8_t>{'I', 'I'} : std::initializer_list<uint8_t>{'M', 'M'});
+    b.insert(b.end(),
+             littleEndian ? std::initializer_list<uint8_t>{'I', 'I'} : std::initializer_list<uint8_t>{'M', 'M'});
     u16(42);
-    u32(8);   // the first directory follows the header
-    u16(2);   // two entries: a resolution unit, then the orientation
+    u32(8); // the first directory follows the header
+    u16(2); // two entries: a resolution unit, then the orientation
     u16(0x0128);
     u16(3);
     u32(1);
