@@ -13,10 +13,10 @@ TEST(ToolkitFormats, EveryOfferedFormatStillLoads)
         wxBitmapType type;
         const char* name;
     } formats[] = {
-        {wxBITMAP_TYPE_BMP, "BMP"},   {wxBITMAP_TYPE_PNG, "PNG"}, {wxBITMAP_TYPE_JPEG, "JPEG"},
+        {wxBITMAP_TYPE_BMP, "BMP"}, {wxBITMAP_TYPE_PNG, "PNG"}, {wxBITMAP_TYPE_JPEG, "JPEG"},
         {wxBITMAP_TYPE_TIFF, "TIFF"}, {wxBITMAP_TYPE_GIF, "GIF"}, {wxBITMAP_TYPE_PNM, "PNM"},
-        {wxBITMAP_TYPE_PCX, "PCX"},   {wxBITMAP_TYPE_TGA, "TGA"}, {wxBITMAP_TYPE_XPM, "XPM"},
-        {wxBITMAP_TYPE_ICO, "ICO"},   {wxBITMAP_TYPE_CUR, "CUR"},
+        {wxBITMAP_TYPE_PCX, "PCX"}, {wxBITMAP_TYPE_TGA, "TGA"}, {wxBITMAP_TYPE_XPM, "XPM"},
+        {wxBITMAP_TYPE_ICO, "ICO"}, {wxBITMAP_TYPE_CUR, "CUR"},
     };
     for (const auto& f : formats)
     {
@@ -61,7 +61,7 @@ TEST(ToolkitFormats, HostileFilesAreRefusedBeforeDecoding)
     for (unsigned tag : {256u, 257u})
     {
         Le16(tiff, tag);
-        Le16(tiff, 4); // LONG
+        Le16(tiff, 4);  // LONG
         Le32(tiff, 1);
         Le32(tiff, 70000);
     }
@@ -82,7 +82,7 @@ TEST(ToolkitFormats, HostileFilesAreRefusedBeforeDecoding)
     Le32(ico, 22);
     Le32(ico, 40);
     Le32(ico, 20000);
-    Le32(ico, 40000); // the colour picture and the mask
+    Le32(ico, 40000);  // the colour picture and the mask
     Le16(ico, 1);
     Le16(ico, 32);
     ico.resize(ico.size() + 24, 0);
@@ -107,8 +107,7 @@ TEST(ToolkitFormats, HostileFilesAreRefusedBeforeDecoding)
         {"JPEG", jpeg, "JPEG: picture too large: 65535 x 65535"},
         {"progressive JPEG of many scans", progressive, "JPEG: too many scans for the picture's size"},
         {"sequential JPEG of many scans", arithmetic, "JPEG: too many scans for the picture's size"},
-        {"JPEG of two components",
-         {0xFF, 0xD8, 0xFF, 0xC0, 0, 14, 8, 0, 16, 0, 16, 2, 1, 0x11, 0, 2, 0x11, 0},
+        {"JPEG of two components", {0xFF, 0xD8, 0xFF, 0xC0, 0, 14, 8, 0, 16, 0, 16, 2, 1, 0x11, 0, 2, 0x11, 0},
          "JPEG: unsupported kind of picture"},
         {"TIFF", tiff, "TIFF: picture too large: 70000 x 70000"},
         {"PNM", pnm, "PNM: picture too large: 9000 x 9000"},
@@ -155,8 +154,7 @@ TEST(ToolkitFormats, DamagedPnmAndJpegFilesLoadWithTheirDamageSaid)
     // Every cut of a 3 by 2 picture of each kind, from just after the header
     // to one byte short: the picture loads, black where the data ended,
     // and the damage is said; whole, it is clean.
-    const std::vector<uint8_t> samples = {10,  20,  30,  40,  50,  60,  70,  80,  90,
-                                          100, 110, 120, 130, 140, 150, 160, 170, 180};
+    const std::vector<uint8_t> samples = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180};
     const struct
     {
         const char* name;
@@ -176,8 +174,7 @@ TEST(ToolkitFormats, DamagedPnmAndJpegFilesLoadWithTheirDamageSaid)
             const bool whole = length == k.file.size() || (k.file[1] == '3' && length >= k.file.size() - 3);
             ASSERT_TRUE(loaded.ok) << k.name << " cut at " << length;
             EXPECT_EQ(loaded.width, 3);
-            EXPECT_EQ(loaded.errors,
-                      whole ? std::vector<std::string>{} : std::vector<std::string>{"PNM: file truncated"})
+            EXPECT_EQ(loaded.errors, whole ? std::vector<std::string>{} : std::vector<std::string>{"PNM: file truncated"})
                 << k.name << " cut at " << length;
             if (!whole)
             {
@@ -229,8 +226,7 @@ TEST(ToolkitFormats, DamagedPnmAndJpegFilesLoadWithTheirDamageSaid)
 class SayingHandler : public wxImageHandler
 {
 public:
-    SayingHandler(std::vector<std::pair<wxLogLevel, std::string>> said, bool loads)
-        : said(std::move(said)), loads(loads)
+    SayingHandler(std::vector<std::pair<wxLogLevel, std::string>> said, bool loads) : said(std::move(said)), loads(loads)
     {
         SetName("saying");
         SetType(wxBITMAP_TYPE_MACCURSOR);

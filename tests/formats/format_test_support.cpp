@@ -1,7 +1,5 @@
 #include "format_test_support.h"
 
-#include <wx/mstream.h>
-
 namespace format_test {
 
 void Le16(Bytes& b, unsigned v)
@@ -96,7 +94,7 @@ Bytes Bmp(int32_t w, int32_t h, unsigned bpp, uint32_t compression, uint32_t col
     Le32(b, colors);
     Le32(b, 0);
     b.resize(1078, 0);
-    b.push_back(0); // RLE8: end of bitmap
+    b.push_back(0);  // RLE8: end of bitmap
     b.push_back(1);
     return b;
 }
@@ -145,7 +143,7 @@ Bytes Gif(unsigned screenW, unsigned screenH, const Bytes& frames)
     Text(b, "GIF89a");
     Le16(b, screenW);
     Le16(b, screenH);
-    b.push_back(0x80); // a colour table of 2 entries
+    b.push_back(0x80);  // a colour table of 2 entries
     b.push_back(0);
     b.push_back(0);
     b.insert(b.end(), {0, 0, 0, 255, 255, 255});
@@ -162,7 +160,7 @@ Bytes GifFrame(unsigned w, unsigned h, const Bytes& codes)
     Le16(b, w);
     Le16(b, h);
     b.push_back(0);
-    b.push_back(2); // minimum code size
+    b.push_back(2);  // minimum code size
     b.push_back(uint8_t(codes.size()));
     b.insert(b.end(), codes.begin(), codes.end());
     b.push_back(0);

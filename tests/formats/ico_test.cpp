@@ -44,7 +44,7 @@ TEST(ToolkitFormats, IconDirectoriesCostWhatTheFileHolds)
     Bytes outer = png;
     const Bytes inner = PngChunk("prVw", png);
     outer.insert(outer.end() - 12, inner.begin(), inner.end());
-    const size_t innerAt = png.size() - 12 + 8; // after the chunk's length and type
+    const size_t innerAt = png.size() - 12 + 8;  // after the chunk's length and type
     const struct
     {
         const char* name;

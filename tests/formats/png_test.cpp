@@ -21,7 +21,7 @@ TEST(ToolkitFormats, PngDecoderGetsOnlyWholeChunksItUses)
     Bytes damagedPixels = PngChunk("IDAT", {1, 2, 3});
     damagedPixels.back() ^= 1;
     Bytes cut = png;
-    cut.resize(cut.size() - 12); // no end chunk
+    cut.resize(cut.size() - 12);  // no end chunk
 
     // An icon file of one PNG picture.
     auto icon = [](const Bytes& picture) {

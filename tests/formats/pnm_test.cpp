@@ -17,7 +17,7 @@ TEST(ToolkitFormats, PnmSamplesOfAnyMaximumAreScaledAlike)
     {
         const char* name;
         Bytes file;
-        std::vector<int> red; // the red (or grey) of each pixel, left to right
+        std::vector<int> red;  // the red (or grey) of each pixel, left to right
     } cases[] = {
         {"P5, 16 bits", binary("P5 3 1 65535\n", {0, 0, 0xFF, 0xFF, 0x80, 0x00}), {0, 255, 128}},
         {"P2, 16 bits", AsBytes("P2 3 1 65535\n0 65535 32768\n"), {0, 255, 128}},

@@ -74,8 +74,7 @@ TEST(ToolkitFormats, TiffSizesGivenTwiceAreRefused)
     // small one after it made a 12000 by 12000 picture of a small file.
     auto with = [&](const std::pair<unsigned, uint32_t>& extra) {
         Entries entries = plain;
-        const auto at =
-            std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first >= extra.first; });
+        const auto at = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first >= extra.first; });
         entries.insert(at, extra);
         return Tiff(entries, 4);
     };

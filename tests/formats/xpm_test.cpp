@@ -75,7 +75,8 @@ TEST(ToolkitFormats, XpmCharactersPerPixelUpToWhatTheReaderHolds)
     for (size_t perPixel : {63u, 64u, 65u})
     {
         const std::string key(perPixel, 'k');
-        const Loaded loaded = Load(AsBytes(XpmFile({"1 1 1 " + std::to_string(perPixel), key + " c #336699", key})));
+        const Loaded loaded =
+            Load(AsBytes(XpmFile({"1 1 1 " + std::to_string(perPixel), key + " c #336699", key})));
         if (perPixel <= 63)
         {
             ASSERT_TRUE(loaded.ok) << perPixel << ::testing::PrintToString(loaded.errors);
