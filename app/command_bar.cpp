@@ -206,6 +206,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     viewMenu->AppendCheckItem(ID_MENU_NOT_IN_PALETTE, _("Show pixels not in palette"),
                               _("Mark pixels not in the palette"));
     viewMenu->AppendCheckItem(ID_MENU_PALETTE_PANEL, _("Palette"), _("Show the game palette"));
+    viewMenu->AppendCheckItem(ID_MENU_PREVIEW, _("Preview"), _("Whole picture at game size"));
     menuBar->Append(viewMenu, _("&View"));
     wxMenu* toolsMenu = new wxMenu;
     // What a press on the image does; the letters choose them without Ctrl.

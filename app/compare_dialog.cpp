@@ -303,14 +303,7 @@ CompareDialog::CompareDialog(wxWindow* parent, const wxImage& picture, int margi
     Layout();
     CentreOnParent();
 
-    // The largest zoom, up to 400 percent, that shows the whole picture in
-    // a view.
-    const wxSize room = tiles[1]->GetClientSize();
-    zoom = kZooms[0];
-    for (int step : kZooms)
-        if (step <= 400 && static_cast<long long>(picture.GetWidth()) * step / 100 <= room.x &&
-            static_cast<long long>(picture.GetHeight()) * step / 100 <= room.y)
-            zoom = step;
+    zoom = FillingZoom(picture.GetSize(), tiles[1]->GetClientSize());
     ShowZoom();
     FindWindow(wxID_OK)->Enable(false);
     Start();
@@ -476,11 +469,31 @@ void CompareDialog::OnUse(wxCommandEvent&)
     UseChosen();
 }
 
+int CompareDialog::FillingZoom(const wxSize& picture, const wxSize& room)
+{
+    if (picture.x <= 0 || picture.y <= 0 || room.x <= 0 || room.y <= 0)
+        return 100;
+    const long long across = static_cast<long long>(room.x) * 100 / picture.x;
+    const long long down = static_cast<long long>(room.y) * 100 / picture.y;
+    const long long fits = std::min(across, down);
+    if (fits >= 100)
+        return static_cast<int>(std::min<long long>(fits / 100 * 100, kZooms[std::size(kZooms) - 1]));
+    return static_cast<int>(std::max(1LL, fits));
+}
+
 bool CompareDialog::ZoomBy(int direction)
 {
-    const int* at = std::find(std::begin(kZooms), std::end(kZooms), zoom);
-    const int* next = at + direction;
-    if (at == std::end(kZooms) || next < std::begin(kZooms) || next >= std::end(kZooms))
+    // From a zoom between the steps (the one that fills the views), the
+    // next step up or down.
+    const int* next = nullptr;
+    if (direction > 0)
+        next = std::upper_bound(std::begin(kZooms), std::end(kZooms), zoom);
+    else
+    {
+        const int* below = std::lower_bound(std::begin(kZooms), std::end(kZooms), zoom);
+        next = below == std::begin(kZooms) ? std::end(kZooms) : below - 1;
+    }
+    if (next == std::end(kZooms))
         return false;
     // The picture point in the middle of the views stays there.
     const wxSize room = tiles[1]->GetClientSize();

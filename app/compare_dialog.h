@@ -51,7 +51,12 @@ public:
     // at their top-left corner.
     int GetZoom() const { return zoom; }
     wxPoint GetViewOrigin() const { return origin; }
+    // One step in or out; false at the last step.
     bool ZoomBy(int direction);
+    // The zoom the views open at: the largest that shows the whole picture
+    // in a view of room, in whole multiples of 100 percent up to 800 (every
+    // pixel the same square) or in any percent below 100 (at least 1).
+    static int FillingZoom(const wxSize& picture, const wxSize& room);
     void ScrollBy(int dx, int dy);
 
     // The part of a tile's picture (0: the original) covering `area` of

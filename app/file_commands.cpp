@@ -18,6 +18,7 @@
 #include "app/tell.h"
 #include "game/palette_export.h"
 #include "game/unit_check.h"
+#include "ops/adjust.h"
 #include "ops/unit_size.h"
 #include "picture_files/handlers.h"
 #include "picture_files/image_files.h"
@@ -163,6 +164,23 @@ void FileCommands::LoadHistory()
         config->SetPath("/");
     }
     window.SetDropTarget(new FileDropTarget(window, *this));
+}
+
+bool FileCommands::AskSaveOnReserved()
+{
+    const GamePalette& palette = game.Palette();
+    if (!palette.IsOk() || palette.reserved.none())
+        return true;
+    const int onReserved = CountInvalid(state.GetPicture(), palette).onReserved;
+    if (onReserved == 0)
+        return true;
+    wxMessageDialog question(&window,
+                             wxString::Format(onReserved == 1 ? "%d pixel stands on a reserved palette entry.\n"
+                                                              : "%d pixels stand on reserved palette entries.\n",
+                                              onReserved) +
+                                 "Continue to save?",
+                             "Pictorn", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+    return question.ShowModal() == wxID_YES;
 }
 
 bool FileCommands::MayDiscardChanges()
@@ -389,6 +407,8 @@ bool FileCommands::SaveToFile(const wxString& path, const SaveFormat& format)
         if (question.ShowModal() != wxID_YES)
             return false;
     }
+    if (format.type == wxBITMAP_TYPE_IFF && !AskSaveOnReserved())
+        return false;
     if (format.type == wxBITMAP_TYPE_JPEG)
         state.SetPictureOption(wxIMAGE_OPTION_QUALITY, settings.jpegQuality);
 

@@ -72,6 +72,9 @@ public:
 
 private:
     bool AskDiscardChanges();
+    // Before an LBM is saved with pixels on reserved entries: only Yes
+    // saves. True when there are none.
+    bool AskSaveOnReserved();
     // Saves to path in format after the size question of LBM; on success
     // the picture is named after the file as if it had been opened from it.
     bool SaveToFile(const wxString& path, const SaveFormat& format);

@@ -71,6 +71,7 @@ enum
     ID_MENU_CHECK_UNIT = 10121,
     ID_MENU_EXPORT_PALETTE = 10122,
     ID_PALETTE_REPLACE = 10140,
+    ID_MENU_PREVIEW = 10143,
 
     // The ids of the commands and tools the window and its tests name.
     ID_MENU_FLIP_HORIZONTAL = CommandMenuId(PictureCommand::FlipHorizontal),

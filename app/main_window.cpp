@@ -29,6 +29,7 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_MENU(ID_MENU_PIXEL_GRID, MainWindow::OnPixelGrid)
     EVT_MENU(ID_MENU_NOT_IN_PALETTE, MainWindow::OnNotInPalette)
     EVT_MENU(ID_MENU_PALETTE_PANEL, MainWindow::OnPalettePanel)
+    EVT_MENU(ID_MENU_PREVIEW, MainWindow::OnPreview)
     EVT_MENU(wxID_ABOUT, MainWindow::OnAbout)
     EVT_MENU(ID_MENU_SELECT_ALL, MainWindow::OnSelectAll)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_SELECTION, MainWindow::OnSelectionChanged)
@@ -137,6 +138,9 @@ void MainWindow::CreateControls()
     Bind(EVT_PICTURE_STROKE, &PictureChanges::OnStroke, c, ID_PICTURE_VIEW);
 
     palettePanel = new PalettePanel(this);
+    // The preview above the palette, beside the view.
+    preview = new PreviewPanel(this, view);
+    preview->Hide();
     palette =
         std::make_unique<PaletteCommands>(*this, game, state, *view, *palettePanel, *commandBar.GetToolBar(), settings);
     palette->showStatus = [this](const StatusText& text) { statusBar->ShowMessage(text); };
@@ -153,9 +157,13 @@ void MainWindow::CreateControls()
     palettePanel->onReplace = [this](int index) { touchUps->ReplaceEntry(index); };
     Bind(wxEVT_MENU, &TouchUpCommands::OnPaste, touchUps.get(), wxID_PASTE);
     Bind(EVT_PICTURE_FILL, &TouchUpCommands::OnFill, touchUps.get(), ID_PICTURE_VIEW);
+    Bind(EVT_PICTURE_MOVE, &TouchUpCommands::OnMovePixels, touchUps.get(), ID_PICTURE_VIEW);
+    auto* side = new wxBoxSizer(wxVERTICAL);
+    side->Add(preview, 0, wxEXPAND);
+    side->Add(palettePanel, 1, wxEXPAND);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(view, 1, wxEXPAND);
-    sizer->Add(palettePanel, 0, wxEXPAND);
+    sizer->Add(side, 0, wxEXPAND);
     SetSizer(sizer);
     palette->ShowPalette();
 }
@@ -283,6 +291,7 @@ void MainWindow::OnUpdateUI(wxUpdateUIEvent& event)
     case ID_MENU_PIXEL_GRID: event.Check(settings.pixelGrid); break;
     case ID_MENU_NOT_IN_PALETTE: event.Check(settings.notInPalette); break;
     case ID_MENU_PALETTE_PANEL: event.Check(settings.palettePanel); break;
+    case ID_MENU_PREVIEW: event.Check(settings.preview); break;
     default: event.Skip();
     }
 }
@@ -369,6 +378,8 @@ void MainWindow::LoadSettings()
     view->ShowGrid(settings.pixelGrid);
     view->ShowNotInPalette(settings.notInPalette ? &game.Palette() : nullptr);
     ShowPalettePanel(settings.palettePanel);
+    preview->Show(settings.preview);
+    Layout();
 }
 
 void MainWindow::SaveSettings()
@@ -430,6 +441,14 @@ void MainWindow::ShowPalettePanel(bool show)
 {
     palettePanel->Show(show);
     Layout();
+}
+
+void MainWindow::OnPreview(wxCommandEvent&)
+{
+    settings.preview = !settings.preview;
+    preview->Show(settings.preview);
+    Layout();
+    SaveSettings();
 }
 
 void MainWindow::OnPalettePanel(wxCommandEvent&)

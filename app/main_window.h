@@ -23,6 +23,7 @@
 #include "app/palette_panel.h"
 #include "app/picture_state.h"
 #include "app/picture_view.h"
+#include "app/preview_panel.h"
 #include "app/remembered.h"
 #include "app/status_bar.h"
 #include "app/status_texts.h"
@@ -58,6 +59,7 @@ public:
     void OnPixelGrid(wxCommandEvent& event);
     void OnNotInPalette(wxCommandEvent& event);
     void OnPalettePanel(wxCommandEvent& event);
+    void OnPreview(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnSelectAll(wxCommandEvent& event);
     void OnSelectionChanged(wxCommandEvent& event);
@@ -93,6 +95,7 @@ public:
     DitherMethod GetDitherMethod() const { return settings.reduce.dither; }
     const ReduceSettings& GetReduceSettings() const { return settings.reduce; }
     PalettePanel* GetPalettePanel() const { return palettePanel; }
+    PreviewPanel* GetPreview() const { return preview; }
     PictureView* GetView() const { return view; }
     wxFileHistory& GetFileHistory() const { return files->History(); }
     FileCommands& Files() const { return *files; }
@@ -119,6 +122,7 @@ private:
 
     PictureView* view;
     PalettePanel* palettePanel;
+    PreviewPanel* preview = nullptr;
     StatusBar* statusBar;
     CommandBar commandBar;
     // The picture with its history of steps, the saved version and margins.

@@ -14,7 +14,7 @@ PaletteCommands::PaletteCommands(wxWindow& window, Game& game, const PictureStat
                                  PalettePanel& panel, wxToolBar& toolBar, const WindowSettings& settings)
     : window(window), game(game), state(state), view(view), panel(panel), toolBar(toolBar), settings(settings)
 {
-    panel.onPick = [this](int index) { SetDrawingEntry(index); };
+    panel.onPick = [this](int index) { ChooseDrawingEntry(index); };
     panel.onShowUses = [this](int index) {
         const GamePalette& palette = this->game.Palette();
         this->view.ShowUses(
@@ -27,9 +27,19 @@ PaletteCommands::PaletteCommands(wxWindow& window, Game& game, const PictureStat
 
 void PaletteCommands::ShowGameNotFound()
 {
-    if (game.Palette().IsOk() || game.HasPaletteFile())
+    if (game.Palette().IsOk())
         return;
-    wxMessageBox(game.NotFoundMessage(), "Pictorn", wxOK | wxICON_INFORMATION, &window);
+    wxString problem = game.PaletteProblem();
+    if (!problem.empty())
+    {
+        // The palette file is there but was refused: say why, once.
+        problem[0] = wxToupper(problem[0]);
+        wxMessageBox(problem + ".\n\nReduce colors and Highlight invalid have no game palette to work with until "
+                               "the file is mended or another game folder is chosen with File > Game folder...",
+                     "Pictorn", wxOK | wxICON_WARNING, &window);
+    }
+    else if (!game.HasPaletteFile())
+        wxMessageBox(game.NotFoundMessage(), "Pictorn", wxOK | wxICON_INFORMATION, &window);
 }
 
 void PaletteCommands::OnChooseGameFolder(wxCommandEvent&)
@@ -132,8 +142,15 @@ void PaletteCommands::OnPick(wxCommandEvent& event)
         showStatus(status::PickedNotInPalette(pixel));
         return;
     }
+    ChooseDrawingEntry(index);
+}
+
+void PaletteCommands::ChooseDrawingEntry(int index)
+{
     SetDrawingEntry(index);
-    showStatus(status::PickedEntry(index));
+    if (index < 0 || index >= game.Palette().Count())
+        return;
+    showStatus(status::PickedEntry(index, game.Palette().IsReserved(index)));
 }
 
 void PaletteCommands::SetReserved(const PaletteEntrySet& reserved)

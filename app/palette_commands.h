@@ -40,6 +40,9 @@ public:
     void ShowPalette();
     // The entry the pencil paints with; -1 for none.
     void SetDrawingEntry(int index);
+    // The drawing colour the user picked (a swatch, the picker), said in the
+    // status bar, with a word when the entry is reserved.
+    void ChooseDrawingEntry(int index);
     // The tool a press on the picture uses. The pencil needs the palette:
     // without one the tool stays and the status bar says why. Returns
     // whether the tool is now in use.

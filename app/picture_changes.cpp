@@ -91,7 +91,7 @@ bool PictureChanges::RunPictureCommand(PictureCommand command)
         ReductionFigures figures;
         try
         {
-            if (MeasureReduction(before, result.picture, marginX, marginY, figures))
+            if (MeasureReductionIn(before, result.picture, marginX, marginY, context.area, figures))
                 showStatus(status::Reduced(figures));
         }
         catch (const std::bad_alloc&)

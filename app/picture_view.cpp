@@ -18,6 +18,7 @@ wxDEFINE_EVENT(EVT_PICTURE_POINTER, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_STROKE, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_PICK, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PICTURE_FILL, wxCommandEvent);
+wxDEFINE_EVENT(EVT_PICTURE_MOVE, wxCommandEvent);
 
 namespace {
 
@@ -101,6 +102,7 @@ void PictureView::OpenPicture(const wxImage& picture)
 {
     ClearSelection();
     shown = picture;
+    ++changes;
     reduced.Clear();
     ForgetInTools();
     Place(100, wxPoint(0, 0));
@@ -118,6 +120,7 @@ void PictureView::ShowPicture(const wxImage& picture)
         ForgetInTools();
     }
     shown = picture;
+    ++changes;
     reduced.Clear();
     // Undoing a crop of a unit seen at 3200 percent brings back a large
     // picture, which goes no further than 800.
@@ -292,6 +295,33 @@ wxPoint PictureView::PictureToWindow(const wxPoint& corner) const
     return CalcScrolledPosition(wxPoint(origin.x + corner.x * zoom / 100, origin.y + corner.y * zoom / 100));
 }
 
+wxRect PictureView::GetVisiblePixels() const
+{
+    if (!IsShowing())
+        return wxRect();
+    const wxPoint from = CalcUnscrolledPosition(wxPoint(0, 0)) - BitmapOrigin();
+    const wxPoint to = from + GetClientSize();
+    const auto pixel = [&](int at, bool up) {
+        const long long p = static_cast<long long>(std::max(0, at)) * 100;
+        return static_cast<int>(up ? (p + zoom - 1) / zoom : p / zoom);
+    };
+    const wxRect part(wxPoint(pixel(from.x, false), pixel(from.y, false)),
+                      wxPoint(pixel(to.x, true) - 1, pixel(to.y, true) - 1));
+    return part.Intersect(wxRect(shown.GetSize()));
+}
+
+void PictureView::ShowAround(const wxPoint& pixel)
+{
+    if (!IsShowing())
+        return;
+    const wxSize client = GetClientSize();
+    // Scroll keeps the position below the end of the range (and takes -1
+    // for "as it is").
+    Scroll(std::max(0, static_cast<int>((2LL * pixel.x + 1) * zoom / 200 - client.x / 2)),
+           std::max(0, static_cast<int>((2LL * pixel.y + 1) * zoom / 200 - client.y / 2)));
+    UpdatePointer();
+}
+
 bool PictureView::GetPointerPixel(wxPoint& pixel) const
 {
     if (pointerOver)
@@ -380,13 +410,16 @@ void PictureView::OnLeftUp(wxMouseEvent&)
         FinishDrag();
 }
 
-void PictureView::FinishDrag()
+void PictureView::FinishDrag(bool cancelled)
 {
     PictureTool* ended = dragTool;
     dragTool = nullptr;
     if (HasCapture())
         ReleaseMouse();
-    ended->Release(*this);
+    if (cancelled)
+        ended->Cancel(*this);
+    else
+        ended->Release(*this);
 }
 
 void PictureView::SetTool(Tool newTool)
@@ -413,6 +446,12 @@ void PictureView::AskFill(const wxPoint& pixel, bool everywhere)
     Notify(EVT_PICTURE_FILL);
 }
 
+void PictureView::AskMove(const wxRect& from)
+{
+    movedFrom = from;
+    Notify(EVT_PICTURE_MOVE);
+}
+
 void PictureView::BeginPainting()
 {
     shown = shown.Copy();
@@ -422,6 +461,7 @@ void PictureView::ShowPainted(const wxRect& pixels)
 {
     // The reduced copies below 100 percent are made again from the strokes.
     reduced.Clear();
+    ++changes;
     const wxPoint topLeft = PictureToWindow(pixels.GetTopLeft());
     const wxPoint bottomRight = PictureToWindow(pixels.GetBottomRight() + wxPoint(1, 1));
     RefreshRect(wxRect(topLeft, bottomRight).Inflate(1), false);
@@ -489,7 +529,7 @@ void PictureView::OnKeyDown(wxKeyEvent& event)
     {
         if (!dragTool->EndsOnEscape())
             return;
-        FinishDrag();
+        FinishDrag(true);
     }
     ClearSelection();
 }

@@ -30,6 +30,9 @@ wxDECLARE_EVENT(EVT_PICTURE_PICK, wxCommandEvent);
 // Sent when the fill tool is clicked on a pixel (FillPoint(); with Shift,
 // FillEverywhere()).
 wxDECLARE_EVENT(EVT_PICTURE_FILL, wxCommandEvent);
+// Sent when a Ctrl+drag of the selection ends that moved it: its pixels go
+// from MovedFrom() to the selection, the drawing colour left behind.
+wxDECLARE_EVENT(EVT_PICTURE_MOVE, wxCommandEvent);
 
 class PictureView : public wxScrolledWindow
 {
@@ -99,6 +102,10 @@ public:
     void AskFill(const wxPoint& pixel, bool everywhere);
     // The picture as the last stroke left it, for the window to make a step of.
     const wxImage& StrokePicture() const { return shown; }
+    // Where the pixels of the last Ctrl+drag came from; AskMove (for the
+    // selection tool) sets it and tells the window.
+    const wxRect& MovedFrom() const { return movedFrom; }
+    void AskMove(const wxRect& from);
     // Outlines the pixels of this colour for a moment.
     void ShowUses(const wxColour& colour);
     bool IsShowingUses() const { return usesTimer.IsRunning(); }
@@ -107,6 +114,15 @@ public:
     void SetHint(const wxString& text) { hint = text; }
 
     int GetZoom() const { return zoom; }
+    // Counts the changes of the picture on show, each point of a pencil
+    // stroke included, for what follows it (the preview).
+    unsigned long GetChanges() const { return changes; }
+    // The picture pixels the view shows, whole or in part; empty when it
+    // shows none.
+    wxRect GetVisiblePixels() const;
+    // Scrolls so that the picture pixel is in the middle of the view, as far
+    // as the picture lets it.
+    void ShowAround(const wxPoint& pixel);
     // The size of the picture at the zoom; empty when nothing is shown.
     wxSize GetDisplaySize() const { return displaySize; }
 
@@ -177,8 +193,8 @@ private:
     // The not-in-palette marks to show; null for none.
     const GamePalette* Marks() const { return markNotInPalette ? &notInPalette : nullptr; }
     void OnIdle(wxIdleEvent& event);
-    // Ends the drag of the tool that has one.
-    void FinishDrag();
+    // Ends the drag of the tool that has one; Escape cancels it.
+    void FinishDrag(bool cancelled = false);
     // A picture of another size: the tools forget the last one.
     void ForgetInTools();
 
@@ -199,6 +215,7 @@ private:
     // ever made into a bitmap.
     wxSize displaySize;
     int zoom = 100;
+    unsigned long changes = 0;
 
     wxRect selection;
     // One of each tool, in the order of ToolKind; the one in use, and the
@@ -213,6 +230,7 @@ private:
     wxColour drawingColour;
     wxPoint fillPoint;
     bool fillEverywhere = false;
+    wxRect movedFrom;
     // The colour whose pixels are outlined until the timer ends it.
     wxColour usesColour;
     wxTimer usesTimer;

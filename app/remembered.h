@@ -24,6 +24,7 @@ struct WindowSettings
     bool pixelGrid = false;
     bool notInPalette = false;
     bool palettePanel = true; // the window starts it from whether there is a palette
+    bool preview = false;
 };
 
 // The values are written at different times: the place when the window

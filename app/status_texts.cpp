@@ -84,8 +84,15 @@ StatusText EveryEntryReserved()
     return {"Every entry is reserved", "Every palette entry is reserved: Reduce colors has none to use"};
 }
 
-StatusText PickedEntry(int index)
+StatusText PickedEntry(int index, bool reserved)
 {
+    // A reserved entry may be chosen, but not without a word: what it paints
+    // fails Check unit.
+    if (reserved)
+        return {wxString::Format("Drawing color: entry %d, reserved", index),
+                wxString::Format("Drawing color: entry %d, which is reserved: the pixels painted with it fail "
+                                 "Check unit and Highlight invalid",
+                                 index)};
     return {wxString::Format("Drawing color: entry %d", index)};
 }
 

@@ -39,7 +39,7 @@ StatusText Reserved(const PaletteEntrySet& reserved);
 StatusText NoPalette();
 StatusText NoPencil();
 StatusText EveryEntryReserved();
-StatusText PickedEntry(int index);
+StatusText PickedEntry(int index, bool reserved);
 StatusText PickedNotInPalette(const wxPoint& pixel);
 
 } // namespace status

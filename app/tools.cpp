@@ -44,7 +44,9 @@ public:
         }
         else if (selection.Contains(view.PixelAt(position)))
         {
-            gesture = Gesture::Move;
+            // With Ctrl the pixels go along, when there is a colour to leave
+            // behind them.
+            gesture = event.ControlDown() && view.DrawingColour().IsOk() ? Gesture::MovePixels : Gesture::Move;
             moveStart = view.CornerNearest(position);
             moveFrom = selection;
         }
@@ -65,7 +67,7 @@ public:
     void Drag(PictureView& view, const wxMouseEvent& event) override
     {
         const wxPoint corner = view.CornerNearest(event.GetPosition());
-        if (gesture != Gesture::Move)
+        if (gesture != Gesture::Move && gesture != Gesture::MovePixels)
         {
             view.SetSelection(SpanFromAnchor(view.Picture().GetSize(), corner, event.ShiftDown()));
             return;
@@ -78,7 +80,20 @@ public:
         view.SetSelection(moved);
     }
 
-    void Release(PictureView& view) override { view.Notify(EVT_PICTURE_SELECTION); }
+    void Release(PictureView& view) override
+    {
+        view.Notify(EVT_PICTURE_SELECTION);
+        if (gesture == Gesture::MovePixels && view.GetSelection() != moveFrom)
+            view.AskMove(moveFrom);
+    }
+
+    // Escape moves no pixels.
+    void Cancel(PictureView& view) override
+    {
+        if (gesture == Gesture::MovePixels)
+            gesture = Gesture::Move;
+        Release(view);
+    }
 
     void ShowCursor(PictureView& view, bool over, const wxPoint& pixel, const wxPoint& position) override
     {
@@ -99,6 +114,7 @@ private:
         Create, // a new rectangle from the anchor to the pointer
         Resize, // a corner follows the pointer, the opposite corner stays
         Move,
+        MovePixels, // Ctrl+drag: the selection, and its pixels when it ends
     };
 
     // The rectangle from the anchor to the point, kept inside the picture,

@@ -26,6 +26,8 @@ public:
     // was pressed (when EndsOnEscape) or another tool was chosen (when
     // EndsOnToolChange).
     virtual void Release(PictureView&) {}
+    // Escape ends the drag, undoing what its release would do.
+    virtual void Cancel(PictureView& view) { Release(view); }
     virtual bool EndsOnEscape() const { return true; }
     virtual bool EndsOnToolChange() const { return false; }
     // The pointer's look at a position of the view while no drag is on;

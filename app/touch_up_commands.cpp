@@ -153,3 +153,30 @@ void TouchUpCommands::OnFill(wxCommandEvent&)
                           state.GetMarginY()))
         showStatus(wxString::Format(everywhere ? "Replaced: %lld pixels" : "Filled: %lld pixels", result.changed));
 }
+
+void TouchUpCommands::OnMovePixels(wxCommandEvent&)
+{
+    const GamePalette& palette = game.Palette();
+    const int drawing = panel.GetDrawingEntry();
+    const wxRect from = view.MovedFrom();
+    const wxRect to = view.GetSelection();
+    if (!state.HasPicture() || to.IsEmpty() || drawing < 0 || drawing >= palette.Count())
+        return;
+    const wxPoint offset = to.GetTopLeft() - from.GetTopLeft();
+    TouchUpResult result;
+    try
+    {
+        result = MovePixels(state.GetPicture(), from, offset, EntryColor(palette, drawing));
+    }
+    catch (const std::bad_alloc&)
+    {
+        TellOutOfMemory("move the pixels");
+        view.SetSelection(from);
+        return;
+    }
+    if (result.changed == 0)
+        return;
+    // The selection stays where the pixels went.
+    if (changes.ApplyStep(_("Move"), result.picture, state.GetMarginX(), state.GetMarginY()))
+        showStatus(wxString::Format("Moved %d x %d pixels by %d, %d", from.width, from.height, offset.x, offset.y));
+}

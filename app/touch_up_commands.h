@@ -1,5 +1,5 @@
 // The touch-up commands that change pixels in place: Paste, replacing a
-// palette entry, and the fill tool's click. The pixel work is in
+// palette entry, the fill tool's click and moving the selected pixels. The pixel work is in
 // ops/touch_up; each change goes through the change path as one step.
 #pragma once
 
@@ -26,6 +26,9 @@ public:
 
     void OnPaste(wxCommandEvent& event);
     void OnFill(wxCommandEvent& event);
+    // A Ctrl+drag of the selection ended: its pixels go where it went, the
+    // drawing colour left behind, as one step.
+    void OnMovePixels(wxCommandEvent& event);
     // Paste after the clipboard is read: with a selection the picture goes
     // into it at its top-left corner as one step; else it opens as a new
     // picture, asking first when that would discard changes. Returns

@@ -73,15 +73,15 @@ bool HasPaletteFileIn(const wxString& folder)
 }
 
 // A folder without a palette file is told about in words of our own (the
-// reader would say "can't open file"); any other trouble is logged as the
-// reader says it, and kept in problem.
-bool ReadPalette(const wxString& folder, GamePalette& palette, wxString& problem)
+// reader would say "can't open file"); any other trouble is kept in problem
+// as the reader says it, and logged when asked.
+bool ReadPalette(const wxString& folder, GamePalette& palette, wxString& problem, bool log)
 {
     if (LoadGamePalette(folder, palette, &problem))
         return true;
     if (!HasPaletteFileIn(folder))
         problem.clear();
-    else if (!problem.empty())
+    else if (log && !problem.empty())
         wxLogError("%s", problem);
     return false;
 }
@@ -141,7 +141,8 @@ void Game::Locate()
         if (wxDirExists(sample))
             folder = sample;
     }
-    ReadPalette(folder, palette, problem);
+    // The window tells why once it is up.
+    ReadPalette(folder, palette, problem, false);
     ReadReserved(folder, palette);
 }
 
@@ -149,7 +150,7 @@ bool Game::Use(const wxString& chosen)
 {
     GamePalette chosenPalette;
     wxString chosenProblem;
-    if (!ReadPalette(chosen, chosenPalette, chosenProblem))
+    if (!ReadPalette(chosen, chosenPalette, chosenProblem, true))
         return false;
     problem.clear();
     folder = chosen;

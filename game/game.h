@@ -44,8 +44,9 @@ public:
     // What the window says at start when there is no palette.
     wxString NotFoundMessage() const;
     // Why the folder's palette file was refused at start ("cannot read the
-    // game palette "PATH": its third line gives 257 colours, ..."), as the
-    // log was told; empty when it was read or there is none.
+    // game palette "PATH": its third line gives 257 colours, ..."), for the
+    // window to show (Locate logs nothing; Use logs a refusal); empty when it
+    // was read or there is none.
     const wxString& PaletteProblem() const { return problem; }
 
 private:

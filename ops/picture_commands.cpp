@@ -1,5 +1,6 @@
 #include "ops/picture_commands.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -73,6 +74,22 @@ const PictureCommandInfo* FindCommandByKey(const wxString& key)
 
 namespace {
 
+// The picture with only area reduced, as a picture of its own without a
+// border: the error a diffusion carries stays inside it, and every pixel
+// outside, the attached palette too, stays as it was.
+wxImage ReduceArea(const wxImage& picture, const wxRect& area, const CommandContext& context)
+{
+    const wxImage part = ReduceColors(picture.GetSubImage(area), *context.palette, context.reduce, 0, 0, context.control);
+    if (!part.IsOk())
+        return wxImage();
+    wxImage result = picture.Copy();
+    const size_t rowBytes = static_cast<size_t>(area.width) * 3;
+    for (int y = 0; y < area.height; ++y)
+        std::copy_n(part.GetData() + y * rowBytes, rowBytes,
+                    result.GetData() + (static_cast<size_t>(area.y + y) * picture.GetWidth() + area.x) * 3);
+    return result;
+}
+
 // The new picture of a command that has one: an invalid image when memory
 // ran out. Sets unchanged when there is nothing to do.
 wxImage Compute(PictureCommand command, wxImage& picture, int marginX, int marginY, const CommandContext& context,
@@ -109,6 +126,18 @@ wxImage Compute(PictureCommand command, wxImage& picture, int marginX, int margi
             return wxImage();
         return picture;
     case PictureCommand::Reduce:
+    {
+        // A rectangle short of the whole picture: that part alone.
+        const wxRect area = wxRect(picture.GetSize()).Intersect(context.area);
+        if (!context.area.IsEmpty() && area != wxRect(picture.GetSize()))
+        {
+            if (area.IsEmpty())
+            {
+                result.outcome = CommandOutcome::Unchanged;
+                return picture;
+            }
+            return ReduceArea(picture, area, context);
+        }
         // Margins that leave nothing inside (those of a picture since
         // undone): nothing to reduce.
         if (2 * marginX >= picture.GetWidth() || 2 * marginY >= picture.GetHeight())
@@ -117,6 +146,7 @@ wxImage Compute(PictureCommand command, wxImage& picture, int marginX, int margi
             return picture;
         }
         return ReduceColors(picture, *context.palette, context.reduce, marginX, marginY, context.control);
+    }
     case PictureCommand::Grayscale: return GrayscalePicture(picture);
     case PictureCommand::HighlightInvalid:
         // Likewise.

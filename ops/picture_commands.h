@@ -71,7 +71,9 @@ struct CommandContext
     const GamePalette* palette = nullptr; // null when there is no game palette
     ReduceSettings reduce;
     ReduceControl control; // follows and stops a long reduction
-    wxRect area;           // the rectangle of a command that needs one
+    // The rectangle of a command that needs one; Reduce, given one short of
+    // the whole picture, reduces that part alone (without the border rule).
+    wxRect area;
 };
 
 enum class CommandOutcome

@@ -169,6 +169,20 @@ wxString DescribeFigures(const ReductionFigures& figures)
                             figures.largestError, figures.perceivedError, figures.entriesUsed);
 }
 
+bool MeasureReductionIn(const wxImage& original, const wxImage& reduced, int marginX, int marginY,
+                        const wxRect& area, ReductionFigures& figures)
+{
+    if (!original.IsOk() || !reduced.IsOk())
+        return false;
+    const wxRect whole(original.GetSize());
+    const wxRect part = whole.Intersect(area);
+    if (area.IsEmpty() || part == whole)
+        return MeasureReduction(original, reduced, marginX, marginY, figures);
+    if (part.IsEmpty() || reduced.GetSize() != original.GetSize())
+        return false;
+    return MeasureReduction(original.GetSubImage(part), reduced.GetSubImage(part), 0, 0, figures);
+}
+
 ComparedReduction ReduceAndMeasure(const wxImage& picture, int marginX, int marginY, CommandContext context,
                                    const ReductionSetting& setting)
 {
@@ -177,7 +191,7 @@ ComparedReduction ReduceAndMeasure(const wxImage& picture, int marginX, int marg
     ComparedReduction compared;
     compared.result = ApplyPictureCommand(PictureCommand::Reduce, picture, marginX, marginY, context);
     if (compared.result.outcome == CommandOutcome::Changed)
-        MeasureReduction(picture, compared.result.picture, marginX, marginY, compared.figures);
+        MeasureReductionIn(picture, compared.result.picture, marginX, marginY, context.area, compared.figures);
     return compared;
 }
 

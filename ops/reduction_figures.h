@@ -30,6 +30,11 @@ struct ReductionFigures
 bool MeasureReduction(const wxImage& original, const wxImage& reduced, int marginX, int marginY,
                       ReductionFigures& figures);
 
+// The figures of a Reduce colors made with area as its context's (see
+// CommandContext): over that part when it reduced one, else as above.
+bool MeasureReductionIn(const wxImage& original, const wxImage& reduced, int marginX, int marginY,
+                        const wxRect& area, ReductionFigures& figures);
+
 // "mean error 3.2, largest 17.5, perceived 1.42, 96 entries used"
 wxString DescribeFigures(const ReductionFigures& figures);
 

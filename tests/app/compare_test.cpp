@@ -3,6 +3,7 @@
 // leaves everything as it was.
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/timer.h>
@@ -159,7 +160,17 @@ TEST_F(MainFrameTest, CompareViewsZoomAndScrollTogether)
         wheel.m_wheelDelta = 120;
         wheel.m_controlDown = true;
         Send(dialog->GetTile(2), wheel);
-        EXPECT_EQ(dialog->GetZoom(), 2 * zoom);
+        // From the zoom that fills the views to the next step.
+        const std::vector<int> steps = {25, 50, 100, 200, 400, 800};
+        const auto above = std::upper_bound(steps.begin(), steps.end(), zoom);
+        ASSERT_NE(above, steps.end());
+        EXPECT_EQ(dialog->GetZoom(), *above);
+        // Up to 100 percent, so that there is room to move the views.
+        wxKeyEvent plus(wxEVT_KEY_DOWN);
+        plus.m_keyCode = '+';
+        for (int i = 0; i < 4 && dialog->GetZoom() < 100; ++i)
+            Send(dialog->GetTile(1 + i % 2), plus);
+        EXPECT_EQ(dialog->GetZoom(), 100);
 
         // An arrow key in another, and the plain wheel in the original,
         // move them all.
@@ -206,6 +217,46 @@ TEST_F(MainFrameTest, CompareViewsZoomAndScrollTogether)
     });
     Command(ID_MENU_COMPARE_REDUCTIONS);
     ASSERT_TRUE(ready.acted);
+}
+
+// The views open at the largest zoom that shows the whole picture: whole
+// multiples of 100 percent, so that every pixel is the same square, or any
+// percent below 100.
+TEST(CompareZoom, FillsTheViewsWithThePictureWhole)
+{
+    const struct
+    {
+        wxSize picture, room;
+        int zoom;
+    } cases[] = {
+        {{160, 80}, {200, 130}, 100}, {{160, 80}, {330, 170}, 200}, {{160, 80}, {500, 250}, 300},
+        {{160, 80}, {5000, 5000}, 800}, {{4000, 3000}, {200, 150}, 5}, {{900, 600}, {200, 130}, 21},
+        {{900, 600}, {899, 900}, 99},   {{30000, 10}, {200, 150}, 1},   {{160, 80}, {0, 0}, 100},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CompareDialog::FillingZoom(c.picture, c.room), c.zoom)
+            << c.picture.x << "x" << c.picture.y << " in " << c.room.x << "x" << c.room.y;
+}
+
+TEST_F(MainFrameTest, CompareOpensAtTheZoomThatFillsItsViews)
+{
+    for (const wxSize size : {wxSize(160, 80), wxSize(2000, 1500)})
+    {
+        SCOPED_TRACE(size.x);
+        Open(size.x, size.y);
+        WhenReady ready([&](CompareDialog* dialog) {
+            const wxSize room = dialog->GetTile(1)->GetClientSize();
+            const int zoom = dialog->GetZoom();
+            EXPECT_EQ(zoom, CompareDialog::FillingZoom(size, room));
+            EXPECT_LE(size.x * zoom / 100, room.x);
+            EXPECT_LE(size.y * zoom / 100, room.y);
+            const int larger = zoom >= 100 ? zoom + 100 : zoom + 1;
+            EXPECT_TRUE(size.x * larger / 100 > room.x || size.y * larger / 100 > room.y) << "a larger zoom fits";
+            Press(dialog, wxID_CANCEL);
+        });
+        Command(ID_MENU_COMPARE_REDUCTIONS);
+        ASSERT_TRUE(ready.acted);
+    }
 }
 
 TEST_F(MainFrameTest, UseThisIsOneStepOfReduceColorsWithThatSetting)

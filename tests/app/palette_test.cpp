@@ -342,6 +342,75 @@ TEST_F(PaletteTest, ReservingByMenuRangeAndListIsRememberedPerGameFolder)
         }
 }
 
+// A question answered as the test says, whose text is kept.
+class AnswerBox : public wxExpectModalBase<wxMessageDialog, AnswerBox>
+{
+public:
+    AnswerBox(int answer, wxString& message) : answer(answer), message(message) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        message = dialog->GetMessage();
+        EXPECT_EQ(dialog->GetCaption(), "Pictorn");
+        return answer;
+    }
+
+private:
+    int answer;
+    wxString& message;
+};
+
+// A reserved entry is never taken up without a word: as the drawing colour
+// (from a swatch or the picker) the status bar says so, and saving a unit
+// with pixels on one asks first; only Yes saves.
+TEST_F(PaletteTest, ReservedEntriesAreToldWhenChosenForDrawingAndWhenSaved)
+{
+    const GamePalette& palette = frame->GetGamePalette();
+    wxImage unit = PlainPicture(palette, 3, 160, 80);
+    for (int x : {0, 1, 2})
+        unit.SetRGB(x, 0, palette.colors.red[9], palette.colors.green[9], palette.colors.blue[9]);
+    OpenImage(unit);
+    wxString error;
+    ASSERT_TRUE(frame->Palette().ReserveEntries("9", error)) << error;
+
+    const wxRect swatch = panel->SwatchRect(9);
+    Mouse(panel, wxEVT_LEFT_DOWN, swatch.GetTopLeft() + wxPoint(2, 2));
+    EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 9);
+    EXPECT_EQ(Status(0), "Drawing color: entry 9, reserved");
+    EXPECT_TRUE(frame->GetStatusBar()->GetToolTipText().Contains("fail Check unit"));
+    Mouse(panel, wxEVT_LEFT_DOWN, panel->SwatchRect(3).GetTopLeft() + wxPoint(2, 2));
+    EXPECT_EQ(Status(0), "Drawing color: entry 3");
+    view->SetZoom(400);
+    view->Scroll(0, 0);
+    frame->Palette().ChooseTool(PictureView::Tool::Picker);
+    Mouse(view, wxEVT_LEFT_DOWN, At(wxPoint(1, 0)));
+    Mouse(view, wxEVT_LEFT_UP, At(wxPoint(1, 0)));
+    EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 9);
+    EXPECT_EQ(Status(0), "Drawing color: entry 9, reserved");
+
+    const struct
+    {
+        const char* name;
+        int answer;
+        bool saves;
+    } answers[] = {{"Cancel", wxID_CANCEL, false}, {"No", wxID_NO, false}, {"Yes", wxID_YES, true}};
+    for (const auto& a : answers)
+    {
+        const wxString name = wxString("unit-") + a.name;
+        wxString message;
+        wxTEST_DIALOG(frame->Files().SaveChosenFile(PathOf(name), 0), AnswerBox(a.answer, message).Describe(a.name));
+        EXPECT_EQ(message, "3 pixels stand on reserved palette entries.\nContinue to save?") << a.name;
+        EXPECT_EQ(wxFileExists(PathOf(name + ".lbm")), a.saves) << a.name;
+    }
+    // Other formats, and a unit clear of reserved entries, never ask.
+    frame->Files().SaveChosenFile(PathOf("unit"), 2);
+    EXPECT_TRUE(wxFileExists(PathOf("unit.png")));
+    ASSERT_TRUE(frame->Palette().ReserveEntries("10", error)) << error;
+    frame->Files().SaveChosenFile(PathOf("clear"), 0);
+    EXPECT_TRUE(wxFileExists(PathOf("clear.lbm")));
+}
+
 TEST_F(PaletteTest, CheckUnitTellsTheFileOrThePictureAsItStands)
 {
     const GamePalette& palette = frame->GetGamePalette();

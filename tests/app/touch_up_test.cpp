@@ -9,8 +9,10 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include "app/compare_dialog.h"
 #include "app/main_window.h"
 #include "app/palette_panel.h"
 #include "app/save_dialog.h"
@@ -372,6 +374,148 @@ TEST_F(TouchUpTest, FillToolFillsTheAreaOrTheColourAsOneStepAtEveryZoom)
         click(wxPoint(5, 2), false, true);
         EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 5);
         EXPECT_EQ(at(0, 0), three);
+        EXPECT_EQ(frame->GetState().UndoCount(), steps);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// With a selection, Reduce colors (from the menu and from Compare's Use
+// this) changes that part alone, as one step.
+TEST_F(TouchUpTest, ReduceColorsWithASelectionReducesItAlone)
+{
+    ASSERT_TRUE(frame->GetGamePalette().IsOk()) << "the test needs the sample game palette";
+    Open(60, 40);
+    const wxImage before = frame->GetPicture().Copy();
+    const wxRect area(10, 8, 20, 10);
+    const auto check = [&](const char* how) {
+        SCOPED_TRACE(how);
+        const wxImage& after = frame->GetPicture();
+        ASSERT_EQ(after.GetSize(), before.GetSize());
+        int outside = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (!area.Contains(x, y) && PixelOf(after, wxPoint(x, y)) != PixelOf(before, wxPoint(x, y)))
+                    ++outside;
+        EXPECT_EQ(outside, 0) << "pixels changed outside the selection";
+        EXPECT_FALSE(SamePixels(after.GetSubImage(area), before.GetSubImage(area)));
+        const GamePalette& palette = frame->GetGamePalette();
+        for (int y = area.y; y < area.GetBottom() + 1; ++y)
+            for (int x = area.x; x < area.GetRight() + 1; ++x)
+                ASSERT_GE(palette.ExactIndex(after.GetRed(x, y), after.GetGreen(x, y), after.GetBlue(x, y)), 0)
+                    << x << "," << y;
+        EXPECT_EQ(view->GetSelection(), area) << "the selection stays";
+        EXPECT_EQ(frame->GetState().UndoCount(), 1u);
+        EXPECT_EQ(frame->GetMenuBar()->GetLabel(ID_MENU_UNDO), "Undo Reduce colors\tCtrl+Z");
+    };
+
+    view->SetSelection(area);
+    Command(ID_MENU_REDUCE_COLORS);
+    check("Reduce colors");
+    EXPECT_TRUE(Status(0).StartsWith("Reduced: mean error")) << Status(0);
+    const wxImage reduced = frame->GetPicture().Copy();
+    Command(ID_MENU_UNDO);
+    EXPECT_TRUE(SamePixels(frame->GetPicture(), before));
+    Command(ID_MENU_REDO);
+    EXPECT_TRUE(SamePixels(frame->GetPicture(), reduced));
+    Command(ID_MENU_UNDO);
+
+    // Compare shows the reductions of the selection, the rest as it is,
+    // and Use this makes the same one step.
+    bool acted = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<CompareDialog*>(window); dialog && dialog->IsModal() && dialog->IsReady(0))
+            {
+                timer.Stop();
+                acted = true;
+                const wxRect left(0, 0, 10, 40);
+                EXPECT_TRUE(SamePixels(dialog->PictureArea(1, left), before.GetSubImage(left)));
+                EXPECT_FALSE(SamePixels(dialog->PictureArea(1, area), before.GetSubImage(area)));
+                dialog->EndModal(wxID_OK);
+            }
+    });
+    timer.Start(20);
+    Command(ID_MENU_COMPARE_REDUCTIONS);
+    ASSERT_TRUE(acted);
+    check("Use this");
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+drag inside the selection moves its pixels, the drawing colour left
+// behind, as one step at every zoom; a plain drag moves the selection only.
+TEST_F(TouchUpTest, CtrlDragMovesTheSelectedPixelsAsOneStep)
+{
+    const GamePalette& palette = frame->GetGamePalette();
+    ASSERT_TRUE(palette.IsOk()) << "the test needs the sample game palette";
+    const wxColour ink(palette.colors.red[11], palette.colors.green[11], palette.colors.blue[11]);
+    const wxImage picture = MakePicture(60, 30);
+    OpenImage(picture);
+    frame->Palette().SetDrawingEntry(11);
+    ASSERT_EQ(view->GetTool(), PictureView::Tool::Select);
+
+    const auto mouse = [&](wxEventType type, const wxPoint& pixel, bool ctrl) {
+        const wxPoint a = view->PictureToWindow(pixel), b = view->PictureToWindow(pixel + wxPoint(1, 1));
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint((a.x + b.x) / 2, (a.y + b.y) / 2));
+        event.SetEventObject(view);
+        event.SetId(view->GetId());
+        event.m_leftDown = type != wxEVT_LEFT_UP;
+        event.m_controlDown = ctrl;
+        view->ProcessWindowEvent(event);
+    };
+    const wxRect from(4, 4, 20, 10), to(28, 16, 20, 10);
+    for (const int zoom : {100, 800, 3200})
+    {
+        SCOPED_TRACE(zoom);
+        view->SetZoom(zoom);
+        view->Scroll(0, 0);
+        const size_t steps = frame->GetState().UndoCount();
+
+        // A plain drag: the selection alone.
+        view->SetSelection(from);
+        mouse(wxEVT_LEFT_DOWN, wxPoint(14, 9), false);
+        mouse(wxEVT_MOTION, wxPoint(38, 21), false);
+        mouse(wxEVT_LEFT_UP, wxPoint(38, 21), false);
+        EXPECT_EQ(view->GetSelection(), to);
+        EXPECT_EQ(frame->GetState().UndoCount(), steps);
+
+        view->SetSelection(from);
+        mouse(wxEVT_LEFT_DOWN, wxPoint(14, 9), true);
+        mouse(wxEVT_MOTION, wxPoint(38, 21), true);
+        EXPECT_TRUE(SamePixels(frame->GetPicture(), picture)) << "nothing moves before the drag ends";
+        mouse(wxEVT_LEFT_UP, wxPoint(38, 21), true);
+        ASSERT_EQ(frame->GetState().UndoCount(), steps + 1);
+        EXPECT_EQ(frame->GetMenuBar()->GetLabel(ID_MENU_UNDO), "Undo Move\tCtrl+Z");
+        EXPECT_EQ(view->GetSelection(), to) << "the moved pixels stay selected";
+        const wxImage& moved = frame->GetPicture();
+        EXPECT_TRUE(SamePixels(moved.GetSubImage(to), picture.GetSubImage(from)));
+        for (const wxPoint p : {wxPoint(4, 4), wxPoint(23, 13), wxPoint(13, 8)})
+            EXPECT_EQ(PixelOf(moved, p), ink) << "left behind: " << p.x << "," << p.y;
+        for (const wxPoint p : {wxPoint(3, 4), wxPoint(24, 4), wxPoint(59, 29), wxPoint(4, 14)})
+            EXPECT_EQ(PixelOf(moved, p), PixelOf(picture, p)) << "outside: " << p.x << "," << p.y;
+
+        Command(ID_MENU_UNDO);
+        EXPECT_TRUE(SamePixels(frame->GetPicture(), picture));
+        Command(ID_MENU_REDO);
+        EXPECT_TRUE(SamePixels(frame->GetPicture().GetSubImage(to), picture.GetSubImage(from)));
+        Command(ID_MENU_UNDO);
+
+        // Escape during the drag moves no pixels.
+        view->SetSelection(from);
+        mouse(wxEVT_LEFT_DOWN, wxPoint(14, 9), true);
+        mouse(wxEVT_MOTION, wxPoint(20, 12), true);
+        wxKeyEvent escape(wxEVT_KEY_DOWN);
+        escape.m_keyCode = WXK_ESCAPE;
+        view->ProcessWindowEvent(escape);
+        mouse(wxEVT_LEFT_UP, wxPoint(20, 12), true);
+        EXPECT_TRUE(SamePixels(frame->GetPicture(), picture));
         EXPECT_EQ(frame->GetState().UndoCount(), steps);
     }
 }

@@ -319,6 +319,37 @@ TEST_F(MainFrameTest, WithoutTheGameTheWindowSaysHowToFindIt)
     EXPECT_EQ(wxConfigBase::Get()->Read("GameFolder", wxString()), sample);
 }
 
+// A palette file that is there but refused is told with its reason, once,
+// in a box of the window's own after it is up.
+TEST_F(MainFrameTest, ARefusedPaletteFileIsToldWithItsReasonAtStart)
+{
+    const std::string folder = dir.ToStdString();
+    const Environment game("PICTORN_GAME_FOLDER", folder.c_str());
+    const struct
+    {
+        const char* name;
+        const char* contents;
+        const char* reason;
+    } files[] = {
+        {"257 entries", "JASC-PAL\n0100\n257\n", "its third line gives 257 colours, and a palette has 1 to 256"},
+        {"junk", "\x89PNG\r\n\x1a\n junk", "its third line does not begin with the number of colours"},
+    };
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE(f.name);
+        pictorn_test::WriteAll(PathOf("warbrace.pal"), f.contents);
+        wxString caption, message;
+        pictorn_test::LogCapture log;
+        wxTEST_DIALOG(Reopen(), pictorn_test::ExpectBox(caption, message));
+        EXPECT_TRUE(log.all.empty()) << log.all.front() << ": one box, not the log's as well";
+        EXPECT_EQ(caption, "Pictorn");
+        EXPECT_TRUE(message.StartsWith("Cannot read the game palette \"" + PathOf("warbrace.pal") + "\": ")) << message;
+        EXPECT_TRUE(message.Contains(f.reason)) << message;
+        EXPECT_TRUE(message.Contains("File > Game folder...")) << message;
+        EXPECT_FALSE(frame->GetGamePalette().IsOk());
+    }
+}
+
 TEST_F(MainFrameTest, RememberedGameFolderIsUsedWhenNothingElseNamesAGame)
 {
     const wxString sample = PICTORN_SOURCE_DIR "/examples/warbrace";

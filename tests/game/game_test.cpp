@@ -11,7 +11,8 @@
 namespace {
 
 // The reason a palette file is refused at start is kept for the window to
-// show, and logged once.
+// show (and not logged, so that it is one box); a folder chosen later
+// logs its refusal.
 TEST(Game, KeepsWhyThePaletteFileWasRefused)
 {
     pictorn_test::TempDir dir;
@@ -25,6 +26,8 @@ TEST(Game, KeepsWhyThePaletteFileWasRefused)
         const std::string reason = "cannot read the game palette \"" + dir.path +
                                    "/warbrace.pal\": its third line gives 257 colours, and a palette has 1 to 256";
         EXPECT_EQ(game.PaletteProblem(), reason);
+        EXPECT_TRUE(log.all.empty());
+        EXPECT_FALSE(game.Use(dir.path));
         EXPECT_EQ(log.errors, std::vector<std::string>{reason});
     }
     EXPECT_FALSE(game.Palette().IsOk());

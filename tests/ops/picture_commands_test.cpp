@@ -157,6 +157,52 @@ TEST(PictureCommands, ReduceRebuildsTheBorderOfAUnit)
     }
 }
 
+// A rectangle short of the whole picture is reduced as a picture of its
+// own: the diffusion's error stays inside, the pixels outside stay exactly
+// as they were, and the margins are kept. The whole picture as rectangle is
+// the reduction without one, border rule and all.
+TEST(PictureCommands, ReduceWorksInsideTheAreaAlone)
+{
+    const GamePalette palette = BlackAndWhite();
+    const wxImage picture = Gradient(40, 20);
+    const wxRect area(10, 5, 12, 6);
+    for (const DitherMethod dither : {kDitherNone, kDitherFloydSteinberg, kDitherStucki})
+    {
+        SCOPED_TRACE(dither);
+        CommandContext context;
+        context.palette = &palette;
+        context.reduce.dither = dither;
+        context.area = area;
+        const CommandResult result = ApplyPictureCommand(PictureCommand::Reduce, picture, 2, 3, context);
+        ASSERT_EQ(result.outcome, CommandOutcome::Changed);
+        EXPECT_EQ(result.marginX, 2);
+        EXPECT_EQ(result.marginY, 3);
+        const wxImage alone = ReduceColors(picture.GetSubImage(area), palette, context.reduce, 0, 0);
+        int outside = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                if (area.Contains(x, y))
+                    EXPECT_EQ(Rgb(result.picture, x, y), Rgb(alone, x - area.x, y - area.y)) << x << "," << y;
+                else if (!(Rgb(result.picture, x, y) == Rgb(picture, x, y)))
+                    ++outside;
+            }
+        EXPECT_EQ(outside, 0) << "pixels changed outside the area";
+        EXPECT_EQ(CountInvalid(result.picture.GetSubImage(area), palette).Total(), 0);
+
+        context.area = wxRect(0, 0, 40, 20);
+        const CommandResult whole = ApplyPictureCommand(PictureCommand::Reduce, picture, 0, 0, context);
+        context.area = wxRect();
+        const CommandResult none = ApplyPictureCommand(PictureCommand::Reduce, picture, 0, 0, context);
+        EXPECT_EQ(std::vector<unsigned char>(whole.picture.GetData(), whole.picture.GetData() + 40 * 20 * 3),
+                  std::vector<unsigned char>(none.picture.GetData(), none.picture.GetData() + 40 * 20 * 3));
+
+        context.area = wxRect(50, 0, 4, 4);
+        EXPECT_EQ(ApplyPictureCommand(PictureCommand::Reduce, picture, 0, 0, context).outcome,
+                  CommandOutcome::Unchanged);
+    }
+}
+
 TEST(PictureCommands, TurnsKeepTheAttachedPaletteAndGoRoundInFour)
 {
     wxImage picture = Gradient(30, 17);
