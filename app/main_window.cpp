@@ -26,10 +26,10 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_MENU(ID_TOOL_ZOOM_OUT, MainWindow::OnZoom)
     EVT_MENU(ID_MENU_FIT_TO_WINDOW, MainWindow::OnZoom)
     EVT_MENU(ID_MENU_ACTUAL_SIZE, MainWindow::OnZoom)
-    EVT_MENU(ID_MENU_PIXEL_GRID, MainWindow::OnPixelGrid)
-    EVT_MENU(ID_MENU_NOT_IN_PALETTE, MainWindow::OnNotInPalette)
-    EVT_MENU(ID_MENU_PALETTE_PANEL, MainWindow::OnPalettePanel)
-    EVT_MENU(ID_MENU_PREVIEW, MainWindow::OnPreview)
+    EVT_MENU(ID_MENU_PIXEL_GRID, MainWindow::OnViewToggle)
+    EVT_MENU(ID_MENU_NOT_IN_PALETTE, MainWindow::OnViewToggle)
+    EVT_MENU(ID_MENU_PALETTE_PANEL, MainWindow::OnViewToggle)
+    EVT_MENU(ID_MENU_PREVIEW, MainWindow::OnViewToggle)
     EVT_MENU(wxID_ABOUT, MainWindow::OnAbout)
     EVT_MENU(ID_MENU_SELECT_ALL, MainWindow::OnSelectAll)
     EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_SELECTION, MainWindow::OnSelectionChanged)
@@ -220,19 +220,22 @@ void MainWindow::OnZoom(wxCommandEvent& event)
         ShowZoom();
 }
 
-void MainWindow::OnPixelGrid(wxCommandEvent&)
+void MainWindow::OnViewToggle(wxCommandEvent& event)
 {
-    settings.pixelGrid = !settings.pixelGrid;
-    view->ShowGrid(settings.pixelGrid);
-    SaveSettings();
-}
-
-void MainWindow::OnNotInPalette(wxCommandEvent&)
-{
-    settings.notInPalette = !settings.notInPalette;
-    view->ShowNotInPalette(settings.notInPalette ? &game.Palette() : nullptr);
-    if (settings.notInPalette && !game.Palette().IsOk())
-        statusBar->ShowMessage(status::NoPalette());
+    switch (event.GetId())
+    {
+    case ID_MENU_PIXEL_GRID: view->ShowGrid(settings.pixelGrid = !settings.pixelGrid); break;
+    case ID_MENU_NOT_IN_PALETTE:
+        settings.notInPalette = !settings.notInPalette;
+        view->ShowNotInPalette(settings.notInPalette ? &game.Palette() : nullptr);
+        if (settings.notInPalette && !game.Palette().IsOk())
+            statusBar->ShowMessage(status::NoPalette());
+        break;
+    case ID_MENU_PALETTE_PANEL: palettePanel->Show(settings.palettePanel = !settings.palettePanel); break;
+    case ID_MENU_PREVIEW: preview->Show(settings.preview = !settings.preview); break;
+    default: return;
+    }
+    Layout();
     SaveSettings();
 }
 
@@ -377,7 +380,7 @@ void MainWindow::LoadSettings()
         Maximize();
     view->ShowGrid(settings.pixelGrid);
     view->ShowNotInPalette(settings.notInPalette ? &game.Palette() : nullptr);
-    ShowPalettePanel(settings.palettePanel);
+    palettePanel->Show(settings.palettePanel);
     preview->Show(settings.preview);
     Layout();
 }
@@ -436,27 +439,6 @@ wxAboutDialogInfo MainWindow::GetAboutInfo(const wxString& gameFolder)
 
 // ---------------------------------------------------------------------------
 // Palette panel, drawing colour, tools and reserved entries
-
-void MainWindow::ShowPalettePanel(bool show)
-{
-    palettePanel->Show(show);
-    Layout();
-}
-
-void MainWindow::OnPreview(wxCommandEvent&)
-{
-    settings.preview = !settings.preview;
-    preview->Show(settings.preview);
-    Layout();
-    SaveSettings();
-}
-
-void MainWindow::OnPalettePanel(wxCommandEvent&)
-{
-    settings.palettePanel = !settings.palettePanel;
-    ShowPalettePanel(settings.palettePanel);
-    SaveSettings();
-}
 
 // ---------------------------------------------------------------------------
 // Unit check and palette export

@@ -56,10 +56,8 @@ public:
     void OnPreferences(wxCommandEvent& event);
     // Zoom in and out, Fit to window and Actual size.
     void OnZoom(wxCommandEvent& event);
-    void OnPixelGrid(wxCommandEvent& event);
-    void OnNotInPalette(wxCommandEvent& event);
-    void OnPalettePanel(wxCommandEvent& event);
-    void OnPreview(wxCommandEvent& event);
+    // The View toggles: pixel grid, pixels not in palette, palette, preview.
+    void OnViewToggle(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnSelectAll(wxCommandEvent& event);
     void OnSelectionChanged(wxCommandEvent& event);
@@ -117,8 +115,6 @@ private:
     // Ends every picture change, undo and redo included: history tools and
     // display.
     void FinishChange();
-
-    void ShowPalettePanel(bool show);
 
     PictureView* view;
     PalettePanel* palettePanel;
