@@ -1,7 +1,8 @@
 #!/bin/bash
 # ./fuzz.sh SECONDS [TARGET [LIBFUZZER-OPTIONS...]]
 # Builds every libFuzzer target fuzz/fuzz_*.cpp with clang and
-# AddressSanitizer + UndefinedBehaviorSanitizer in fuzz-build/, then runs
+# AddressSanitizer + UndefinedBehaviorSanitizer in fuzz-build/ (the CMake
+# build with PICTORN_FUZZ), then runs
 # TARGET (default: reader) for SECONDS on one core. New inputs go to
 # fuzz-build/corpus/TARGET; crashes to fuzz-build/crashes/TARGET (copy them
 # into fuzz/corpus/TARGET so the ordinary build replays them). Further
@@ -17,32 +18,19 @@ source tools/setup.sh
 pictorn_install_missing clang libwxgtk3.2-dev
 
 out=fuzz-build
-mkdir -p "$out/obj"
-flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -I.
-       -fsanitize=address,undefined -fno-sanitize-recover=undefined)
-wxflags=$(wx-config --cxxflags)
-wxlibs="$(wx-config --libs core,base) -lz -ljpeg"
-
-# The lbm and ops libraries, instrumented for coverage but without
-# libFuzzer's main.
-objs=()
-for src in lbm/*.cpp ops/*.cpp; do
-    obj="$out/obj/$(basename "$(dirname "$src")")_$(basename "${src%.cpp}").o"
-    if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find lbm ops -name '*.h' -newer "$obj")" ]; then
-        clang++ "${flags[@]}" -fsanitize=fuzzer-no-link $wxflags -c "$src" -o "$obj"
-    fi
-    objs+=("$obj")
-done
-rm -f "$out/liblbm_fuzz.a"
-ar rcs "$out/liblbm_fuzz.a" "${objs[@]}"
-
-# Every target is built; only the one asked for has to build.
+# The libraries and the targets from the CMake build description, with
+# clang, both sanitizers and libFuzzer's coverage.
+cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DPICTORN_SANITIZE=ON -DPICTORN_FUZZ=ON \
+    -DPICTORN_TESTS=OFF -DPICTORN_BENCH=OFF >/dev/null
+cmake --build "$out" -j6 --target "fuzz_$target"
+# Every other target is built too, so that one that no longer builds is
+# noticed; only the one asked for has to build.
 for src in fuzz/fuzz_*.cpp; do
     name=$(basename "${src%.cpp}")
-    if ! clang++ "${flags[@]}" -fsanitize=fuzzer $wxflags "$src" "$out/liblbm_fuzz.a" $wxlibs -o "$out/$name"; then
-        [ "$name" = "fuzz_$target" ] && exit 1
+    [ "$name" = "fuzz_$target" ] && continue
+    cmake --build "$out" -j6 --target "$name" >/dev/null 2>&1 ||
         echo "fuzz.sh: $name does not build; going on without it" >&2
-    fi
 done
 
 bin="$out/fuzz_$target"

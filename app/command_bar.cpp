@@ -8,37 +8,10 @@
 #include <wx/textentry.h>
 
 #include "app/ids.h"
+#include "app/tools.h"
 #include "icons/images.h"
 
 namespace {
-
-struct CommandIds
-{
-    PictureCommand command;
-    int menu;
-    int tool;
-};
-
-const CommandIds kCommandIds[] = {
-    {PictureCommand::FlipHorizontal, ID_MENU_FLIP_HORIZONTAL, ID_TOOL_FLIP_HORIZONTAL},
-    {PictureCommand::FlipVertical, ID_MENU_FLIP_VERTICAL, ID_TOOL_FLIP_VERTICAL},
-    {PictureCommand::RotateClockwise, ID_MENU_ROTATE_CLOCKWISE, ID_TOOL_ROTATE_CLOCKWISE},
-    {PictureCommand::RotateCounterClockwise, ID_MENU_ROTATE_COUNTER_CLOCKWISE, ID_TOOL_ROTATE_COUNTER_CLOCKWISE},
-    {PictureCommand::Crop, ID_MENU_CROP, ID_TOOL_CROP},
-    {PictureCommand::Resize, ID_MENU_RESIZE, ID_TOOL_RESIZE},
-    {PictureCommand::Contrast, ID_MENU_CONTRAST, ID_TOOL_CONTRAST},
-    {PictureCommand::Reduce, ID_MENU_REDUCE_COLORS, ID_TOOL_REDUCE_COLORS},
-    {PictureCommand::Grayscale, ID_MENU_GRAYSCALE, ID_TOOL_GRAYSCALE},
-    {PictureCommand::HighlightInvalid, ID_MENU_HIGHLIGHT_INVALID, ID_TOOL_HIGHLIGHT_INVALID},
-};
-
-const CommandIds& IdsOf(PictureCommand command)
-{
-    for (const CommandIds& ids : kCommandIds)
-        if (ids.command == command)
-            return ids;
-    std::terminate();
-}
 
 // A menu item that shows only the help text it is given: for an empty one
 // of a stock command the toolkit would put in its own ("Quit this program").
@@ -129,22 +102,24 @@ void RecentFiles::Relabel()
     }
 }
 
-int CommandBar::MenuId(PictureCommand command)
+bool CommandBar::ToolOf(int id, ToolKind& tool)
 {
-    return IdsOf(command).menu;
-}
-
-int CommandBar::ToolId(PictureCommand command)
-{
-    return IdsOf(command).tool;
+    for (int first : {kFirstToolMenuId, kFirstToolButtonId})
+        if (id >= first && id < first + kToolKindCount)
+        {
+            tool = static_cast<ToolKind>(id - first);
+            return true;
+        }
+    return false;
 }
 
 bool CommandBar::CommandOf(int id, PictureCommand& command)
 {
-    for (const CommandIds& ids : kCommandIds)
-        if (id == ids.menu || id == ids.tool)
+    const int count = static_cast<int>(kPictureCommandCount);
+    for (int first : {kFirstCommandMenuId, kFirstCommandToolId})
+        if (id >= first && id < first + count)
         {
-            command = ids.command;
+            command = static_cast<PictureCommand>(id - first);
             return true;
         }
     return false;
@@ -184,19 +159,11 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     // gives such a key to the window that has the focus before the menus
     // see it, so they are taken here first. A text field keeps its letters.
     frame->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        const struct
-        {
-            int key;
-            int id;
-        } letters[] = {{'S', ID_MENU_TOOL_SELECT},
-                       {'P', ID_MENU_TOOL_PENCIL},
-                       {'I', ID_MENU_TOOL_PICKER},
-                       {'F', ID_MENU_TOOL_FILL}};
         if (event.GetModifiers() == wxMOD_NONE && !dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()))
-            for (const auto& letter : letters)
-                if (event.GetKeyCode() == letter.key)
+            for (const ToolInfo& t : kToolInfo)
+                if (event.GetKeyCode() == t.key[0])
                 {
-                    wxCommandEvent command(wxEVT_MENU, letter.id);
+                    wxCommandEvent command(wxEVT_MENU, ToolMenuId(t.kind));
                     command.SetEventObject(frame);
                     frame->ProcessWindowEvent(command);
                     return;
@@ -243,10 +210,9 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
     menuBar->Append(viewMenu, _("&View"));
     wxMenu* toolsMenu = new wxMenu;
     // What a press on the image does; the letters choose them without Ctrl.
-    toolsMenu->AppendRadioItem(ID_MENU_TOOL_SELECT, _("Select") + "\tS", _("Select a rectangle"));
-    toolsMenu->AppendRadioItem(ID_MENU_TOOL_PENCIL, _("Pencil") + "\tP", _("Paint with the drawing color"));
-    toolsMenu->AppendRadioItem(ID_MENU_TOOL_PICKER, _("Picker") + "\tI", _("Pick the drawing color"));
-    toolsMenu->AppendRadioItem(ID_MENU_TOOL_FILL, _("Fill") + "\tF", _("Fill an area"));
+    for (const ToolInfo& t : kToolInfo)
+        toolsMenu->AppendRadioItem(ToolMenuId(t.kind), wxGetTranslation(t.label) + "\t" + t.key,
+                                   wxGetTranslation(t.help));
     toolsMenu->AppendSeparator();
     for (size_t i = 0; i < kPictureCommandCount; ++i)
     {
@@ -254,7 +220,8 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         wxString label = wxGetTranslation(info.label);
         if (info.accelerator)
             label += wxString("\t") + info.accelerator;
-        Append(toolsMenu, MenuId(info.command), label, wxGetTranslation(info.help), ImageFile(info.image, false));
+        Append(toolsMenu, CommandMenuId(info.command), label, wxGetTranslation(info.help),
+               ImageFile(info.image, false));
     }
     Append(toolsMenu, ID_MENU_COMPARE_REDUCTIONS, _("Compare reductions..."),
            _("Compare every reduction"), wxString());
@@ -269,32 +236,27 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
                     _("&Help"));
     frame->SetMenuBar(menuBar);
     ShowHistory(wxString(), wxString());
-    // Commands that need a selection wait for one.
-    for (size_t i = 0; i < kPictureCommandCount; ++i)
-        if (kPictureCommands[i].needsArea)
-            menuBar->Enable(MenuId(kPictureCommands[i].command), false);
 
     toolBar = frame->CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, ID_TOOLBAR, "toolbar");
     // The images come as bundles, from which the toolbar takes the size the
     // screen's density asks for (16 pixels at 96 DPI, 24 at 144, 32 at 192).
+    // Which buttons are enabled the window's update-UI handler decides.
     auto addTool = [&](int id, const char* tooltip, const wxString& image, const wxString& disabledImage,
-                       bool enabled) {
+                       wxItemKind kind = wxITEM_NORMAL) {
         toolBar->AddTool(id, wxEmptyString, GetBitmapBundle(image),
-                         disabledImage.empty() ? wxBitmapBundle() : GetBitmapBundle(disabledImage), wxITEM_NORMAL,
+                         disabledImage.empty() ? wxBitmapBundle() : GetBitmapBundle(disabledImage), kind,
                          wxGetTranslation(tooltip), wxEmptyString);
-        if (!enabled)
-            toolBar->EnableTool(id, false);
     };
-    addTool(ID_TOOL_OPEN, "Load image from disk", "folder_image.xpm", wxString(), true);
-    addTool(ID_TOOL_SAVE, "Save image to disk", "picture_save.xpm", "picture_save_disabled.xpm", false);
+    addTool(ID_TOOL_OPEN, "Load image from disk", "folder_image.xpm", wxString());
+    addTool(ID_TOOL_SAVE, "Save image to disk", "picture_save.xpm", "picture_save_disabled.xpm");
     toolBar->AddSeparator();
-    addTool(ID_TOOL_UNDO, "Undo last image change", "arrow_undo.xpm", "arrow_undo_disabled.xpm", false);
-    addTool(ID_TOOL_REDO, "Redo last image change", "arrow_redo.xpm", "arrow_redo_disabled.xpm", false);
+    addTool(ID_TOOL_UNDO, "Undo last image change", "arrow_undo.xpm", "arrow_undo_disabled.xpm");
+    addTool(ID_TOOL_REDO, "Redo last image change", "arrow_redo.xpm", "arrow_redo_disabled.xpm");
     toolBar->AddSeparator();
-    addTool(ID_TOOL_COPY, "Copy image to clipboard", "page_copy.xpm", "page_copy_disabled.xpm", false);
+    addTool(ID_TOOL_COPY, "Copy image to clipboard", "page_copy.xpm", "page_copy_disabled.xpm");
     toolBar->AddSeparator();
-    addTool(ID_TOOL_ZOOM_IN, "Zoom in", "zoom_in.xpm", "zoom_in_disabled.xpm", false);
-    addTool(ID_TOOL_ZOOM_OUT, "Zoom out", "zoom_out.xpm", "zoom_out_disabled.xpm", false);
+    addTool(ID_TOOL_ZOOM_IN, "Zoom in", "zoom_in.xpm", "zoom_in_disabled.xpm");
+    addTool(ID_TOOL_ZOOM_OUT, "Zoom out", "zoom_out.xpm", "zoom_out_disabled.xpm");
     // The picture commands in their groups, in table order.
     int group = 0;
     for (size_t i = 0; i < kPictureCommandCount; ++i)
@@ -305,28 +267,14 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         if (info.toolGroup != group)
             toolBar->AddSeparator();
         group = info.toolGroup;
-        addTool(ToolId(info.command), info.tooltip, ImageFile(info.image, false), ImageFile(info.image, true), false);
+        addTool(CommandToolId(info.command), info.tooltip, ImageFile(info.image, false), ImageFile(info.image, true));
     }
     toolBar->AddSeparator();
-    const struct
-    {
-        int id;
-        const char* tooltip;
-        const char* image;
-    } tools[] = {
-        {ID_TOOL_SELECT, "Select (S)", "select.xpm"},
-        {ID_TOOL_PENCIL, "Pencil (P): paint with the drawing color", "pencil.xpm"},
-        {ID_TOOL_PICKER, "Picker (I): take the drawing color from the image", "picker.xpm"},
-        {ID_TOOL_FILL, "Fill (F): fill an area with the drawing color", "fill.xpm"},
-    };
-    for (const auto& t : tools)
-        toolBar->AddTool(t.id, wxEmptyString, GetBitmapBundle(t.image),
-                         t.id == ID_TOOL_PENCIL ? GetBitmapBundle("pencil_disabled.xpm")
-                         : t.id == ID_TOOL_FILL ? GetBitmapBundle("fill_disabled.xpm")
-                                                : wxBitmapBundle(),
-                         wxITEM_RADIO, wxGetTranslation(t.tooltip), wxEmptyString);
+    for (const ToolInfo& t : kToolInfo)
+        addTool(ToolButtonId(t.kind), t.tooltip, t.image, t.disabledImage ? wxString(t.disabledImage) : wxString(),
+                wxITEM_RADIO);
     toolBar->AddSeparator();
-    addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString(), true);
+    addTool(ID_TOOL_HELP, "Display program help", "help.xpm", wxString());
     toolBar->Realize();
 #ifdef __WXMSW__
     // Windows' buttons are wider than GTK's (whose toolbar fits the
@@ -358,18 +306,7 @@ void CommandBar::ShowHistory(const wxString& undoName, const wxString& redoName)
         const wxString named = step.name.empty() ? wxGetTranslation(step.word)
                                                  : wxString::Format("%s %s", wxGetTranslation(step.word), step.name);
         menuBar->SetLabel(step.menu, named + step.key);
-        menuBar->Enable(step.menu, !step.name.empty());
         if (toolBar)
-        {
-            toolBar->EnableTool(step.tool, !step.name.empty());
             toolBar->SetToolShortHelp(step.tool, step.name.empty() ? wxGetTranslation(step.tooltip) : named);
-        }
     }
-}
-
-void CommandBar::EnablePictureTools(bool enable)
-{
-    for (const CommandIds& ids : kCommandIds)
-        if (!CommandInfo(ids.command).needsArea)
-            toolBar->EnableTool(ids.tool, enable);
 }

@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/toolbar.h>
 
+#include "app/tool_kind.h"
 #include "ops/picture_commands.h"
 
 // The recent files of the File menu, each item its number and the file's
@@ -32,20 +33,16 @@ public:
     // the recent files are listed in the File menu.
     void Build(wxFrame* frame, wxFileHistory& history);
 
-    // The ids of a picture command's menu item and toolbar button.
-    static int MenuId(PictureCommand command);
-    static int ToolId(PictureCommand command);
     // The picture command of a menu or toolbar id; false for any other id.
     static bool CommandOf(int id, PictureCommand& command);
+    // The tool of a Tools menu item or toolbar button; false for any other id.
+    static bool ToolOf(int id, ToolKind& tool);
 
     // The Edit menu's Undo and Redo name the steps they would take ("Undo
-    // Crop to selection"); an empty name leaves them plain and dimmed.
+    // Crop to selection"); an empty name leaves them plain.
     void ShowHistory(const wxString& undoName, const wxString& redoName);
 
     wxToolBar* GetToolBar() const { return toolBar; }
-    void EnableTool(int id, bool enable) { toolBar->EnableTool(id, enable); }
-    // The toolbar buttons of the picture commands that need no selection.
-    void EnablePictureTools(bool enable);
 
 private:
     wxFrame* frame = nullptr;

@@ -372,10 +372,9 @@ void CompareDialog::Arrived(size_t index, std::shared_ptr<Reduced> reduced)
             if (IsReady(i))
             {
                 const ReductionFigures& f = results[i]->figures;
-                figureTexts[i + 1]->SetLabel(
-                    wxString::Format(_("Mean error %.1f, largest %.1f\nPerceived %.2f%s\n%d entries used"),
-                                     f.meanError, f.largestError, f.perceivedError,
-                                     i == lowest ? _(", the lowest") : wxString(), f.entriesUsed));
+                figureTexts[i + 1]->SetLabel(wxString::Format(
+                    _("Mean error %.1f, largest %.1f\nPerceived %.2f%s\n%d entries used"), f.meanError, f.largestError,
+                    f.perceivedError, i == lowest ? _(", the lowest") : wxString(), f.entriesUsed));
             }
     }
     else

@@ -3,25 +3,50 @@
 
 #include <wx/defs.h>
 
+#include "app/tool_kind.h"
+#include "ops/picture_commands.h"
+
+// A picture command's menu item and toolbar button, and a tool's, have ids
+// that follow from its place in its table: kPictureCommands (in the order of
+// PictureCommand) and the tools of ToolKind.
+constexpr int kFirstCommandMenuId = 10200;
+constexpr int kFirstCommandToolId = 10300;
+constexpr int kFirstToolMenuId = 10400;
+constexpr int kFirstToolButtonId = 10420;
+constexpr int CommandMenuId(PictureCommand command)
+{
+    return kFirstCommandMenuId + static_cast<int>(command);
+}
+constexpr int CommandToolId(PictureCommand command)
+{
+    return kFirstCommandToolId + static_cast<int>(command);
+}
+constexpr int ToolMenuId(ToolKind tool)
+{
+    return kFirstToolMenuId + static_cast<int>(tool);
+}
+constexpr int ToolButtonId(ToolKind tool)
+{
+    return kFirstToolButtonId + static_cast<int>(tool);
+}
+static_assert(kFirstCommandMenuId + kPictureCommandCount <= kFirstCommandToolId &&
+                  kFirstCommandToolId + kPictureCommandCount <= kFirstToolMenuId,
+              "the command ids do not overlap");
+static_assert(kFirstToolMenuId + kToolKindCount <= kFirstToolButtonId, "the tool ids do not overlap");
+
 enum
 {
     ID_MAIN_FRAME = 10000,
-    ID_MENU_REDUCE_COLORS = 10001,
     ID_PICTURE_VIEW = 10002,
     ID_STATUSBAR = 10003,
     ID_MENU_HELP = 10004,
     ID_TOOLBAR = 10005,
-    ID_MENU_HIGHLIGHT_INVALID = 10006,
     ID_TOOL_OPEN = 10007,
     ID_TOOL_SAVE = 10008,
     ID_TOOL_COPY = 10009,
-    ID_TOOL_HIGHLIGHT_INVALID = 10010,
-    ID_TOOL_REDUCE_COLORS = 10011,
     ID_TOOL_HELP = 10012,
     ID_TOOL_ZOOM_IN = 10013,
     ID_TOOL_ZOOM_OUT = 10014,
-    ID_TOOL_RESIZE = 10015,
-    ID_TOOL_CONTRAST = 10016,
     ID_TOOL_UNDO = 10017,
     ID_TOOL_REDO = 10018,
     ID_MENU_PREFERENCES = 10019,
@@ -29,24 +54,10 @@ enum
     ID_MENU_REDO = 10021,
     ID_MENU_ZOOM_IN = 10022,
     ID_MENU_ZOOM_OUT = 10023,
-    ID_MENU_RESIZE = 10024,
-    ID_MENU_CONTRAST = 10025,
-    ID_MENU_FLIP_HORIZONTAL = 10026,
-    ID_MENU_FLIP_VERTICAL = 10027,
-    ID_TOOL_FLIP_HORIZONTAL = 10028,
-    ID_TOOL_FLIP_VERTICAL = 10029,
-    ID_MENU_GRAYSCALE = 10030,
-    ID_TOOL_GRAYSCALE = 10031,
     ID_MENU_SELECT_ALL = 10050,
-    ID_MENU_CROP = 10051,
-    ID_TOOL_CROP = 10052,
 
     // Commands beyond the original table, kept clear of its numbers.
     ID_MENU_GAME_FOLDER = 10100,
-    ID_MENU_ROTATE_CLOCKWISE = 10101,
-    ID_TOOL_ROTATE_CLOCKWISE = 10102,
-    ID_MENU_ROTATE_COUNTER_CLOCKWISE = 10103,
-    ID_TOOL_ROTATE_COUNTER_CLOCKWISE = 10104,
     ID_MENU_FIT_TO_WINDOW = 10105,
     ID_MENU_ACTUAL_SIZE = 10106,
     ID_MENU_PIXEL_GRID = 10107,
@@ -57,16 +68,38 @@ enum
     ID_PALETTE_RESERVE = 10112,
     ID_PALETTE_RELEASE = 10113,
     ID_MENU_RESERVED_ENTRIES = 10114,
-    ID_MENU_TOOL_SELECT = 10115,
-    ID_MENU_TOOL_PENCIL = 10116,
-    ID_MENU_TOOL_PICKER = 10117,
-    ID_TOOL_SELECT = 10118,
-    ID_TOOL_PENCIL = 10119,
-    ID_TOOL_PICKER = 10120,
     ID_MENU_CHECK_UNIT = 10121,
     ID_MENU_EXPORT_PALETTE = 10122,
     ID_PALETTE_REPLACE = 10140,
-    ID_MENU_TOOL_FILL = 10141,
-    ID_TOOL_FILL = 10142,
     ID_MENU_PREVIEW = 10143,
+
+    // The ids of the commands and tools the window and its tests name.
+    ID_MENU_FLIP_HORIZONTAL = CommandMenuId(PictureCommand::FlipHorizontal),
+    ID_TOOL_FLIP_HORIZONTAL = CommandToolId(PictureCommand::FlipHorizontal),
+    ID_MENU_FLIP_VERTICAL = CommandMenuId(PictureCommand::FlipVertical),
+    ID_TOOL_FLIP_VERTICAL = CommandToolId(PictureCommand::FlipVertical),
+    ID_MENU_ROTATE_CLOCKWISE = CommandMenuId(PictureCommand::RotateClockwise),
+    ID_TOOL_ROTATE_CLOCKWISE = CommandToolId(PictureCommand::RotateClockwise),
+    ID_MENU_ROTATE_COUNTER_CLOCKWISE = CommandMenuId(PictureCommand::RotateCounterClockwise),
+    ID_TOOL_ROTATE_COUNTER_CLOCKWISE = CommandToolId(PictureCommand::RotateCounterClockwise),
+    ID_MENU_CROP = CommandMenuId(PictureCommand::Crop),
+    ID_TOOL_CROP = CommandToolId(PictureCommand::Crop),
+    ID_MENU_RESIZE = CommandMenuId(PictureCommand::Resize),
+    ID_TOOL_RESIZE = CommandToolId(PictureCommand::Resize),
+    ID_MENU_CONTRAST = CommandMenuId(PictureCommand::Contrast),
+    ID_TOOL_CONTRAST = CommandToolId(PictureCommand::Contrast),
+    ID_MENU_REDUCE_COLORS = CommandMenuId(PictureCommand::Reduce),
+    ID_TOOL_REDUCE_COLORS = CommandToolId(PictureCommand::Reduce),
+    ID_MENU_GRAYSCALE = CommandMenuId(PictureCommand::Grayscale),
+    ID_TOOL_GRAYSCALE = CommandToolId(PictureCommand::Grayscale),
+    ID_MENU_HIGHLIGHT_INVALID = CommandMenuId(PictureCommand::HighlightInvalid),
+    ID_TOOL_HIGHLIGHT_INVALID = CommandToolId(PictureCommand::HighlightInvalid),
+    ID_MENU_TOOL_SELECT = ToolMenuId(ToolKind::Select),
+    ID_TOOL_SELECT = ToolButtonId(ToolKind::Select),
+    ID_MENU_TOOL_PENCIL = ToolMenuId(ToolKind::Pencil),
+    ID_TOOL_PENCIL = ToolButtonId(ToolKind::Pencil),
+    ID_MENU_TOOL_PICKER = ToolMenuId(ToolKind::Picker),
+    ID_TOOL_PICKER = ToolButtonId(ToolKind::Picker),
+    ID_MENU_TOOL_FILL = ToolMenuId(ToolKind::Fill),
+    ID_TOOL_FILL = ToolButtonId(ToolKind::Fill),
 };

@@ -19,9 +19,9 @@
 #include <gtk/gtk.h>
 #endif
 
-#include "app/game.h"
-#include "app/main_frame.h"
-#include "lbm/handlers.h"
+#include "game/game.h"
+#include "app/main_window.h"
+#include "picture_files/handlers.h"
 
 wxIMPLEMENT_CLASS(PictornApp, wxApp);
 
@@ -168,10 +168,10 @@ bool PictornApp::OnInit()
     AdjustGtkLook();
 
     auto* frame =
-        new Pictorn(nullptr, ID_MAIN_FRAME, _("Pictorn"), wxDefaultPosition, wxSize(480, 400), wxDEFAULT_FRAME_STYLE);
+        new MainWindow(nullptr, ID_MAIN_FRAME, _("Pictorn"), wxDefaultPosition, wxSize(480, 400), wxDEFAULT_FRAME_STYLE);
     frame->Show(true);
     if (!startFile.empty())
-        frame->OpenFile(startFile);
+        frame->Files().OpenFile(startFile);
     return true;
 }
 

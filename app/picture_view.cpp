@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include <wx/dcclient.h>
 #include <wx/utils.h>
 #include <wx/settings.h>
 
 #include "app/ids.h"
+#include "app/tools.h"
 #include "icons/images.h"
 #include "ops/adjust.h"
 
@@ -22,15 +22,17 @@ wxDEFINE_EVENT(EVT_PICTURE_MOVE, wxCommandEvent);
 
 namespace {
 
-// The largest bitmap made at once: the display system takes no side longer
-// than 32,767 pixels, and a whole large photograph at 800 percent would need
-// gigabytes. A paint makes bitmaps of the visible part only, in pieces of at
-// most this size.
-constexpr int kMaxBitmapSide = 2048;
-
 constexpr int kMinZoom = 25;
 // Fit to window goes below the steps, down to this.
 constexpr int kMinFitZoom = 1;
+// One reduced copy for each step below 100 percent.
+constexpr size_t ReducedLevels()
+{
+    size_t levels = 0;
+    for (int z = kMinZoom; z < 100; z *= 2)
+        ++levels;
+    return levels;
+}
 constexpr int kMaxLargePictureZoom = 800;
 
 // How far one notch of the wheel or an arrow key scrolls, in window pixels:
@@ -39,56 +41,11 @@ constexpr int kMaxLargePictureZoom = 800;
 constexpr int kScrollLine = 20;
 
 // How far, in window pixels, the pointer may be from a corner of the
-// selection to take hold of it, and the size of the handles drawn there.
+// selection to take hold of it.
 constexpr int kCornerReach = 5;
-constexpr int kHandleSize = 5;
-
-// Rows y0 to y1 of the picture at half its size, each pixel the average of
-// two by two of from, whose row 0 is row firstRow of the whole picture. An
-// odd last row or column is left out, as the zoom's size leaves it out. The
-// toolkit's box averaging does the same for any ratio, several times slower.
-void HalveRows(const wxImage& from, int firstRow, wxImage& half, int y0, int y1)
-{
-    const int w = half.GetWidth();
-    const size_t stride = static_cast<size_t>(from.GetWidth());
-    for (int y = y0; y < y1; ++y)
-    {
-        const size_t row = static_cast<size_t>(2 * y - firstRow);
-        const unsigned char* top = from.GetData() + row * stride * 3;
-        const unsigned char* bottom = top + stride * 3;
-        unsigned char* out = half.GetData() + static_cast<size_t>(y) * w * 3;
-        for (int x = 0; x < w * 3; x += 3)
-            for (int c = 0; c < 3; ++c)
-            {
-                const int k = 2 * x + c;
-                out[x + c] = static_cast<unsigned char>((top[k] + top[k + 3] + bottom[k] + bottom[k + 3] + 2) / 4);
-            }
-        if (!half.HasAlpha())
-            continue;
-        const unsigned char* alpha = from.GetAlpha() + row * stride;
-        unsigned char* outAlpha = half.GetAlpha() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x)
-            outAlpha[x] = static_cast<unsigned char>(
-                (alpha[2 * x] + alpha[2 * x + 1] + alpha[stride + 2 * x] + alpha[stride + 2 * x + 1] + 2) / 4);
-    }
-}
 
 // How long the pixels of a palette entry stay outlined.
 constexpr int kUsesMilliseconds = 1500;
-
-// A tool's cursor from its toolbar image, with the hot spot at the tip that
-// the image draws at its bottom-left.
-wxCursor ToolCursor(const char* image)
-{
-    wxImage picture = GetBitmapResource(image).ConvertToImage();
-    picture.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, 1);
-    picture.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 14);
-    return wxCursor(picture);
-}
-
-// Cursor kinds beyond the stock ones.
-constexpr int kPencilCursor = wxCURSOR_MAX + 1;
-constexpr int kPickerCursor = wxCURSOR_MAX + 2;
 
 // How much of the reduced copies one idle moment makes, in picture pixels
 // read: a few milliseconds, so that the window stays quick.
@@ -114,10 +71,13 @@ wxEND_EVENT_TABLE()
 
 PictureView::PictureView(wxWindow* parent)
     : wxScrolledWindow(parent, ID_PICTURE_VIEW, wxDefaultPosition, wxDefaultSize,
-                       wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE, "panel")
+                       wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE, "panel"),
+      reduced(ReducedLevels())
 {
     // No scroll range until a picture is shown.
     SetScrollbars(1, 1, 0, 0);
+    for (const ToolInfo& info : kToolInfo)
+        tools.push_back(info.make());
     usesTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Refresh(false); });
 }
 
@@ -136,8 +96,8 @@ void PictureView::OpenPicture(const wxImage& picture)
     ClearSelection();
     shown = picture;
     ++changes;
-    reduced.clear();
-    lastPoint = wxPoint(-1, -1);
+    reduced.Clear();
+    ForgetInTools();
     Place(100, wxPoint(0, 0));
 }
 
@@ -150,11 +110,11 @@ void PictureView::ShowPicture(const wxImage& picture)
     if (!sameSize)
     {
         ClearSelection();
-        lastPoint = wxPoint(-1, -1);
+        ForgetInTools();
     }
     shown = picture;
     ++changes;
-    reduced.clear();
+    reduced.Clear();
     // Undoing a crop of a unit seen at 3200 percent brings back a large
     // picture, which goes no further than 800.
     Place(std::min(zoom, MaxZoom()), sameSize ? GetViewStart() : wxPoint(0, 0));
@@ -292,7 +252,7 @@ void PictureView::ShowNotInPalette(const GamePalette* palette)
 {
     markNotInPalette = palette && palette->IsOk();
     notInPalette = markNotInPalette ? *palette : GamePalette();
-    reduced.clear();
+    reduced.Clear();
     Refresh(false);
 }
 
@@ -401,28 +361,6 @@ int PictureView::CornerAt(const wxPoint& position) const
     return -1;
 }
 
-wxRect PictureView::SpanFromAnchor(const wxPoint& point, bool free) const
-{
-    const int dx = point.x - anchor.x;
-    const int dy = point.y - anchor.y;
-    // The room the picture leaves from the anchor in the pointer's direction.
-    const int roomX = dx < 0 ? anchor.x : shown.GetWidth() - anchor.x;
-    const int roomY = dy < 0 ? anchor.y : shown.GetHeight() - anchor.y;
-    int w, h;
-    if (free)
-    {
-        w = std::min(std::abs(dx), roomX);
-        h = std::min(std::abs(dy), roomY);
-    }
-    else
-    {
-        // Large enough to reach the pointer, small enough to fit.
-        h = std::min({std::max((std::abs(dx) + 1) / 2, std::abs(dy)), roomY, roomX / 2});
-        w = 2 * h;
-    }
-    return wxRect(dx < 0 ? anchor.x - w : anchor.x, dy < 0 ? anchor.y - h : anchor.y, w, h);
-}
-
 void PictureView::Notify(const wxEventType& type)
 {
     wxCommandEvent event(type, GetId());
@@ -436,204 +374,90 @@ void PictureView::Notify(const wxEventType& type)
 void PictureView::OnLeftDown(wxMouseEvent& event)
 {
     SetFocus();
-    if (!IsShowing() || drag != Drag::None)
+    if (!IsShowing() || dragTool)
         return;
-    const wxPoint position = event.GetPosition();
-    if (tool != Tool::Select)
-    {
-        const wxPoint pixel = PixelAt(position);
-        if (!wxRect(shown.GetSize()).Contains(pixel))
-            return;
-        if (tool == Tool::Picker || event.AltDown() || event.ControlDown() || !drawingColour.IsOk())
-        {
-            wxCommandEvent pick(EVT_PICTURE_PICK, GetId());
-            pick.SetEventObject(this);
-            pick.SetInt(pixel.x);
-            pick.SetExtraLong(pixel.y);
-            ProcessWindowEvent(pick);
-            return;
-        }
-        if (tool == Tool::Fill)
-        {
-            fillPoint = pixel;
-            fillEverywhere = event.ShiftDown();
-            Notify(EVT_PICTURE_FILL);
-            return;
-        }
-        // The stroke paints a copy of its own, which becomes one step when
-        // it ends.
-        shown = shown.Copy();
-        drag = Drag::Paint;
-        const bool fromLast = event.ShiftDown() && wxRect(shown.GetSize()).Contains(lastPoint);
-        PaintLine(fromLast ? lastPoint : pixel, pixel);
-        strokePoint = pixel;
-        CaptureMouse();
+    PictureTool& active = *tools[static_cast<size_t>(tool)];
+    if (!active.Press(*this, event))
         return;
-    }
-    const int corner = CornerAt(position);
-    if (corner >= 0)
-    {
-        // The opposite corner stays where it is.
-        drag = Drag::Resize;
-        anchor = wxPoint(corner == 1 || corner == 2 ? selection.x : selection.GetRight() + 1,
-                         corner >= 2 ? selection.y : selection.GetBottom() + 1);
-    }
-    else if (selection.Contains(PixelAt(position)))
-    {
-        // With Ctrl the pixels go along, when there is a colour to leave
-        // behind them.
-        drag = event.ControlDown() && drawingColour.IsOk() ? Drag::MovePixels : Drag::Move;
-        moveStart = CornerNearest(position);
-        moveFrom = selection;
-    }
-    else
-    {
-        // A press outside the selection clears it; dragging on draws a new one.
-        drag = Drag::Create;
-        const wxPoint corner0 = CornerNearest(position);
-        anchor = wxPoint(std::clamp(corner0.x, 0, shown.GetWidth()), std::clamp(corner0.y, 0, shown.GetHeight()));
-        ClearSelection();
-    }
+    dragTool = &active;
     CaptureMouse();
-    Notify(EVT_PICTURE_SELECTION);
 }
 
 void PictureView::OnMotion(wxMouseEvent& event)
 {
+    if (dragTool)
+    {
+        dragTool->Drag(*this, event);
+        return;
+    }
     const wxPoint position = event.GetPosition();
-    switch (drag)
-    {
-    case Drag::Create:
-    case Drag::Resize: SetSelection(SpanFromAnchor(CornerNearest(position), event.ShiftDown())); return;
-    case Drag::Move:
-    case Drag::MovePixels:
-    {
-        const wxPoint delta = CornerNearest(position) - moveStart;
-        wxRect moved = moveFrom;
-        moved.x = std::clamp(moveFrom.x + delta.x, 0, shown.GetWidth() - moveFrom.width);
-        moved.y = std::clamp(moveFrom.y + delta.y, 0, shown.GetHeight() - moveFrom.height);
-        SetSelection(moved);
-        return;
-    }
-    case Drag::Paint:
-    {
-        // Each step of the pointer joins the last pixel with a line, so a
-        // quick drag leaves no gaps.
-        const wxPoint pixel = PixelAt(position);
-        if (pixel != strokePoint)
-        {
-            PaintLine(strokePoint, pixel);
-            strokePoint = pixel;
-        }
-        SetPointer(wxRect(shown.GetSize()).Contains(pixel), pixel);
-        return;
-    }
-    case Drag::None: break;
-    }
-
     const wxPoint pixel = PixelAt(position);
     const bool over = IsShowing() && wxRect(shown.GetSize()).Contains(pixel);
     SetPointer(over, pixel);
-    ShowToolCursor(over, pixel, position);
-}
-
-void PictureView::ShowToolCursor(bool over, const wxPoint& pixel, const wxPoint& position)
-{
-    if (over && tool == Tool::Pencil)
-    {
-        static const wxCursor pencil = ToolCursor("pencil.xpm");
-        ShowCursor(pencil, kPencilCursor);
-        return;
-    }
-    if (over && tool == Tool::Fill)
-    {
-        ShowCursor(wxCURSOR_PAINT_BRUSH);
-        return;
-    }
-    if (over && tool == Tool::Picker)
-    {
-        static const wxCursor picker = ToolCursor("picker.xpm");
-        ShowCursor(picker, kPickerCursor);
-        return;
-    }
-
-    const int corner = CornerAt(position);
-    if (corner >= 0)
-        ShowCursor(corner % 2 == 0 ? wxCURSOR_SIZENWSE : wxCURSOR_SIZENESW);
-    else if (over && selection.Contains(pixel))
-        ShowCursor(wxCURSOR_SIZING);
-    else if (over)
-        ShowCursor(wxCURSOR_CROSS);
-    else
-        ShowCursor(wxCURSOR_ARROW);
+    tools[static_cast<size_t>(tool)]->ShowCursor(*this, over, pixel, position);
 }
 
 void PictureView::OnLeftUp(wxMouseEvent&)
 {
-    if (drag == Drag::Paint)
-        EndStroke();
-    else if (drag != Drag::None)
-        EndDrag();
+    if (dragTool)
+        FinishDrag();
+}
+
+void PictureView::FinishDrag(bool cancelled)
+{
+    PictureTool* ended = dragTool;
+    dragTool = nullptr;
+    if (HasCapture())
+        ReleaseMouse();
+    if (cancelled)
+        ended->Cancel(*this);
+    else
+        ended->Release(*this);
 }
 
 void PictureView::SetTool(Tool newTool)
 {
-    if (drag == Drag::Paint)
-        EndStroke();
+    if (dragTool && dragTool->EndsOnToolChange())
+        FinishDrag();
     tool = newTool;
     const wxPoint at = ScreenToClient(wxGetMousePosition());
     const wxPoint pixel = PixelAt(at);
-    ShowToolCursor(IsShowing() && wxRect(GetClientSize()).Contains(at) && wxRect(shown.GetSize()).Contains(pixel),
-                   pixel, at);
+    const bool over = IsShowing() && wxRect(GetClientSize()).Contains(at) && wxRect(shown.GetSize()).Contains(pixel);
+    tools[static_cast<size_t>(tool)]->ShowCursor(*this, over, pixel, at);
 }
 
-void PictureView::PaintLine(const wxPoint& a, const wxPoint& b)
+void PictureView::ForgetInTools()
 {
-    // Bresenham's line: every step moves to one of the eight neighbours.
-    const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    int error = dx + dy;
-    wxPoint p = a;
-    const wxRect inside(shown.GetSize());
-    unsigned char* data = shown.GetData();
-    for (;;)
-    {
-        if (inside.Contains(p))
-        {
-            unsigned char* at = data + (static_cast<size_t>(p.y) * shown.GetWidth() + p.x) * 3;
-            at[0] = drawingColour.Red();
-            at[1] = drawingColour.Green();
-            at[2] = drawingColour.Blue();
-        }
-        if (p == b)
-            break;
-        const int twice = 2 * error;
-        if (twice >= dy)
-        {
-            error += dy;
-            p.x += sx;
-        }
-        if (twice <= dx)
-        {
-            error += dx;
-            p.y += sy;
-        }
-    }
+    for (const std::unique_ptr<PictureTool>& each : tools)
+        each->Forget();
+}
+
+void PictureView::AskFill(const wxPoint& pixel, bool everywhere)
+{
+    fillPoint = pixel;
+    fillEverywhere = everywhere;
+    Notify(EVT_PICTURE_FILL);
+}
+
+void PictureView::AskMove(const wxRect& from)
+{
+    movedFrom = from;
+    Notify(EVT_PICTURE_MOVE);
+}
+
+void PictureView::BeginPainting()
+{
+    shown = shown.Copy();
+}
+
+void PictureView::ShowPainted(const wxRect& pixels)
+{
     // The reduced copies below 100 percent are made again from the strokes.
-    reduced.clear();
+    reduced.Clear();
     ++changes;
-    const wxPoint topLeft = PictureToWindow(wxPoint(std::min(a.x, b.x), std::min(a.y, b.y)));
-    const wxPoint bottomRight = PictureToWindow(wxPoint(std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1));
+    const wxPoint topLeft = PictureToWindow(pixels.GetTopLeft());
+    const wxPoint bottomRight = PictureToWindow(pixels.GetBottomRight() + wxPoint(1, 1));
     RefreshRect(wxRect(topLeft, bottomRight).Inflate(1), false);
-}
-
-void PictureView::EndStroke()
-{
-    drag = Drag::None;
-    lastPoint = strokePoint;
-    if (HasCapture())
-        ReleaseMouse();
-    Notify(EVT_PICTURE_STROKE);
 }
 
 void PictureView::ShowUses(const wxColour& colour)
@@ -645,32 +469,19 @@ void PictureView::ShowUses(const wxColour& colour)
 
 void PictureView::OnLeave(wxMouseEvent& event)
 {
-    if (drag == Drag::None)
+    if (!dragTool)
         SetPointer(false, pointerPixel);
     event.Skip();
 }
 
 void PictureView::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
-    if (drag == Drag::Paint)
-    {
-        // What the stroke painted so far is kept as its step.
-        EndStroke();
-        return;
-    }
-    // The capture is already gone: end the drag with what it has made.
-    EndDrag();
-}
-
-void PictureView::EndDrag()
-{
-    const bool movedPixels = drag == Drag::MovePixels && selection != moveFrom;
-    drag = Drag::None;
-    if (HasCapture())
-        ReleaseMouse();
-    Notify(EVT_PICTURE_SELECTION);
-    if (movedPixels)
-        Notify(EVT_PICTURE_MOVE);
+    // The capture is already gone: the drag ends with what it has made (a
+    // stroke so far is kept as its step).
+    if (dragTool)
+        FinishDrag();
+    else
+        Notify(EVT_PICTURE_SELECTION);
 }
 
 void PictureView::OnWheel(wxMouseEvent& event)
@@ -702,18 +513,17 @@ void PictureView::OnKeyDown(wxKeyEvent& event)
     case WXK_DOWN: Scroll(at.x, at.y + kScrollLine); return;
     default: break;
     }
-    if (event.GetKeyCode() != WXK_ESCAPE || (!HasSelection() && drag == Drag::None))
+    if (event.GetKeyCode() != WXK_ESCAPE || (!HasSelection() && !dragTool))
     {
         event.Skip();
         return;
     }
-    if (drag == Drag::Paint)
-        return;
-    // Escape moves no pixels.
-    if (drag == Drag::MovePixels)
-        drag = Drag::Move;
-    if (drag != Drag::None)
-        EndDrag();
+    if (dragTool)
+    {
+        if (!dragTool->EndsOnEscape())
+            return;
+        FinishDrag(true);
+    }
     ClearSelection();
 }
 
@@ -742,249 +552,10 @@ void PictureView::ShowCursor(const wxCursor& cursor, int kind)
     SetCursor(cursor);
 }
 
-// ---------------------------------------------------------------------------
-// Painting
-
-void PictureView::OnPaintView(wxPaintEvent& event)
-{
-    if (!IsShowing())
-    {
-        // The empty window tells a newcomer where to start.
-        if (shown.IsOk() || hint.empty())
-        {
-            event.Skip();
-            return;
-        }
-        wxPaintDC dc(this);
-        dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
-        dc.DrawLabel(hint, wxRect(GetClientSize()), wxALIGN_CENTRE);
-        return;
-    }
-    wxPaintDC dc(this);
-    DoPrepareDC(dc);
-    // Only what the paint needs, in window coordinates made picture ones.
-    wxRect needed = GetUpdateRegion().GetBox();
-    needed.SetPosition(CalcUnscrolledPosition(needed.GetPosition()));
-    Draw(dc, needed);
-}
-
-bool PictureView::ReduceMore(long long work) const
-{
-    if (!shown.IsOk())
-        return false;
-    // One copy for each step below 100 percent.
-    size_t levels = 0;
-    for (int z = kMinZoom; z < 100; z *= 2)
-        ++levels;
-    while (work > 0)
-    {
-        if (reduced.empty() || reducedRows == reduced.back().GetHeight())
-        {
-            if (reduced.size() == levels)
-                return false;
-            const wxImage& from = reduced.empty() ? shown : reduced.back();
-            if (from.GetWidth() < 2 || from.GetHeight() < 2)
-                return false;
-            wxImage half(from.GetWidth() / 2, from.GetHeight() / 2, false);
-            if (from.HasAlpha())
-                half.SetAlpha();
-            reduced.push_back(half);
-            reducedRows = 0;
-        }
-        wxImage& half = reduced.back();
-        const int rows = static_cast<int>(std::clamp<long long>(work / (4LL * half.GetWidth()), 1, half.GetHeight()));
-        const int y0 = reducedRows, y1 = std::min(half.GetHeight(), y0 + rows);
-        if (reduced.size() > 1)
-            HalveRows(reduced[reduced.size() - 2], 0, half, y0, y1);
-        else if (!markNotInPalette)
-            HalveRows(shown, 0, half, y0, y1);
-        else
-        {
-            // The marks are made before the averaging, as a paint at 100
-            // percent would show them.
-            wxImage band = shown.GetSubImage(wxRect(0, 2 * y0, shown.GetWidth(), 2 * (y1 - y0)));
-            HighlightInvalid(band, notInPalette);
-            HalveRows(band, 2 * y0, half, y0, y1);
-        }
-        reducedRows = y1;
-        work -= 4LL * half.GetWidth() * (y1 - y0);
-    }
-    return true;
-}
-
-const wxImage& PictureView::Reduced() const
-{
-    // A fitted zoom below the steps is drawn from the smallest copy.
-    size_t level = 0;
-    for (int z = std::max(zoom, kMinZoom); z < 100; z *= 2)
-        ++level;
-    // What idle moments have not made yet is made now.
-    while ((reduced.size() < level || (reduced.size() == level && reducedRows < reduced.back().GetHeight())) &&
-           ReduceMore(std::numeric_limits<long long>::max()))
-    {
-    }
-    return reduced[level - 1];
-}
-
 void PictureView::OnIdle(wxIdleEvent& event)
 {
     // Made ahead, so that the first step below 100 percent is quick too.
-    if (ReduceMore(kIdleWork))
+    if (reduced.MakeMore(shown, Marks(), kIdleWork))
         event.RequestMore();
     event.Skip();
-}
-
-wxBitmap PictureView::Render(const wxRect& area, wxPoint* at) const
-{
-    if (zoom < kMinZoom)
-    {
-        // Below the steps the smallest copy is scaled down to the zoom.
-        const wxImage& small = Reduced();
-        const auto toSmall = [&](int at, bool up) {
-            const long long p = static_cast<long long>(at) * kMinZoom;
-            return static_cast<int>(up ? (p + zoom - 1) / zoom : p / zoom);
-        };
-        const int x0 = toSmall(area.x, false), y0 = toSmall(area.y, false);
-        const int x1 = std::min(toSmall(area.GetRight() + 1, true), small.GetWidth());
-        const int y1 = std::min(toSmall(area.GetBottom() + 1, true), small.GetHeight());
-        const int w = static_cast<int>(static_cast<long long>(x1 - x0) * zoom / kMinZoom);
-        const int h = static_cast<int>(static_cast<long long>(y1 - y0) * zoom / kMinZoom);
-        if (x1 <= x0 || y1 <= y0 || w <= 0 || h <= 0)
-            return wxBitmap();
-        if (at)
-            *at = wxPoint(static_cast<int>(static_cast<long long>(x0) * zoom / kMinZoom),
-                          static_cast<int>(static_cast<long long>(y0) * zoom / kMinZoom));
-        return wxBitmap(small.GetSubImage(wxRect(x0, y0, x1 - x0, y1 - y0)).Scale(w, h, wxIMAGE_QUALITY_BOX_AVERAGE));
-    }
-    if (zoom < 100)
-    {
-        // Below 100 percent each screen pixel is a pixel of the reduced copy.
-        const wxImage& small = Reduced();
-        const wxRect part = wxRect(area).Intersect(wxRect(small.GetSize()));
-        if (part.IsEmpty())
-            return wxBitmap();
-        if (at)
-            *at = part.GetPosition();
-        return wxBitmap(small.GetSubImage(part));
-    }
-    // The picture pixels that cover the area at the zoom, each a sharp square.
-    const auto toPicture = [&](int at, bool up) {
-        const long long p = static_cast<long long>(at) * 100;
-        return static_cast<int>(up ? (p + zoom - 1) / zoom : p / zoom);
-    };
-    const int x0 = toPicture(area.x, false), y0 = toPicture(area.y, false);
-    const int x1 = std::min(toPicture(area.GetRight() + 1, true), shown.GetWidth());
-    const int y1 = std::min(toPicture(area.GetBottom() + 1, true), shown.GetHeight());
-    if (x1 <= x0 || y1 <= y0)
-        return wxBitmap();
-    wxImage part = shown.GetSubImage(wxRect(x0, y0, x1 - x0, y1 - y0));
-    if (markNotInPalette)
-        HighlightInvalid(part, notInPalette);
-    if (at)
-        *at = wxPoint(static_cast<int>(static_cast<long long>(x0) * zoom / 100),
-                      static_cast<int>(static_cast<long long>(y0) * zoom / 100));
-    const int w = static_cast<int>(static_cast<long long>(x1 - x0) * zoom / 100);
-    const int h = static_cast<int>(static_cast<long long>(y1 - y0) * zoom / 100);
-    if (!part.IsOk() || w <= 0 || h <= 0)
-        return wxBitmap();
-    return wxBitmap(part.Scale(w, h, wxIMAGE_QUALITY_NORMAL));
-}
-
-void PictureView::DrawUses(wxDC& dc, const wxPoint& origin, const wxRect& visible) const
-{
-    // The visible pixels of the colour, each outlined black around white.
-    const auto edgeAt = [&](int pixel) { return static_cast<int>(static_cast<long long>(pixel) * zoom / 100); };
-    const int x0 = static_cast<int>(static_cast<long long>(visible.x) * 100 / zoom);
-    const int y0 = static_cast<int>(static_cast<long long>(visible.y) * 100 / zoom);
-    const int x1 =
-        std::min(shown.GetWidth() - 1, static_cast<int>(static_cast<long long>(visible.GetRight()) * 100 / zoom));
-    const int y1 =
-        std::min(shown.GetHeight() - 1, static_cast<int>(static_cast<long long>(visible.GetBottom()) * 100 / zoom));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-        {
-            if (shown.GetRed(x, y) != usesColour.Red() || shown.GetGreen(x, y) != usesColour.Green() ||
-                shown.GetBlue(x, y) != usesColour.Blue())
-                continue;
-            const wxRect cell(wxPoint(origin.x + edgeAt(x), origin.y + edgeAt(y)),
-                              wxPoint(origin.x + std::max(edgeAt(x), edgeAt(x + 1) - 1),
-                                      origin.y + std::max(edgeAt(y), edgeAt(y + 1) - 1)));
-            dc.SetPen(*wxBLACK_PEN);
-            dc.DrawRectangle(wxRect(cell).Inflate(1));
-            if (cell.width >= 3)
-            {
-                dc.SetPen(*wxWHITE_PEN);
-                dc.DrawRectangle(cell);
-            }
-        }
-}
-
-void PictureView::Draw(wxDC& dc, const wxRect& needed) const
-{
-    if (!IsShowing())
-        return;
-    const wxPoint origin = BitmapOrigin();
-    // The needed part of the picture at the zoom, in pieces the display
-    // system can take, each starting on a picture pixel.
-    wxRect visible = needed;
-    visible.Offset(-origin);
-    visible.Intersect(wxRect(displaySize));
-    // Pieces start on multiples of kMaxBitmapSide, a multiple of every
-    // zoom's pixel size, so that each starts on a picture pixel (on a block
-    // of them below 100 percent).
-    for (int top = visible.y - visible.y % kMaxBitmapSide; top <= visible.GetBottom(); top += kMaxBitmapSide)
-        for (int left = visible.x - visible.x % kMaxBitmapSide; left <= visible.GetRight(); left += kMaxBitmapSide)
-        {
-            const wxRect piece = wxRect(left, top, kMaxBitmapSide, kMaxBitmapSide).Intersect(visible);
-            wxPoint at;
-            const wxBitmap bitmap = Render(piece, &at);
-            if (bitmap.IsOk())
-                dc.DrawBitmap(bitmap, origin + at, false);
-        }
-    if (grid && zoom >= kGridMinZoom)
-    {
-        // Every picture pixel's edges; mid grey shows on light and dark.
-        dc.SetPen(wxPen(wxColour(128, 128, 128), 1));
-        const auto edgeAt = [&](int pixel) { return static_cast<int>(static_cast<long long>(pixel) * zoom / 100); };
-        const int first = static_cast<int>(static_cast<long long>(visible.x) * 100 / zoom);
-        const int last = static_cast<int>(static_cast<long long>(visible.GetRight()) * 100 / zoom) + 1;
-        for (int column = first; column <= last; ++column)
-            dc.DrawLine(origin.x + edgeAt(column), origin.y + visible.y, origin.x + edgeAt(column),
-                        origin.y + visible.GetBottom() + 1);
-        const int top = static_cast<int>(static_cast<long long>(visible.y) * 100 / zoom);
-        const int bottom = static_cast<int>(static_cast<long long>(visible.GetBottom()) * 100 / zoom) + 1;
-        for (int row = top; row <= bottom; ++row)
-            dc.DrawLine(origin.x + visible.x, origin.y + edgeAt(row), origin.x + visible.GetRight() + 1,
-                        origin.y + edgeAt(row));
-    }
-    if (usesTimer.IsRunning())
-        DrawUses(dc, origin, visible);
-    if (!HasSelection())
-        return;
-
-    // The outline lies on the selection's outermost display pixels, at
-    // least one pixel wide however far the view is zoomed out.
-    const int left = origin.x + selection.x * zoom / 100;
-    const int top = origin.y + selection.y * zoom / 100;
-    const int right = std::max(left, origin.x + (selection.GetRight() + 1) * zoom / 100 - 1);
-    const int bottom = std::max(top, origin.y + (selection.GetBottom() + 1) * zoom / 100 - 1);
-    const wxRect outline(wxPoint(left, top), wxPoint(right, bottom));
-    // White under black dashes: visible on light and dark pictures alike.
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.SetPen(wxPen(*wxWHITE, 1, wxPENSTYLE_SOLID));
-    dc.DrawRectangle(outline);
-    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SHORT_DASH));
-    dc.DrawRectangle(outline);
-
-    // Handles at the corners, where a drag resizes the selection, unless
-    // they would hide a small one.
-    if (outline.width < 3 * kHandleSize || outline.height < 3 * kHandleSize)
-        return;
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxWHITE_BRUSH);
-    const int half = kHandleSize / 2;
-    for (const wxPoint& corner :
-         {outline.GetTopLeft(), outline.GetTopRight(), outline.GetBottomRight(), outline.GetBottomLeft()})
-        dc.DrawRectangle(corner.x - half, corner.y - half, kHandleSize, kHandleSize);
 }

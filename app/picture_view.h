@@ -2,6 +2,7 @@
 // rectangle the user selects on it.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -11,6 +12,9 @@
 #include <wx/scrolwin.h>
 #include <wx/timer.h>
 
+#include "app/tool_kind.h"
+#include "app/tools.h"
+#include "app/zoom_cache.h"
 #include "ops/game_palette.h"
 
 // Sent (as command events, so they reach the main window) when the selection
@@ -83,25 +87,25 @@ public:
 
     // What a press on the picture does: select a rectangle, paint with the
     // drawing colour, pick the colour under the pointer, or fill an area
-    // with the drawing colour. Ctrl or Alt with the pencil or the fill picks.
-    enum class Tool
-    {
-        Select,
-        Pencil,
-        Picker,
-        Fill,
-    };
+    // with the drawing colour (app/tools.h). Ctrl or Alt with the pencil or
+    // the fill picks.
+    using Tool = ToolKind;
     void SetTool(Tool tool);
     Tool GetTool() const { return tool; }
     void SetDrawingColour(const wxColour& colour) { drawingColour = colour; }
-    // The picture as the last stroke left it, for the window to make a step of.
-    const wxImage& StrokePicture() const { return shown; }
+    const wxColour& DrawingColour() const { return drawingColour; }
     // The pixel the fill was clicked on, and whether Shift asked for every
-    // pixel of its colour.
+    // pixel of its colour; AskFill (for the fill tool) sets them and tells
+    // the window.
     const wxPoint& FillPoint() const { return fillPoint; }
     bool FillEverywhere() const { return fillEverywhere; }
-    // Where the pixels of the last Ctrl+drag came from.
-    const wxRect& MovedFrom() const { return moveFrom; }
+    void AskFill(const wxPoint& pixel, bool everywhere);
+    // The picture as the last stroke left it, for the window to make a step of.
+    const wxImage& StrokePicture() const { return shown; }
+    // Where the pixels of the last Ctrl+drag came from; AskMove (for the
+    // selection tool) sets it and tells the window.
+    const wxRect& MovedFrom() const { return movedFrom; }
+    void AskMove(const wxRect& from);
     // Outlines the pixels of this colour for a moment.
     void ShowUses(const wxColour& colour);
     bool IsShowingUses() const { return usesTimer.IsRunning(); }
@@ -125,7 +129,8 @@ public:
     // The selection in picture pixels; empty when there is none.
     const wxRect& GetSelection() const { return selection; }
     bool HasSelection() const { return !selection.IsEmpty(); }
-    bool IsSelecting() const { return drag != Drag::None; }
+    // Whether a tool's drag is on (a selection drawn or a stroke painted).
+    bool IsSelecting() const { return dragTool != nullptr; }
     void SetSelection(const wxRect& area);
     void SelectAll();
     void ClearSelection() { SetSelection(wxRect()); }
@@ -147,17 +152,27 @@ public:
 
     void OnPaintView(wxPaintEvent& event);
 
+    // What the tools work with. The picture pixel under a window position,
+    // and the corner between pixels nearest to it; neither is limited to the
+    // picture.
+    wxPoint PixelAt(const wxPoint& position) const;
+    wxPoint CornerNearest(const wxPoint& position) const;
+    // Which corner of the selection is near the window position: 0 to 3
+    // (top-left, top-right, bottom-right, bottom-left), or -1.
+    int CornerAt(const wxPoint& position) const;
+    const wxImage& Picture() const { return shown; }
+    // A stroke paints a copy of the picture of its own, PaintedPicture();
+    // ShowPainted shows the pixels it has changed.
+    void BeginPainting();
+    wxImage& PaintedPicture() { return shown; }
+    void ShowPainted(const wxRect& pixels);
+    void ShowCursor(wxStockCursor cursor);
+    void ShowCursor(const wxCursor& cursor, int kind);
+    void SetPointer(bool over, const wxPoint& pixel);
+    void Notify(const wxEventType& type);
+
 private:
     void DrawUses(wxDC& dc, const wxPoint& origin, const wxRect& visible) const;
-    enum class Drag
-    {
-        None,
-        Create, // a new rectangle from the anchor to the pointer
-        Resize, // a corner follows the pointer, the opposite corner stays
-        Move,
-        MovePixels, // Ctrl+drag: the selection, and its pixels when it ends
-        Paint,      // a pencil stroke
-    };
 
     // Shows the picture at the zoom with the given scroll position (in window
     // pixels, kept within the range).
@@ -175,33 +190,13 @@ private:
     // (below 100 percent, on a pixel of the reduced copy); at, when given, is
     // where that pixel lands.
     wxBitmap Render(const wxRect& area, wxPoint* at = nullptr) const;
-    // The picture reduced to the zoom below 100 percent, made now where idle
-    // moments have not made it yet.
-    const wxImage& Reduced() const;
-    // Makes more of the reduced copies, about work picture pixels' worth;
-    // false when they are complete.
-    bool ReduceMore(long long work) const;
+    // The not-in-palette marks to show; null for none.
+    const GamePalette* Marks() const { return markNotInPalette ? &notInPalette : nullptr; }
     void OnIdle(wxIdleEvent& event);
-    // The picture pixel under a window position, and the corner between
-    // pixels nearest to it; neither is limited to the picture.
-    wxPoint PixelAt(const wxPoint& position) const;
-    wxPoint CornerNearest(const wxPoint& position) const;
-    void ShowCursor(wxStockCursor cursor);
-    void ShowCursor(const wxCursor& cursor, int kind);
-    // The pointer's look over the picture for the tool in use.
-    void ShowToolCursor(bool over, const wxPoint& pixel, const wxPoint& position);
-    // Paints the pixels of the line from a to b (both included) that lie in
-    // the picture, and shows them.
-    void PaintLine(const wxPoint& a, const wxPoint& b);
-    void EndStroke();
-    // Which corner of the selection is near the window position: 0 to 3
-    // (top-left, top-right, bottom-right, bottom-left), or -1.
-    int CornerAt(const wxPoint& position) const;
-    // The rectangle from the anchor to the point, kept inside the picture,
-    // with the unit's 2:1 proportion unless free.
-    wxRect SpanFromAnchor(const wxPoint& point, bool free) const;
-    void SetPointer(bool over, const wxPoint& pixel);
-    void Notify(const wxEventType& type);
+    // Ends the drag of the tool that has one; Escape cancels it.
+    void FinishDrag(bool cancelled = false);
+    // A picture of another size: the tools forget the last one.
+    void ForgetInTools();
 
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
@@ -210,15 +205,11 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnWheel(wxMouseEvent& event);
-    void EndDrag();
 
     // The picture on show: a shared, never altered reference to the pixels.
     wxImage shown;
-    // The picture at 50, 25, ... percent, made in idle moments or when a
-    // paint needs them first: a third of the picture's memory, and quick to
-    // draw from. All but the last are complete; reducedRows of the last are.
-    mutable std::vector<wxImage> reduced;
-    mutable int reducedRows = 0;
+    // The picture at the zooms below 100 percent.
+    mutable ZoomCache reduced;
     // The picture's size at the zoom; empty before the first picture or when
     // the zoom would make it empty. Only the part of it that a paint needs is
     // ever made into a bitmap.
@@ -227,23 +218,19 @@ private:
     unsigned long changes = 0;
 
     wxRect selection;
-    Drag drag = Drag::None;
-    // The fixed corner of a new or resized rectangle, in picture pixels.
-    wxPoint anchor;
-    // Where a move started, and the selection at that moment.
-    wxPoint moveStart;
-    wxRect moveFrom;
+    // One of each tool, in the order of ToolKind; the one in use, and the
+    // one whose drag is on.
+    std::vector<std::unique_ptr<PictureTool>> tools;
+    Tool tool = Tool::Select;
+    PictureTool* dragTool = nullptr;
     // The picture pixel under the pointer, for the readout.
     bool pointerOver = false;
     wxPoint pointerPixel;
     int cursorShown = wxCURSOR_NONE;
-    Tool tool = Tool::Select;
     wxColour drawingColour;
-    // Where the last stroke ended, for Shift+click; (-1, -1): nowhere yet.
-    wxPoint lastPoint{-1, -1};
-    wxPoint strokePoint;
     wxPoint fillPoint;
     bool fillEverywhere = false;
+    wxRect movedFrom;
     // The colour whose pixels are outlined until the timer ends it.
     wxColour usesColour;
     wxTimer usesTimer;

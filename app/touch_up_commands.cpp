@@ -1,13 +1,11 @@
-// The touch-up commands of the main window that change pixels in place:
-// Paste, replacing a palette entry, the fill tool and moving the selected
-// pixels. The pixel work is in ops/touch_up;
-// each change goes through ApplyStep as one step.
+#include "app/touch_up_commands.h"
+
 #include <new>
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
-#include "app/main_frame.h"
+#include "app/tell.h"
 #include "ops/touch_up.h"
 
 namespace {
@@ -38,7 +36,13 @@ PixelColor EntryColor(const GamePalette& palette, int index)
 
 } // namespace
 
-void Pictorn::OnPaste(wxCommandEvent&)
+TouchUpCommands::TouchUpCommands(PictureState& state, PictureView& view, const Game& game, const PalettePanel& panel,
+                                 PictureChanges& changes, FileCommands& files)
+    : state(state), view(view), game(game), panel(panel), changes(changes), files(files)
+{
+}
+
+void TouchUpCommands::OnPaste(wxCommandEvent&)
 {
     wxImage pasted;
     bool read = false;
@@ -53,32 +57,25 @@ void Pictorn::OnPaste(wxCommandEvent&)
     }
     if (!read)
     {
-        ShowStatus("No picture on the clipboard");
+        showStatus("No picture on the clipboard");
         return;
     }
     PasteImage(pasted);
 }
 
-bool Pictorn::PasteImage(const wxImage& pasted)
+bool TouchUpCommands::PasteImage(const wxImage& pasted)
 {
     if (!pasted.IsOk())
         return false;
-    if (!state.HasPicture() || !view->HasSelection())
+    if (!state.HasPicture() || !view.HasSelection())
     {
-        if (state.IsModified() && !AskDiscardChanges())
+        if (!files.MayDiscardChanges())
             return false;
-        // A new picture that is in no file yet: closing it asks first.
-        state.Load(pasted);
-        state.MarkUnsaved();
-        picturePath.clear();
-        pictureType = wxBITMAP_TYPE_INVALID;
-        fileOnDisk.clear();
-        baseName = "pasted";
-        StartPicture(pasted);
-        ShowStatus(wxString::Format("Pasted a new picture of %d x %d", pasted.GetWidth(), pasted.GetHeight()));
+        files.StartPasted(pasted);
+        showStatus(wxString::Format("Pasted a new picture of %d x %d", pasted.GetWidth(), pasted.GetHeight()));
         return true;
     }
-    const wxPoint at = view->GetSelection().GetTopLeft();
+    const wxPoint at = view.GetSelection().GetTopLeft();
     TouchUpResult result;
     try
     {
@@ -91,54 +88,54 @@ bool Pictorn::PasteImage(const wxImage& pasted)
     }
     if (result.changed == 0)
     {
-        ShowStatus("Pasted: no pixel changed");
+        showStatus("Pasted: no pixel changed");
         return false;
     }
-    if (!ApplyStep(_("Paste"), result.picture, state.GetMarginX(), state.GetMarginY()))
+    if (!changes.ApplyStep(_("Paste"), result.picture, state.GetMarginX(), state.GetMarginY()))
         return false;
     // The pasted pixels stay selected, to be moved or copied again.
-    view->SetSelection(wxRect(at, pasted.GetSize()));
+    view.SetSelection(wxRect(at, pasted.GetSize()));
     return true;
 }
 
-bool Pictorn::ReplaceEntry(int index)
+bool TouchUpCommands::ReplaceEntry(int index)
 {
     const GamePalette& palette = game.Palette();
-    const int drawing = GetDrawingEntry();
+    const int drawing = panel.GetDrawingEntry();
     if (!state.HasPicture() || index < 0 || index >= palette.Count() || drawing < 0)
         return false;
     TouchUpResult result;
     try
     {
         result = ReplaceColor(state.GetPicture(), EntryColor(palette, index), EntryColor(palette, drawing),
-                              view->GetSelection());
+                              view.GetSelection());
     }
     catch (const std::bad_alloc&)
     {
         TellOutOfMemory("replace the color");
         return false;
     }
-    const wxString where = view->HasSelection() ? " in the selection" : "";
+    const wxString where = view.HasSelection() ? " in the selection" : "";
     if (result.changed == 0)
     {
-        ShowStatus(wxString::Format("No pixel of entry %d%s", index, where));
+        showStatus(wxString::Format("No pixel of entry %d%s", index, where));
         return false;
     }
-    if (!ApplyStep(_("Replace entry"), result.picture, state.GetMarginX(), state.GetMarginY()))
+    if (!changes.ApplyStep(_("Replace entry"), result.picture, state.GetMarginX(), state.GetMarginY()))
         return false;
-    ShowStatus(wxString::Format("Entry %d replaced by %d: %lld pixels%s", index, drawing, result.changed, where));
+    showStatus(wxString::Format("Entry %d replaced by %d: %lld pixels%s", index, drawing, result.changed, where));
     return true;
 }
 
-void Pictorn::OnFill(wxCommandEvent&)
+void TouchUpCommands::OnFill(wxCommandEvent&)
 {
     const GamePalette& palette = game.Palette();
-    const int drawing = GetDrawingEntry();
-    const wxPoint at = view->FillPoint();
+    const int drawing = panel.GetDrawingEntry();
+    const wxPoint at = view.FillPoint();
     const wxImage& picture = state.GetPicture();
     if (!picture.IsOk() || !wxRect(picture.GetSize()).Contains(at) || drawing < 0 || drawing >= palette.Count())
         return;
-    const bool everywhere = view->FillEverywhere();
+    const bool everywhere = view.FillEverywhere();
     TouchUpResult result;
     try
     {
@@ -152,17 +149,17 @@ void Pictorn::OnFill(wxCommandEvent&)
     }
     if (result.changed == 0)
         return;
-    if (ApplyStep(everywhere ? _("Replace color") : _("Fill"), result.picture, state.GetMarginX(),
-                  state.GetMarginY()))
-        ShowStatus(wxString::Format(everywhere ? "Replaced: %lld pixels" : "Filled: %lld pixels", result.changed));
+    if (changes.ApplyStep(everywhere ? _("Replace color") : _("Fill"), result.picture, state.GetMarginX(),
+                          state.GetMarginY()))
+        showStatus(wxString::Format(everywhere ? "Replaced: %lld pixels" : "Filled: %lld pixels", result.changed));
 }
 
-void Pictorn::OnMovePixels(wxCommandEvent&)
+void TouchUpCommands::OnMovePixels(wxCommandEvent&)
 {
     const GamePalette& palette = game.Palette();
-    const int drawing = GetDrawingEntry();
-    const wxRect from = view->MovedFrom();
-    const wxRect to = view->GetSelection();
+    const int drawing = panel.GetDrawingEntry();
+    const wxRect from = view.MovedFrom();
+    const wxRect to = view.GetSelection();
     if (!state.HasPicture() || to.IsEmpty() || drawing < 0 || drawing >= palette.Count())
         return;
     const wxPoint offset = to.GetTopLeft() - from.GetTopLeft();
@@ -174,12 +171,12 @@ void Pictorn::OnMovePixels(wxCommandEvent&)
     catch (const std::bad_alloc&)
     {
         TellOutOfMemory("move the pixels");
-        view->SetSelection(from);
+        view.SetSelection(from);
         return;
     }
     if (result.changed == 0)
         return;
     // The selection stays where the pixels went.
-    if (ApplyStep(_("Move"), result.picture, state.GetMarginX(), state.GetMarginY()))
-        ShowStatus(wxString::Format("Moved %d x %d pixels by %d, %d", from.width, from.height, offset.x, offset.y));
+    if (changes.ApplyStep(_("Move"), result.picture, state.GetMarginX(), state.GetMarginY()))
+        showStatus(wxString::Format("Moved %d x %d pixels by %d, %d", from.width, from.height, offset.x, offset.y));
 }

@@ -16,7 +16,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 
 #include <wx/image.h>
 
+#include "game/palette_file.h"
 #include "ops/game_palette.h"
 
 namespace bench {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "iff_builder.h"
-#include "lbm/ilbm_reader.h"
+#include "iff/ilbm_reader.h"
 
 namespace {
 

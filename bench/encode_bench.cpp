@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lbm/ilbm_reader.h"
-#include "lbm/ilbm_writer.h"
+#include "iff/ilbm_reader.h"
+#include "iff/ilbm_writer.h"
 
 namespace {
 

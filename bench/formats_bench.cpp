@@ -13,7 +13,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 
 namespace {
 

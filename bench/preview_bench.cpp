@@ -11,15 +11,15 @@
 #include <wx/init.h>
 #include <wx/menu.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/pictorn_app.h"
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 
 wxIMPLEMENT_APP_NO_MAIN(PictornApp);
 
 namespace {
 
-Pictorn* frame = nullptr;
+MainWindow* frame = nullptr;
 
 wxImage MakePicture(int w, int h)
 {
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     AddStartupImageHandlers();
     RegisterAllImageHandlers();
 
-    frame = new Pictorn(nullptr);
+    frame = new MainWindow(nullptr);
     frame->SetSize(1300, 1100);
     frame->Show();
     // View > Preview on.

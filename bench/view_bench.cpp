@@ -14,9 +14,9 @@
 #include <wx/filename.h>
 #include <wx/init.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/pictorn_app.h"
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 
 wxIMPLEMENT_APP_NO_MAIN(PictornApp);
 
@@ -25,7 +25,7 @@ namespace {
 // A full screen of the view.
 const wxSize kScreen(1280, 1024);
 
-Pictorn* frame = nullptr;
+MainWindow* frame = nullptr;
 wxString scratch;
 // The process with its window and no picture.
 long baselineKilobytes = 0;
@@ -68,7 +68,7 @@ void Open(int w, int h)
     const wxString path = PictureFile(w, h);
     if (open != path)
     {
-        frame->LoadPicture(path);
+        frame->Files().LoadPicture(path);
         open = path;
     }
 }
@@ -196,7 +196,7 @@ void BM_OpenToFirstPaint(benchmark::State& state)
     wxMemoryDC dc(target);
     for (auto _ : state)
     {
-        frame->LoadPicture(path);
+        frame->Files().LoadPicture(path);
         PaintScreen(dc);
     }
 }
@@ -258,7 +258,7 @@ int main(int argc, char** argv)
     wxRemoveFile(scratch);
     wxMkdir(scratch);
 
-    frame = new Pictorn(nullptr);
+    frame = new MainWindow(nullptr);
     frame->SetSize(1300, 1100);
     frame->Show();
     wxYield();

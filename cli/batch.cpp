@@ -18,7 +18,7 @@
 
 #include "cli/pipeline.h"
 #include "cli/report.h"
-#include "lbm/image_files.h"
+#include "picture_files/image_files.h"
 #include "ops/reduce.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "cli/palette_tools.h"
 #include "cli/pipeline.h"
 #include "cli/report.h"
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 
 int main(int argc, char** argv)
 {

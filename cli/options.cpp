@@ -10,9 +10,10 @@
 
 #include "cli/report.h"
 #include "cli/wildcards.h"
-#include "ops/palette_export.h"
+#include "game/palette_export.h"
 #include "ops/reduce.h"
-#include "prefs/settings.h"
+#include "ops/reduce_settings.h"
+#include "picture_files/image_files.h"
 
 namespace {
 
@@ -75,8 +76,9 @@ void Describe(wxCmdLineParser& parser)
                          wxString::Format("error diffusion: %s (default %s)", SettingNames(kDefaultDitherMethod),
                                           SettingName(kDefaultDitherMethod)));
     parser.AddLongOption("dither-amount",
-                         wxString::Format("how much of each pixel's error the diffusion passes on, 0 to 100 %% "
+                         wxString::Format("how much of each pixel's error the diffusion passes on, %d to %d %% "
                                           "(default %d)",
+                                          ReduceSettings::kMinDitherAmount, ReduceSettings::kMaxDitherAmount,
                                           kDefaultDitherAmount),
                          wxCMD_LINE_VAL_NUMBER);
     parser.AddLongSwitch("keep-exact", "--reduce keeps every pixel whose colour is exactly a palette entry's, "
@@ -241,9 +243,10 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         return kExitUsage;
     }
     long amount = kDefaultDitherAmount;
-    if (parser.Found("dither-amount", &amount) && (amount < 0 || amount > 100))
+    if (parser.Found("dither-amount", &amount) && !ReduceSettings::IsDitherAmount(amount))
     {
-        Fail("--dither-amount takes a number from 0 to 100");
+        Fail(wxString::Format("--dither-amount takes a number from %d to %d", ReduceSettings::kMinDitherAmount,
+                              ReduceSettings::kMaxDitherAmount));
         return kExitUsage;
     }
     options.reduce.ditherAmount = static_cast<int>(amount);

@@ -5,13 +5,13 @@
 
 #include <wx/filename.h>
 
-#include "app/game.h"
+#include "game/game.h"
 
 #include "cli/pipeline.h"
 #include "cli/report.h"
-#include "ops/game_folder.h"
-#include "ops/palette_export.h"
-#include "ops/unit_check.h"
+#include "game/game_folder.h"
+#include "game/palette_export.h"
+#include "game/unit_check.h"
 
 namespace {
 

@@ -8,19 +8,17 @@
 #include <sys/stat.h>
 
 #include <wx/filename.h>
-#include <wx/stream.h>
-#include <wx/wfstream.h>
 
 #include "cli/report.h"
-#include "lbm/handlers.h"
-#include "lbm/image_files.h"
-#include "lbm/lbm_handler.h"
-#include "ops/regular_file.h"
+#include "picture_files/handlers.h"
+#include "picture_files/image_files.h"
+#include "picture_files/lbm_handler.h"
 #include "ops/adjust.h"
+#include "game/game_folder.h"
+#include "game/palette_file.h"
 #include "ops/dither_search.h"
 #include "ops/reduce.h"
 #include "ops/unit_size.h"
-#include "ops/game_folder.h"
 
 namespace {
 
@@ -53,47 +51,40 @@ Result ConvertSteps(const Options& options, const wxString& input, Target target
     };
     try
     {
-        const wxString problem = InputFileProblem(input);
-        if (!problem.empty())
-            return fail(kExitFailed, problem);
-        wxFileInputStream file(input);
-        if (!file.IsOk())
-            return fail(kExitFailed, wxString::Format("%s: cannot open the file", input));
-        // Some readers (BMP) read a few bytes at a time: unbuffered, a large
-        // picture would take a system call per pixel.
-        wxBufferedInputStream stream(file);
-        const wxBitmapType inputType = FindPictureType(stream);
-        if (inputType == wxBITMAP_TYPE_INVALID)
-            return fail(kExitFailed, wxString::Format("%s: not a picture format I can read", input));
+        const int index = options.frame > 0 ? static_cast<int>(options.frame - 1) : -1;
+        OpenedPicture opened = OpenPicture(input, index);
+        switch (opened.problem)
+        {
+        case OpenProblem::NotFound: return fail(kExitFailed, input + " not found");
+        case OpenProblem::Folder: return fail(kExitFailed, input + ": is a folder");
+        case OpenProblem::NotRegular: return fail(kExitFailed, input + ": is not a regular file");
+        case OpenProblem::CannotOpen: return fail(kExitFailed, input + ": cannot open the file");
+        case OpenProblem::UnknownFormat: return fail(kExitFailed, input + ": not a picture format I can read");
+        case OpenProblem::None:
+        case OpenProblem::NoSuchFrame:
+        case OpenProblem::Unreadable: break;
+        }
         if (!target.path.empty() && target.type == wxBITMAP_TYPE_ANY)
         {
-            if (!FormatForType(inputType))
+            if (!FormatForType(opened.kind))
                 return fail(kExitFailed,
                             wxString::Format("%s: this format cannot be written; choose one with --format", input));
-            target.type = inputType;
+            target.type = opened.kind;
         }
-
-        wxImage picture;
-        if (options.frame > 0)
-        {
-            wxLogNull quiet;
-            const int frames = wxImage::GetImageCount(stream, inputType);
-            if (options.frame > frames)
-                return fail(kExitFailed, wxString::Format("%s: there is no frame %ld; the picture has %d", input,
-                                                          options.frame, frames));
-        }
-        const int index = options.frame > 0 ? static_cast<int>(options.frame - 1) : -1;
-        const PictureLoad load = LoadPicture(stream, inputType, picture, index);
-        warnings.insert(warnings.end(), load.warnings.begin(), load.warnings.end());
-        if (!load.ok)
-            return fail(kExitFailed, input + ": " + load.reason);
+        if (opened.problem == OpenProblem::NoSuchFrame)
+            return fail(kExitFailed, wxString::Format("%s: there is no frame %ld; the picture has %d", input,
+                                                      options.frame, opened.frames));
+        warnings.insert(warnings.end(), opened.warnings.begin(), opened.warnings.end());
+        if (opened.problem == OpenProblem::Unreadable)
+            return fail(kExitFailed, input + ": " + opened.reason);
         // The readers go on after an error and keep what they could read: a
         // result from that is not a clean success.
-        if (!load.reason.empty())
+        if (!opened.damage.empty())
         {
             result.status = kExitLoadedWithErrors;
-            result.reason = input + ": loaded with errors: " + load.reason;
+            result.reason = input + ": loaded with errors: " + opened.damage;
         }
+        wxImage picture = Take(opened.picture);
 
         int marginX = 0, marginY = 0;
         for (const Operation& op : options.operations)

@@ -12,7 +12,7 @@
 #include <wx/string.h>
 
 #include "cli/options.h"
-#include "lbm/image_files.h"
+#include "picture_files/image_files.h"
 #include "ops/game_palette.h"
 #include "ops/reduction_figures.h"
 

@@ -9,7 +9,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

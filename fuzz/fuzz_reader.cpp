@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lbm/ilbm_reader.h"
+#include "iff/ilbm_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,7 +7,7 @@
 
 #include <wx/init.h>
 
-#include "ops/wine_registry.h"
+#include "game/wine_registry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

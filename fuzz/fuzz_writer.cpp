@@ -18,8 +18,8 @@
 #include <wx/mstream.h>
 #include <wx/palette.h>
 
-#include "lbm/ilbm_reader.h"
-#include "lbm/lbm_handler.h"
+#include "iff/ilbm_reader.h"
+#include "picture_files/lbm_handler.h"
 
 namespace {
 

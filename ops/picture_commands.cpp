@@ -8,7 +8,7 @@
 #include "ops/reduce.h"
 
 // clang-format off
-const PictureCommandInfo kPictureCommands[] = {
+constexpr PictureCommandInfo kPictureCommands[kPictureCommandCount] = {
     {PictureCommand::FlipHorizontal, "flip-horizontal", "Flip horizontal", nullptr,
      "Flip the image horizontally", "Flip image horizontally", "shape_flip_horizontal", 1,
      "mirror left to right", "flip the picture", "flipping", false, false, MarginRule::Keep},
@@ -45,15 +45,23 @@ const PictureCommandInfo kPictureCommands[] = {
      "highlighting the invalid pixels", true, false, MarginRule::Keep},
 };
 // clang-format on
-const size_t kPictureCommandCount = sizeof kPictureCommands / sizeof kPictureCommands[0];
+
+namespace {
+
+constexpr bool RowsInCommandOrder()
+{
+    for (size_t i = 0; i < kPictureCommandCount; ++i)
+        if (kPictureCommands[i].command != static_cast<PictureCommand>(i) || !kPictureCommands[i].key)
+            return false;
+    return true;
+}
+static_assert(RowsInCommandOrder(), "one row for each command, in the order of PictureCommand");
+
+} // namespace
 
 const PictureCommandInfo& CommandInfo(PictureCommand command)
 {
-    for (const PictureCommandInfo& info : kPictureCommands)
-        if (info.command == command)
-            return info;
-    // Every command has its row; a missing one is a mistake in the table.
-    std::terminate();
+    return kPictureCommands[static_cast<size_t>(command)];
 }
 
 const PictureCommandInfo* FindCommandByKey(const wxString& key)

@@ -56,9 +56,10 @@ struct PictureCommandInfo
     MarginRule margins;
 };
 
-// In menu order.
-extern const PictureCommandInfo kPictureCommands[];
-extern const size_t kPictureCommandCount;
+// One row for each command, in menu order, which is that of PictureCommand:
+// a command's row is kPictureCommands[static_cast<size_t>(command)].
+constexpr size_t kPictureCommandCount = static_cast<size_t>(PictureCommand::HighlightInvalid) + 1;
+extern const PictureCommandInfo kPictureCommands[kPictureCommandCount];
 
 const PictureCommandInfo& CommandInfo(PictureCommand command);
 // The command whose converter option this is; null for any other text.

@@ -420,7 +420,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
         return wxImage();
     const bool matchLuv = settings.matching == kMatchLuv;
     const bool matchLab = settings.matching == kMatchLab;
-    const int amount = std::max(0, std::min(settings.ditherAmount, 100));
+    const int amount = settings.DitherAmountInRange();
     const bool optimize = amount > 0 && settings.dither == kDitherOptimized;
     // The search starts from the fine diffusion's result.
     const DitherMethod ditherMethod = amount == 0 ? kDitherNone : optimize ? kDitherFine : settings.dither;

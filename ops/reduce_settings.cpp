@@ -21,6 +21,8 @@ const size_t kDitherModeCount = sizeof kDitherModes / sizeof kDitherModes[0];
 
 namespace {
 
+// A setting's value, its machine name (options, the settings file, the
+// help) and its label in the window.
 template <typename T>
 const SettingMode<T>* Find(const SettingMode<T>* table, size_t count, T value)
 {

@@ -36,13 +36,30 @@ struct ReduceSettings
 {
     ColorMatching matching = kDefaultColorMatching;
     DitherMethod dither = kDefaultDitherMethod;
-    // 0-100: each component of a pixel's error is scaled to
-    // error * amount / 100 (truncated toward zero) before it is shared out.
+    // kMinDitherAmount to kMaxDitherAmount percent: each component of a
+    // pixel's error is scaled to error * amount / 100 (truncated toward
+    // zero) before it is shared out.
     int ditherAmount = kDefaultDitherAmount;
     // A pixel whose colour is exactly a free palette entry keeps it and
     // passes no error on; error that reaches it is dropped.
     bool keepExact = false;
+
+    static constexpr int kMinDitherAmount = 0;
+    static constexpr int kMaxDitherAmount = 100;
+    // Whether an amount given or remembered is one the diffusion takes.
+    static constexpr bool IsDitherAmount(long percent)
+    {
+        return percent >= kMinDitherAmount && percent <= kMaxDitherAmount;
+    }
+    // The amount the reduction uses: ditherAmount brought into the range.
+    constexpr int DitherAmountInRange() const
+    {
+        return ditherAmount < kMinDitherAmount   ? kMinDitherAmount
+               : ditherAmount > kMaxDitherAmount ? kMaxDitherAmount
+                                                 : ditherAmount;
+    }
 };
+static_assert(ReduceSettings::IsDitherAmount(kDefaultDitherAmount), "the default amount is in the range");
 
 // One mode of a setting: its value, the name the converter and the settings
 // file know it by, the label the window shows (untranslated) and the help

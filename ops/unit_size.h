@@ -3,3 +3,8 @@
 
 constexpr int kStandardWidth = 160;
 constexpr int kStandardHeight = 80;
+
+constexpr bool IsStandardSize(int width, int height)
+{
+    return width == kStandardWidth && height == kStandardHeight;
+}

@@ -149,9 +149,9 @@ void Preferences::CreateControls()
     auto* amountRow = new wxBoxSizer(wxHORIZONTAL);
     dialogSizer->Add(amountRow, 0, wxALIGN_LEFT | wxALL, 5);
     amountRow->Add(new wxStaticText(this, wxID_STATIC, _("Diffusion amount")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    amountSpin = new wxSpinCtrl(this, ID_DITHER_AMOUNT, "100", wxDefaultPosition, spinSize,
-                                wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER, 0, 100,
-                                kDefaultDitherAmount);
+    amountSpin = new wxSpinCtrl(this, ID_DITHER_AMOUNT, wxString::Format("%d", kDefaultDitherAmount), wxDefaultPosition,
+                                spinSize, wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER, ReduceSettings::kMinDitherAmount,
+                                ReduceSettings::kMaxDitherAmount, kDefaultDitherAmount);
     const wxString amountTip = _("How much of each pixel's color error the diffusion passes on (0 = none, 100 = all)");
     amountSpin->SetToolTip(amountTip);
     amountSpin->SetHelpText(amountTip);
@@ -206,7 +206,7 @@ void Preferences::SetKeepExact(bool keep)
 
 void Preferences::SetDitherAmount(int percent)
 {
-    if (percent < 0 || percent > 100)
+    if (!ReduceSettings::IsDitherAmount(percent))
         percent = kDefaultDitherAmount;
     amount = percent;
     if (amountSpin)

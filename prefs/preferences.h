@@ -7,7 +7,8 @@
 
 #include <vector>
 
-#include "prefs/settings.h"
+#include "ops/reduce_settings.h"
+#include "picture_files/image_files.h"
 
 class wxCheckBox;
 class wxRadioButton;

@@ -7,7 +7,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/pictorn_app.h"
 #include "gui_test_support.h"
 
@@ -39,10 +39,10 @@ TEST(ZApplication, StartsWithItsWindowAndShowsTheHelpContents)
     wxUnsetEnv("XDG_CONFIG_HOME");
     wxFileName::Rmdir(configHome, wxPATH_RMDIR_RECURSIVE);
     EXPECT_EQ(app.GetStartFile(), photo);
-    Pictorn* frame = nullptr;
+    MainWindow* frame = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
-        if (w->IsKindOf(wxCLASSINFO(Pictorn)))
-            frame = static_cast<Pictorn*>(w);
+        if (w->IsKindOf(wxCLASSINFO(MainWindow)))
+            frame = static_cast<MainWindow*>(w);
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->IsShown());
     EXPECT_EQ(frame->GetTitle(), "Pictorn: tank-photo.jpg");

@@ -76,12 +76,12 @@ protected:
     // The picture after the commands in the window (through their menu ids).
     wxImage InWindow(const wxString& input, const std::vector<PictureCommand>& commands, const wxRect& area)
     {
-        frame->LoadPicture(input);
+        frame->Files().LoadPicture(input);
         for (PictureCommand command : commands)
         {
             if (CommandInfo(command).needsArea)
                 frame->GetView()->SetSelection(area);
-            Command(CommandBar::MenuId(command));
+            Command(CommandMenuId(command));
         }
         return frame->GetPicture();
     }
@@ -168,7 +168,7 @@ TEST_F(CommandsTest, ReduceUsesThePreferencesAndTheReservedEntries)
     EXPECT_EQ(frame->GetReduceSettings().keepExact, true);
     EXPECT_EQ(frame->GetReduceSettings().ditherAmount, 40);
     wxString error;
-    ASSERT_TRUE(frame->ReserveEntries("0-15, 240-255", error)) << error;
+    ASSERT_TRUE(frame->Palette().ReserveEntries("0-15, 240-255", error)) << error;
 
     const wxImage window = InWindow(input, {PictureCommand::Reduce}, wxRect());
     EXPECT_FALSE(SamePixels(window, plain)) << "the settings must change the reduction";
@@ -210,7 +210,7 @@ TEST_F(CommandsTest, TableIsWholeAndReachesMenuToolbarAndHelp)
         EXPECT_TRUE(keys.insert(info.key).second) << "two commands share a key";
         EXPECT_EQ(&CommandInfo(info.command), &info);
         EXPECT_EQ(FindCommandByKey(info.key), &info);
-        const int menu = CommandBar::MenuId(info.command), tool = CommandBar::ToolId(info.command);
+        const int menu = CommandMenuId(info.command), tool = CommandToolId(info.command);
         EXPECT_TRUE(ids.insert(menu).second && ids.insert(tool).second) << "two commands share an id";
         PictureCommand back;
         ASSERT_TRUE(CommandBar::CommandOf(tool, back));
@@ -236,14 +236,14 @@ TEST_F(CommandsTest, TableIsWholeAndReachesMenuToolbarAndHelp)
 TEST_F(CommandsTest, RotateIsOneUndoableStepThatSwapsTheMargins)
 {
     Open(100, 40);
-    Command(CommandBar::MenuId(PictureCommand::Resize));
+    Command(CommandMenuId(PictureCommand::Resize));
     const int marginX = frame->GetMarginX(), marginY = frame->GetMarginY();
     ASSERT_GT(marginY, 0);
-    Command(CommandBar::MenuId(PictureCommand::Reduce));
+    Command(CommandMenuId(PictureCommand::Reduce));
     ASSERT_TRUE(frame->GetPicture().HasPalette());
     const wxImage before = frame->GetPicture().Copy();
 
-    Command(CommandBar::ToolId(PictureCommand::RotateClockwise));
+    Command(CommandToolId(PictureCommand::RotateClockwise));
     EXPECT_EQ(frame->GetPicture().GetSize(), wxSize(80, 160));
     EXPECT_EQ(frame->GetMarginX(), marginY);
     EXPECT_EQ(frame->GetMarginY(), marginX);
@@ -256,7 +256,7 @@ TEST_F(CommandsTest, RotateIsOneUndoableStepThatSwapsTheMargins)
     EXPECT_EQ(frame->GetMarginX(), marginX);
     EXPECT_EQ(frame->GetMarginY(), marginY);
     Command(ID_MENU_REDO);
-    Command(CommandBar::MenuId(PictureCommand::RotateCounterClockwise));
+    Command(CommandMenuId(PictureCommand::RotateCounterClockwise));
     EXPECT_TRUE(SamePixels(frame->GetPicture(), before));
     EXPECT_EQ(frame->GetMarginX(), marginX);
     EXPECT_EQ(frame->GetMarginY(), marginY);

@@ -48,7 +48,7 @@ TEST_F(MainFrameTest, AFileThatCannotBeOpenedIsToldInOneBox)
     for (const auto& c : cases)
     {
         wxString caption, message;
-        wxTEST_DIALOG(frame->OpenChosenFile(PathOf(c.name), 1), ExpectBox(caption, message));
+        wxTEST_DIALOG(frame->Files().OpenChosenFile(PathOf(c.name), 1), ExpectBox(caption, message));
         EXPECT_EQ(caption, "Pictorn") << c.name;
         EXPECT_EQ(message, "Cannot open " + PathOf(c.name) + ": " + c.reason) << c.name;
         // The picture shown stays.
@@ -62,7 +62,7 @@ TEST_F(MainFrameTest, ADamagedPictureOpensAndSaysSo)
     const std::string cut = TruncatedJpeg(PathOf("whole.jpg"));
     WriteAll(PathOf("cut.jpg"), cut);
     wxString caption, message;
-    wxTEST_DIALOG(frame->OpenChosenFile(PathOf("cut.jpg"), 1), ExpectBox(caption, message));
+    wxTEST_DIALOG(frame->Files().OpenChosenFile(PathOf("cut.jpg"), 1), ExpectBox(caption, message));
     EXPECT_EQ(caption, "Pictorn");
     EXPECT_TRUE(message.StartsWith("cut.jpg is damaged: JPEG: ")) << message;
     EXPECT_TRUE(message.Contains("the part after the damage is missing")) << message;
@@ -76,7 +76,7 @@ TEST_F(MainFrameTest, SaveFailuresAreOneBoxSayingWhy)
     Open(160, 80);
     {
         wxString caption, message;
-        wxTEST_DIALOG(frame->SaveChosenFile(PathOf("unit"), 0), ExpectBox(caption, message));
+        wxTEST_DIALOG(frame->Files().SaveChosenFile(PathOf("unit"), 0), ExpectBox(caption, message));
         EXPECT_EQ(caption, "Pictorn");
         EXPECT_EQ(message, "Cannot save unit.lbm: too many colors (maximum is 256): use Tools > Reduce colors first");
         EXPECT_TRUE(frame->IsModified() || !frame->GetState().CanUndo());
@@ -93,7 +93,7 @@ TEST_F(MainFrameTest, SaveFailuresAreOneBoxSayingWhy)
     for (const auto& c : cases)
     {
         wxString caption, message;
-        wxTEST_DIALOG(frame->SaveChosenFile(c.path, 2), ExpectBox(caption, message));
+        wxTEST_DIALOG(frame->Files().SaveChosenFile(c.path, 2), ExpectBox(caption, message));
         EXPECT_EQ(caption, "Pictorn");
         EXPECT_EQ(message, c.message);
     }
@@ -104,7 +104,7 @@ TEST_F(MainFrameTest, SaveWritesAgainWhereSaveAsWrote)
     Open(20, 10, "photo.png");
     // Save As names the window after the saved file and puts it first in
     // the recent files.
-    frame->SaveChosenFile(PathOf("copy.bmp"), 2);
+    frame->Files().SaveChosenFile(PathOf("copy.bmp"), 2);
     EXPECT_EQ(frame->GetTitle(), "Pictorn: copy.bmp");
     EXPECT_EQ(frame->GetFileHistory().GetHistoryFile(0), PathOf("copy.bmp"));
     EXPECT_EQ(frame->GetBaseName(), "copy");
@@ -128,7 +128,7 @@ TEST_F(MainFrameTest, SaveWritesAgainWhereSaveAsWrote)
 TEST_F(MainFrameTest, SaveOfAFormatNotWrittenAsksForANameFirst)
 {
     ASSERT_TRUE(pictorn_test::MakePicture(8, 8).SaveFile(PathOf("old.ppm"), wxBITMAP_TYPE_PNM));
-    frame->LoadPicture(PathOf("old.ppm"));
+    frame->Files().LoadPicture(PathOf("old.ppm"));
     ASSERT_TRUE(frame->GetPicture().IsOk());
     wxTEST_DIALOG(Command(wxID_SAVE), pictorn_test::ExpectSaveAs(dir, "old.lbm").Describe("Save As"));
 }
@@ -155,7 +155,7 @@ TEST_F(MainFrameTest, SaveKeepsTheFilesKind)
         const std::string bytes = pictorn_test::ReadAll(PICTORN_SOURCE_DIR "/fuzz/corpus/reader/" + wxString(c.fixture));
         ASSERT_FALSE(bytes.empty()) << c.fixture;
         WriteAll(PathOf(c.name), bytes);
-        frame->LoadPicture(PathOf(c.name), c.frame);
+        frame->Files().LoadPicture(PathOf(c.name), c.frame);
         ASSERT_TRUE(frame->GetPicture().IsOk()) << c.name;
         Command(ID_MENU_FLIP_HORIZONTAL);
         if (c.proposed)
@@ -181,15 +181,15 @@ TEST_F(MainFrameTest, OpenAndSaveAsStartWhereTheWorkIs)
 {
     wxFileName::Mkdir(PathOf("art"));
     wxFileName::Mkdir(PathOf("out"));
-    frame->OpenChosenFile(WritePicture("art/tank.png", 20, 10), 1);
+    frame->Files().OpenChosenFile(WritePicture("art/tank.png", 20, 10), 1);
     // Save As starts in the picture's folder until something is saved.
     wxTEST_DIALOG(Command(wxID_SAVEAS), pictorn_test::ExpectSaveAs(PathOf("art"), "tank.lbm").Describe("first"));
-    frame->SaveChosenFile(PathOf("out/tank.png"), 2);
+    frame->Files().SaveChosenFile(PathOf("out/tank.png"), 2);
     Reopen();
     // A new run: Open in the last folder under the last filter, Save As in
     // the folder last saved to.
     EXPECT_EQ(frame->GetPictureFolder(), PathOf("art"));
-    frame->OpenChosenFile(WritePicture("other.png", 20, 10), 1);
+    frame->Files().OpenChosenFile(WritePicture("other.png", 20, 10), 1);
     wxTEST_DIALOG(Command(wxID_SAVEAS), pictorn_test::ExpectSaveAs(PathOf("out"), "other.lbm").Describe("later"));
 }
 

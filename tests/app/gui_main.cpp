@@ -13,7 +13,7 @@
 
 #include "app/pictorn_app.h"
 #include "gui_test_support.h"
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 
 wxIMPLEMENT_APP_NO_MAIN(PictornApp);
 

@@ -17,7 +17,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/save_dialog.h"
 
 namespace pictorn_test {
@@ -108,7 +108,7 @@ protected:
         char templ[] = "/tmp/pictorn-gui-XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
         dir = templ;
-        frame = new Pictorn(nullptr);
+        frame = new MainWindow(nullptr);
         frame->Show();
         wxYield();
     }
@@ -138,7 +138,7 @@ protected:
         if (frame)
             frame->Destroy();
         wxTheApp->ProcessIdle();
-        frame = new Pictorn(nullptr);
+        frame = new MainWindow(nullptr);
         frame->Show();
         wxYield();
     }
@@ -150,17 +150,29 @@ protected:
         frame->ProcessWindowEvent(event);
     }
 
-    bool ToolEnabled(int id) const { return frame->GetToolBar()->GetToolEnabled(id); }
+    // The menus and the toolbar as the window's update-UI handler has just
+    // made them, as they are when the user sees them.
+    wxMenuBar* Menus() const
+    {
+        frame->UpdateWindowUI();
+        return frame->GetMenuBar();
+    }
+    wxToolBar* Tools() const
+    {
+        frame->UpdateWindowUI();
+        return frame->GetToolBar();
+    }
+    bool ToolEnabled(int id) const { return Tools()->GetToolEnabled(id); }
     wxString Status(int field) const { return frame->GetStatusBar()->GetStatusText(field); }
 
     void Open(int w, int h, const wxString& name = "picture.png")
     {
-        frame->LoadPicture(WritePicture(name, w, h));
+        frame->Files().LoadPicture(WritePicture(name, w, h));
         ASSERT_TRUE(frame->GetPicture().IsOk());
     }
 
     wxString dir;
-    Pictorn* frame = nullptr;
+    MainWindow* frame = nullptr;
 };
 
 } // namespace pictorn_test

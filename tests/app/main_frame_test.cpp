@@ -21,11 +21,11 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/pictorn_app.h"
 #include "icons/images.h"
-#include "lbm/handlers.h"
-#include "lbm/lbm_handler.h"
+#include "picture_files/handlers.h"
+#include "picture_files/lbm_handler.h"
 #include "main_frame_fixture.h"
 #include "test_support.h"
 
@@ -54,7 +54,7 @@ TEST_F(MainFrameTest, StartsEmptyWithOnlyOpenAndHelp)
     for (int field = 0; field < 3; ++field)
         EXPECT_EQ(Status(field), "");
 
-    const wxMenuBar* menus = frame->GetMenuBar();
+    const wxMenuBar* menus = Menus();
     ASSERT_EQ(menus->GetMenuCount(), 5u);
     EXPECT_EQ(menus->GetMenuLabelText(0), "File");
     EXPECT_EQ(menus->GetMenuLabelText(1), "Edit");
@@ -124,17 +124,17 @@ TEST_F(MainFrameTest, LoadShowsThePictureAndEnablesTools)
 TEST_F(MainFrameTest, OpenFilterAppendsLbmToNamesWithoutExtension)
 {
     WritePicture("pic", 10, 10);
-    frame->OpenChosenFile(PathOf("pic"), 0);
+    frame->Files().OpenChosenFile(PathOf("pic"), 0);
     EXPECT_EQ(Status(0), PathOf("pic.lbm") + " not found");
     EXPECT_FALSE(frame->GetPicture().IsOk());
     EXPECT_EQ(frame->GetPictureFolder(), dir);
 
-    frame->OpenChosenFile(PathOf("pic"), 1);
+    frame->Files().OpenChosenFile(PathOf("pic"), 1);
     EXPECT_TRUE(frame->GetPicture().IsOk());
     EXPECT_EQ(Status(0), "");
 
     WritePicture("photo.jpeg", 10, 10);
-    frame->OpenChosenFile(PathOf("photo.jpeg"), 0);
+    frame->Files().OpenChosenFile(PathOf("photo.jpeg"), 0);
     EXPECT_EQ(Status(0), PathOf("photo.jpeg.lbm") + " not found");
 }
 
@@ -148,7 +148,7 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
     // A PNG signature followed by garbage: a handler claims it, then fails.
     WriteAll(PathOf("broken.png"), std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'x'));
     wxString caption, message;
-    wxTEST_DIALOG(frame->LoadPicture(PathOf("broken.png")), pictorn_test::ExpectBox(caption, message));
+    wxTEST_DIALOG(frame->Files().LoadPicture(PathOf("broken.png")), pictorn_test::ExpectBox(caption, message));
     EXPECT_TRUE(message.StartsWith("Cannot open " + PathOf("broken.png") + ": PNG: ")) << message;
     EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png *");
     EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
@@ -166,7 +166,7 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
     WriteAll(PathOf("huge.lbm"), std::string(reinterpret_cast<const char*>(huge), sizeof huge));
     {
         pictorn_test::LogCapture log;
-        wxTEST_DIALOG(frame->LoadPicture(PathOf("huge.lbm")), pictorn_test::ExpectBox(caption, message));
+        wxTEST_DIALOG(frame->Files().LoadPicture(PathOf("huge.lbm")), pictorn_test::ExpectBox(caption, message));
         // Said once, without the toolkit's follow-ups.
         EXPECT_EQ(message, "Cannot open " + PathOf("huge.lbm") + ": picture too large: 60000 x 60000");
         EXPECT_TRUE(log.all.empty());
@@ -177,7 +177,7 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
     WriteAll(PathOf("huge.png"), std::string(reinterpret_cast<const char*>(hugePng), sizeof hugePng));
     {
         pictorn_test::LogCapture log;
-        wxTEST_DIALOG(frame->LoadPicture(PathOf("huge.png")), pictorn_test::ExpectBox(caption, message));
+        wxTEST_DIALOG(frame->Files().LoadPicture(PathOf("huge.png")), pictorn_test::ExpectBox(caption, message));
         EXPECT_EQ(message, "Cannot open " + PathOf("huge.png") + ": PNG: picture too large: 100000 x 100000");
         EXPECT_TRUE(log.all.empty());
     }
@@ -186,7 +186,7 @@ TEST_F(MainFrameTest, FailedLoadChangesNothing)
 
     // Something no handler reads: said, and nothing else happens.
     WriteAll(PathOf("notes.txt"), "just some text\n");
-    wxTEST_DIALOG(frame->LoadPicture(PathOf("notes.txt")), pictorn_test::ExpectBox(caption, message));
+    wxTEST_DIALOG(frame->Files().LoadPicture(PathOf("notes.txt")), pictorn_test::ExpectBox(caption, message));
     EXPECT_EQ(message, "Cannot open " + PathOf("notes.txt") + ": not a picture format I can read");
     EXPECT_EQ(Status(0), "");
     EXPECT_EQ(frame->GetPicture().GetData(), before.GetData());
@@ -209,7 +209,7 @@ TEST_F(MainFrameTest, ZoomStepsAndLimits)
     EXPECT_EQ(Status(2), "Zoom: 3200%");
     EXPECT_EQ(frame->GetDisplaySize(), wxSize(5120, 2560));
     EXPECT_FALSE(ToolEnabled(ID_TOOL_ZOOM_IN));
-    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_ZOOM_IN));
+    EXPECT_FALSE(Menus()->IsEnabled(ID_MENU_ZOOM_IN));
     EXPECT_TRUE(ToolEnabled(ID_TOOL_ZOOM_OUT));
     Command(ID_MENU_ZOOM_IN);
     EXPECT_EQ(frame->GetZoom(), 3200);
@@ -236,7 +236,7 @@ TEST_F(MainFrameTest, ZoomStepsAndLimits)
     // A change keeps the zoom; a new load goes back to 100 percent.
     Command(ID_MENU_FLIP_VERTICAL);
     EXPECT_EQ(frame->GetDisplaySize(), wxSize(40, 20));
-    frame->LoadPicture(PathOf("picture.png"));
+    frame->Files().LoadPicture(PathOf("picture.png"));
     EXPECT_EQ(frame->GetZoom(), 100);
 }
 
@@ -376,7 +376,7 @@ TEST_F(MainFrameTest, SaveFormatsFollowTheTypedExtensionElseTheFilter)
         // An LBM file holds at most 256 colours: reduce to the palette first.
         Command(c.type == wxBITMAP_TYPE_IFF ? ID_MENU_REDUCE_COLORS : ID_MENU_FLIP_HORIZONTAL);
         ASSERT_TRUE(frame->IsModified());
-        frame->SaveChosenFile(PathOf(c.chosen), c.filter);
+        frame->Files().SaveChosenFile(PathOf(c.chosen), c.filter);
         ASSERT_TRUE(wxFileExists(PathOf(c.written))) << c.written;
         wxImage back;
         wxLogNull quiet;
@@ -398,7 +398,7 @@ TEST_F(MainFrameTest, SaveFormatsFollowTheTypedExtensionElseTheFilter)
 TEST_F(MainFrameTest, LbmOfAnotherSizeAsksFirst)
 {
     Open(161, 80);
-    wxTEST_DIALOG(frame->SaveChosenFile(PathOf("odd"), 0),
+    wxTEST_DIALOG(frame->Files().SaveChosenFile(PathOf("odd"), 0),
                   wxExpectModal<wxMessageDialog>(wxID_NO).Describe("size question, No"));
     EXPECT_FALSE(wxFileExists(PathOf("odd.lbm")));
     // Only Yes saves: Escape and the close box end the question with
@@ -413,16 +413,16 @@ TEST_F(MainFrameTest, LbmOfAnotherSizeAsksFirst)
     for (const auto& a : answers)
     {
         const wxString name = wxString("odd-") + a.name;
-        wxTEST_DIALOG(frame->SaveChosenFile(PathOf(name), 0), wxExpectModal<wxMessageDialog>(a.answer).Describe(a.name));
+        wxTEST_DIALOG(frame->Files().SaveChosenFile(PathOf(name), 0), wxExpectModal<wxMessageDialog>(a.answer).Describe(a.name));
         EXPECT_EQ(wxFileExists(PathOf(name + ".lbm")), a.saves) << a.name;
     }
 
     // Other formats never ask.
-    frame->SaveChosenFile(PathOf("odd"), 2);
+    frame->Files().SaveChosenFile(PathOf("odd"), 2);
     EXPECT_TRUE(wxFileExists(PathOf("odd.png")));
 
     // Unknown filter index.
-    wxTEST_DIALOG(frame->SaveChosenFile(PathOf("odd"), 5),
+    wxTEST_DIALOG(frame->Files().SaveChosenFile(PathOf("odd"), 5),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unknown file type!"));
 }
 
@@ -436,7 +436,7 @@ TEST_F(MainFrameTest, FailedSaveKeepsTheOldFileAndTheHistory)
     chmod(target.fn_str(), 0640);
     {
         wxString caption, message;
-        wxTEST_DIALOG(frame->SaveChosenFile(target, 0), pictorn_test::ExpectBox(caption, message));
+        wxTEST_DIALOG(frame->Files().SaveChosenFile(target, 0), pictorn_test::ExpectBox(caption, message));
         EXPECT_EQ(message, "Cannot save unit.lbm: too many colors (maximum is 256): use Tools > Reduce colors first");
     }
     EXPECT_EQ(ReadAll(target), "the old file");
@@ -448,7 +448,7 @@ TEST_F(MainFrameTest, FailedSaveKeepsTheOldFileAndTheHistory)
 
     // A successful replacement keeps the file's permissions.
     Command(ID_MENU_REDUCE_COLORS);
-    frame->SaveChosenFile(target, 2 /* the name's extension decides: LBM */);
+    frame->Files().SaveChosenFile(target, 2 /* the name's extension decides: LBM */);
     struct stat st;
     ASSERT_EQ(stat(target.fn_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -476,7 +476,7 @@ TEST_F(MainFrameTest, SavingOverANamedPipeIsRefused)
     {
         pictorn_test::LogCapture log;
         wxString caption, message;
-        wxTEST_DIALOG(frame->SaveChosenFile(c.path, 2), pictorn_test::ExpectBox(caption, message));
+        wxTEST_DIALOG(frame->Files().SaveChosenFile(c.path, 2), pictorn_test::ExpectBox(caption, message));
         EXPECT_EQ(message.ToStdString(), c.said);
         EXPECT_TRUE(log.all.empty());
     }
@@ -504,7 +504,7 @@ TEST_F(MainFrameTest, FullDiskKeepsTheOldFile)
     Open(400, 400); // about 480 KB as BMP: more than the disk holds
     {
         wxString caption, message;
-        wxTEST_DIALOG(frame->SaveChosenFile(target, 1), pictorn_test::ExpectBox(caption, message));
+        wxTEST_DIALOG(frame->Files().SaveChosenFile(target, 1), pictorn_test::ExpectBox(caption, message));
         EXPECT_EQ(message, "Cannot save big.bmp: the disk is full");
     }
     EXPECT_EQ(ReadAll(target), "old");
@@ -620,13 +620,13 @@ TEST_F(MainFrameTest, AcceleratorsReachTheirCommands)
 
 TEST(AboutBox, HasTheProgramsFieldsIconAndGameFolder)
 {
-    const wxAboutDialogInfo info = Pictorn::GetAboutInfo("/games/Warbrace");
+    const wxAboutDialogInfo info = MainWindow::GetAboutInfo("/games/Warbrace");
     EXPECT_EQ(info.GetName(), "Pictorn");
     EXPECT_EQ(info.GetVersion(), "0.5 beta");
     EXPECT_EQ(info.GetDescription(), "This program handles Warbrace unit illustrations.\n\n"
                                      "This program comes with ABSOLUTELY NO WARRANTY.\n\n"
                                      "Game folder: /games/Warbrace");
-    EXPECT_TRUE(Pictorn::GetAboutInfo("").GetDescription().EndsWith("Game folder: none"));
+    EXPECT_TRUE(MainWindow::GetAboutInfo("").GetDescription().EndsWith("Game folder: none"));
     EXPECT_TRUE(info.HasCopyright());
     // The program's own icon, not the toolkit's "missing image".
     ASSERT_TRUE(info.HasIcon());
@@ -658,20 +658,20 @@ namespace {
 TEST_F(MainFrameTest, AnAnimationOpensTheFrameAskedFor)
 {
     const wxString anim = PICTORN_SOURCE_DIR "/fuzz/corpus/reader/anim.anim";
-    const int frames = CountPictureFrames(anim);
-    ASSERT_GT(frames, 2);
-    EXPECT_EQ(CountPictureFrames(PICTORN_SOURCE_DIR "/examples/warbrace/PIC/banner.png"), 1);
-    wxImage first, third;
-    ASSERT_TRUE(LoadPictureFile(anim, first, 0).ok);
-    ASSERT_TRUE(LoadPictureFile(anim, third, 2).ok);
+    const OpenedPicture opened = OpenPicture(anim);
+    ASSERT_GT(opened.frames, 2);
+    EXPECT_EQ(OpenPicture(PICTORN_SOURCE_DIR "/examples/warbrace/PIC/banner.png").frames, 1);
+    const wxImage first = OpenPicture(anim, 0).picture, third = OpenPicture(anim, 2).picture;
+    ASSERT_TRUE(first.IsOk());
+    ASSERT_TRUE(third.IsOk());
     ASSERT_FALSE(
         std::equal(first.GetData(), first.GetData() + first.GetWidth() * first.GetHeight() * 3, third.GetData()))
         << "the fixture's frames differ";
 
-    wxTEST_DIALOG(frame->LoadPicture(anim), wxExpectModal<wxNumberEntryDialog>(wxID_CANCEL));
+    wxTEST_DIALOG(frame->Files().LoadPicture(anim), wxExpectModal<wxNumberEntryDialog>(wxID_CANCEL));
     EXPECT_FALSE(frame->GetPicture().IsOk());
 
-    frame->LoadPicture(anim, 2);
+    frame->Files().LoadPicture(anim, 2);
     ASSERT_TRUE(frame->GetPicture().IsOk());
     EXPECT_TRUE(std::equal(third.GetData(), third.GetData() + third.GetWidth() * third.GetHeight() * 3,
                            frame->GetPicture().GetData()));

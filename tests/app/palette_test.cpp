@@ -17,11 +17,11 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/palette_panel.h"
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 #include "main_frame_fixture.h"
-#include "ops/palette_export.h"
+#include "game/palette_export.h"
 
 // After the dialogs' declarations, so that the specialisation below sees them.
 #include <wx/testing.h>
@@ -95,7 +95,7 @@ protected:
     {
         const wxString path = PathOf(name);
         ASSERT_TRUE(picture.SaveFile(path, name.EndsWith(".lbm") ? wxBITMAP_TYPE_IFF : wxBITMAP_TYPE_PNG));
-        frame->LoadPicture(path);
+        frame->Files().LoadPicture(path);
         ASSERT_TRUE(frame->GetPicture().IsOk());
         Settle();
     }
@@ -144,8 +144,8 @@ TEST_F(PaletteTest, PencilStrokesPaintExactPixelsAsOneStepAtEveryZoom)
         OpenImage(PlainPicture(palette, 1, 20, 10));
         ASSERT_TRUE(zoom == 100 || view->SetZoom(zoom));
         view->Scroll(0, 0);
-        ASSERT_TRUE(frame->ChooseTool(PictureView::Tool::Pencil));
-        frame->SetDrawingEntry(7);
+        ASSERT_TRUE(frame->Palette().ChooseTool(PictureView::Tool::Pencil));
+        frame->Palette().SetDrawingEntry(7);
         const wxColour ink = EntryColour(palette, 7);
         const wxImage before = frame->GetPicture().Copy();
 
@@ -177,7 +177,7 @@ TEST_F(PaletteTest, PencilStrokesPaintExactPixelsAsOneStepAtEveryZoom)
         Command(ID_MENU_UNDO);
         Command(ID_MENU_UNDO);
         EXPECT_EQ(memcmp(frame->GetPicture().GetData(), before.GetData(), 20 * 10 * 3), 0);
-        frame->ChooseTool(PictureView::Tool::Select);
+        frame->Palette().ChooseTool(PictureView::Tool::Select);
     }
 }
 
@@ -191,28 +191,28 @@ TEST_F(PaletteTest, PickerAndAltClickMakeTheEntryUnderThePointerTheDrawingColour
     view->SetZoom(400);
     view->Scroll(0, 0);
 
-    frame->ChooseTool(PictureView::Tool::Picker);
+    frame->Palette().ChooseTool(PictureView::Tool::Picker);
     Mouse(view, wxEVT_LEFT_DOWN, At(wxPoint(5, 5)));
     Mouse(view, wxEVT_LEFT_UP, At(wxPoint(5, 5)));
-    EXPECT_EQ(frame->GetDrawingEntry(), 9);
+    EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 9);
     EXPECT_EQ(panel->GetDrawingEntry(), 9);
     // Off the palette the drawing colour stays, and the status bar says so.
     Mouse(view, wxEVT_LEFT_DOWN, At(wxPoint(6, 6)));
-    EXPECT_EQ(frame->GetDrawingEntry(), 9);
+    EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 9);
     EXPECT_TRUE(Status(0).Contains("not in the palette")) << Status(0);
 
     // Alt with the pencil picks and paints nothing.
-    frame->ChooseTool(PictureView::Tool::Pencil);
+    frame->Palette().ChooseTool(PictureView::Tool::Pencil);
     Mouse(view, wxEVT_LEFT_DOWN, At(wxPoint(1, 1)), false, true);
     Mouse(view, wxEVT_LEFT_UP, At(wxPoint(1, 1)));
-    EXPECT_EQ(frame->GetDrawingEntry(), 3);
+    EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 3);
     EXPECT_FALSE(frame->GetState().CanUndo());
     // The menu and toolbar show the tool in use.
-    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_MENU_TOOL_PENCIL));
-    EXPECT_TRUE(frame->GetToolBar()->GetToolState(ID_TOOL_PENCIL));
+    EXPECT_TRUE(Menus()->IsChecked(ID_MENU_TOOL_PENCIL));
+    EXPECT_TRUE(Tools()->GetToolState(ID_TOOL_PENCIL));
     Command(ID_TOOL_PICKER);
     EXPECT_EQ(view->GetTool(), PictureView::Tool::Picker);
-    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_MENU_TOOL_PICKER));
+    EXPECT_TRUE(Menus()->IsChecked(ID_MENU_TOOL_PICKER));
     Command(ID_MENU_TOOL_SELECT);
     EXPECT_EQ(view->GetTool(), PictureView::Tool::Select);
 }
@@ -227,18 +227,18 @@ TEST_F(PaletteTest, WithoutAPaletteThePencilIsDisabledWithAHint)
     EXPECT_EQ(Status(0), "Pencil: see File > Game folder");
     EXPECT_TRUE(frame->GetStatusBar()->GetToolTipText().StartsWith("The pencil paints with the game palette"));
     frame->SetStatusText(wxString(), 0);
-    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_TOOL_PENCIL));
-    EXPECT_FALSE(frame->GetToolBar()->GetToolEnabled(ID_TOOL_PENCIL));
-    EXPECT_FALSE(frame->ChooseTool(PictureView::Tool::Pencil));
+    EXPECT_FALSE(Menus()->IsEnabled(ID_MENU_TOOL_PENCIL));
+    EXPECT_FALSE(Tools()->GetToolEnabled(ID_TOOL_PENCIL));
+    EXPECT_FALSE(frame->Palette().ChooseTool(PictureView::Tool::Pencil));
     EXPECT_EQ(frame->GetView()->GetTool(), PictureView::Tool::Select);
     EXPECT_TRUE(Status(0).Contains("File > Game folder")) << Status(0);
     // The panel is hidden by default then, and the View menu shows it.
-    EXPECT_FALSE(frame->GetMenuBar()->IsChecked(ID_MENU_PALETTE_PANEL));
+    EXPECT_FALSE(Menus()->IsChecked(ID_MENU_PALETTE_PANEL));
     EXPECT_FALSE(frame->GetPalettePanel()->IsShown());
     // Choosing the game folder brings the pencil.
-    ASSERT_TRUE(frame->UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
-    EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_MENU_TOOL_PENCIL));
-    EXPECT_TRUE(frame->ChooseTool(PictureView::Tool::Pencil));
+    ASSERT_TRUE(frame->Palette().UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
+    EXPECT_TRUE(Menus()->IsEnabled(ID_MENU_TOOL_PENCIL));
+    EXPECT_TRUE(frame->Palette().ChooseTool(PictureView::Tool::Pencil));
 }
 
 TEST_F(PaletteTest, PanelHoverClickAndDoubleClick)
@@ -264,7 +264,7 @@ TEST_F(PaletteTest, PanelHoverClickAndDoubleClick)
 
     // A click makes the entry the drawing colour.
     Mouse(panel, wxEVT_LEFT_DOWN, swatch.GetTopLeft() + wxPoint(2, 2));
-    EXPECT_EQ(frame->GetDrawingEntry(), 9);
+    EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 9);
     // A double click outlines the entry's pixels in the view for a moment.
     EXPECT_FALSE(view->IsShowingUses());
     Mouse(panel, wxEVT_LEFT_DCLICK, swatch.GetTopLeft() + wxPoint(2, 2));
@@ -299,10 +299,10 @@ TEST_F(PaletteTest, ReservingByMenuRangeAndListIsRememberedPerGameFolder)
 
     // By list; a bad list says why and changes nothing.
     wxString error;
-    EXPECT_FALSE(frame->ReserveEntries("0, 300", error));
+    EXPECT_FALSE(frame->Palette().ReserveEntries("0, 300", error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(FormatEntryList(frame->GetGamePalette().reserved), "10-12");
-    EXPECT_TRUE(frame->ReserveEntries("0, 240-255", error)) << error;
+    EXPECT_TRUE(frame->Palette().ReserveEntries("0, 240-255", error)) << error;
     EXPECT_EQ(FormatEntryList(frame->GetGamePalette().reserved), "0, 240-255");
 
     // The Tools menu's dialog takes the list, and asks again after a fault.
@@ -321,14 +321,14 @@ TEST_F(PaletteTest, ReservingByMenuRangeAndListIsRememberedPerGameFolder)
     const wxString other = PathOf("other game.v2");
     ASSERT_TRUE(wxMkdir(other));
     ASSERT_TRUE(wxCopyFile(PICTORN_SOURCE_DIR "/examples/warbrace/warbrace.pal", other + "/warbrace.pal"));
-    ASSERT_TRUE(frame->UseGameFolder(other));
+    ASSERT_TRUE(frame->Palette().UseGameFolder(other));
     EXPECT_TRUE(frame->GetGamePalette().reserved.none());
-    EXPECT_TRUE(frame->ReserveEntries("7", error));
-    ASSERT_TRUE(frame->UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
+    EXPECT_TRUE(frame->Palette().ReserveEntries("7", error));
+    ASSERT_TRUE(frame->Palette().UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
     EXPECT_EQ(FormatEntryList(frame->GetGamePalette().reserved), "1-3");
-    ASSERT_TRUE(frame->UseGameFolder(other));
+    ASSERT_TRUE(frame->Palette().UseGameFolder(other));
     EXPECT_EQ(FormatEntryList(frame->GetGamePalette().reserved), "7");
-    ASSERT_TRUE(frame->UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
+    ASSERT_TRUE(frame->Palette().UseGameFolder(PICTORN_SOURCE_DIR "/examples/warbrace"));
     OpenImage(pictorn_test::MakePicture(16, 16));
     Command(ID_MENU_REDUCE_COLORS);
     const GamePalette& palette = frame->GetGamePalette();
@@ -372,21 +372,21 @@ TEST_F(PaletteTest, ReservedEntriesAreToldWhenChosenForDrawingAndWhenSaved)
         unit.SetRGB(x, 0, palette.colors.red[9], palette.colors.green[9], palette.colors.blue[9]);
     OpenImage(unit);
     wxString error;
-    ASSERT_TRUE(frame->ReserveEntries("9", error)) << error;
+    ASSERT_TRUE(frame->Palette().ReserveEntries("9", error)) << error;
 
     const wxRect swatch = panel->SwatchRect(9);
     Mouse(panel, wxEVT_LEFT_DOWN, swatch.GetTopLeft() + wxPoint(2, 2));
-    EXPECT_EQ(frame->GetDrawingEntry(), 9);
+    EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 9);
     EXPECT_EQ(Status(0), "Drawing color: entry 9, reserved");
     EXPECT_TRUE(frame->GetStatusBar()->GetToolTipText().Contains("fail Check unit"));
     Mouse(panel, wxEVT_LEFT_DOWN, panel->SwatchRect(3).GetTopLeft() + wxPoint(2, 2));
     EXPECT_EQ(Status(0), "Drawing color: entry 3");
     view->SetZoom(400);
     view->Scroll(0, 0);
-    frame->ChooseTool(PictureView::Tool::Picker);
+    frame->Palette().ChooseTool(PictureView::Tool::Picker);
     Mouse(view, wxEVT_LEFT_DOWN, At(wxPoint(1, 0)));
     Mouse(view, wxEVT_LEFT_UP, At(wxPoint(1, 0)));
-    EXPECT_EQ(frame->GetDrawingEntry(), 9);
+    EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 9);
     EXPECT_EQ(Status(0), "Drawing color: entry 9, reserved");
 
     const struct
@@ -399,15 +399,15 @@ TEST_F(PaletteTest, ReservedEntriesAreToldWhenChosenForDrawingAndWhenSaved)
     {
         const wxString name = wxString("unit-") + a.name;
         wxString message;
-        wxTEST_DIALOG(frame->SaveChosenFile(PathOf(name), 0), AnswerBox(a.answer, message).Describe(a.name));
+        wxTEST_DIALOG(frame->Files().SaveChosenFile(PathOf(name), 0), AnswerBox(a.answer, message).Describe(a.name));
         EXPECT_EQ(message, "3 pixels stand on reserved palette entries.\nContinue to save?") << a.name;
         EXPECT_EQ(wxFileExists(PathOf(name + ".lbm")), a.saves) << a.name;
     }
     // Other formats, and a unit clear of reserved entries, never ask.
-    frame->SaveChosenFile(PathOf("unit"), 2);
+    frame->Files().SaveChosenFile(PathOf("unit"), 2);
     EXPECT_TRUE(wxFileExists(PathOf("unit.png")));
-    ASSERT_TRUE(frame->ReserveEntries("10", error)) << error;
-    frame->SaveChosenFile(PathOf("clear"), 0);
+    ASSERT_TRUE(frame->Palette().ReserveEntries("10", error)) << error;
+    frame->Files().SaveChosenFile(PathOf("clear"), 0);
     EXPECT_TRUE(wxFileExists(PathOf("clear.lbm")));
 }
 
@@ -418,15 +418,15 @@ TEST_F(PaletteTest, CheckUnitTellsTheFileOrThePictureAsItStands)
     wxImage unit = PlainPicture(palette, 2, 160, 80);
     unit.SetPalette(palette.ToPalette());
     OpenImage(unit, "unit.lbm");
-    EXPECT_EQ(frame->CheckUnit(), "unit.lbm: ok");
+    EXPECT_EQ(frame->Files().CheckUnit(), "unit.lbm: ok");
     // The same picture in a PNG file: the file is checked, not the picture.
     OpenImage(PlainPicture(palette, 2, 160, 80), "unit.png");
-    const wxString png = frame->CheckUnit();
+    const wxString png = frame->Files().CheckUnit();
     EXPECT_TRUE(png.StartsWith("unit.png:\nnot an IFF ILBM file")) << png;
     // Changed and not saved: the picture's size and pixels.
     OpenImage(pictorn_test::MakePicture(20, 10));
     Command(ID_MENU_FLIP_HORIZONTAL);
-    const wxString changed = frame->CheckUnit();
+    const wxString changed = frame->Files().CheckUnit();
     EXPECT_TRUE(changed.StartsWith("The picture as it stands (not saved):\nnot 160 by 80")) << changed;
     EXPECT_TRUE(changed.Contains("not in the game palette")) << changed;
     // The menu shows it in one message box titled Pictorn.
@@ -438,27 +438,27 @@ TEST_F(PaletteTest, ExportPaletteFollowsTheExtensionOrTheFilter)
     const std::vector<PaletteFormatInfo>& formats = PaletteFormats();
     // A typed extension wins over the filter; a name without one gets the
     // filter's.
-    frame->ExportChosenPalette(PathOf("colors.act"), 0);
+    frame->Files().ExportChosenPalette(PathOf("colors.act"), 0);
     EXPECT_EQ(pictorn_test::ReadAll(PathOf("colors.act")).size(), 772u);
-    frame->ExportChosenPalette(PathOf("colors"), 4);
+    frame->Files().ExportChosenPalette(PathOf("colors"), 4);
     EXPECT_EQ(Status(0), "Palette exported to " + PathOf("colors.") + formats[4].extension);
     const std::vector<unsigned char> hex = PaletteFileBytes(frame->GetGamePalette(), formats[4].format);
     EXPECT_EQ(pictorn_test::ReadAll(PathOf("colors.") + formats[4].extension), std::string(hex.begin(), hex.end()));
     // A folder that is not there: the error is told.
-    wxTEST_DIALOG(frame->ExportChosenPalette(PathOf("missing/colors.gpl"), 0),
+    wxTEST_DIALOG(frame->Files().ExportChosenPalette(PathOf("missing/colors.gpl"), 0),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the error"));
 }
 
 TEST_F(PaletteTest, PalettePanelToggleIsRemembered)
 {
-    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_MENU_PALETTE_PANEL));
+    EXPECT_TRUE(Menus()->IsChecked(ID_MENU_PALETTE_PANEL));
     const int withPanel = view->GetClientSize().x;
     frame->GetMenuBar()->Check(ID_MENU_PALETTE_PANEL, false);
     Command(ID_MENU_PALETTE_PANEL);
     EXPECT_FALSE(panel->IsShown());
     EXPECT_GT(view->GetClientSize().x, withPanel);
     Reopen();
-    EXPECT_FALSE(frame->GetMenuBar()->IsChecked(ID_MENU_PALETTE_PANEL));
+    EXPECT_FALSE(Menus()->IsChecked(ID_MENU_PALETTE_PANEL));
     EXPECT_FALSE(frame->GetPalettePanel()->IsShown());
 }
 

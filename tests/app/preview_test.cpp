@@ -6,7 +6,7 @@
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/preview_panel.h"
 #include "main_frame_fixture.h"
 
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(PreviewTest, TheMenuShowsItAndItIsRemembered)
 {
-    EXPECT_FALSE(frame->GetMenuBar()->IsChecked(ID_MENU_PREVIEW));
+    EXPECT_FALSE(Menus()->IsChecked(ID_MENU_PREVIEW));
     EXPECT_FALSE(preview->IsShown());
     TogglePreview();
     EXPECT_TRUE(preview->IsShown());
@@ -85,7 +85,7 @@ TEST_F(PreviewTest, TheMenuShowsItAndItIsRemembered)
     EXPECT_TRUE(wxConfigBase::Get()->ReadBool("/View/Preview", false));
 
     Reopen();
-    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_MENU_PREVIEW));
+    EXPECT_TRUE(Menus()->IsChecked(ID_MENU_PREVIEW));
     EXPECT_TRUE(frame->GetPreview()->IsShown());
     preview = frame->GetPreview();
     TogglePreview();
@@ -120,8 +120,8 @@ TEST_F(PreviewTest, AUnitShowsAt100And200PercentAndFollowsTheStroke)
     for (const wxPoint p : {wxPoint(0, 0), wxPoint(37, 11), wxPoint(159, 79)})
         shows(first, p, PixelOf(picture, p));
 
-    ASSERT_TRUE(frame->ChooseTool(PictureView::Tool::Pencil));
-    frame->SetDrawingEntry(11);
+    ASSERT_TRUE(frame->Palette().ChooseTool(PictureView::Tool::Pencil));
+    frame->Palette().SetDrawingEntry(11);
     const wxColour ink(palette.colors.red[11], palette.colors.green[11], palette.colors.blue[11]);
     for (const int zoom : {100, 800, 3200})
     {
@@ -155,7 +155,7 @@ TEST_F(PreviewTest, ALargerPictureIsFittedAndAClickOrDragMovesTheView)
     picture.SetRGB(wxRect(0, 0, 1000, 1000), 200, 0, 0);
     picture.SetRGB(wxRect(1000, 0, 1000, 1000), 0, 0, 200);
     ASSERT_TRUE(picture.SaveFile(PathOf("wide.png"), wxBITMAP_TYPE_PNG));
-    frame->LoadPicture(PathOf("wide.png"));
+    frame->Files().LoadPicture(PathOf("wide.png"));
     ASSERT_FALSE(preview->ShowsUnit());
     const wxRect fitted = preview->PictureRect(0);
     ASSERT_FALSE(fitted.IsEmpty());

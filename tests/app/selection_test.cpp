@@ -13,7 +13,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "main_frame_fixture.h"
 #include "ops/adjust.h"
 
@@ -60,7 +60,7 @@ protected:
     {
         const wxString path = PathOf("picture.png");
         ASSERT_TRUE(picture.SaveFile(path, wxBITMAP_TYPE_PNG));
-        frame->LoadPicture(path);
+        frame->Files().LoadPicture(path);
         ASSERT_TRUE(frame->GetPicture().IsOk());
         view->Scroll(0, 0);
         view->SetFocus();
@@ -106,8 +106,8 @@ protected:
         WaitFor([&] { return !view->IsSelecting(); });
     }
 
-    bool CropEnabled() const { return frame->GetMenuBar()->IsEnabled(ID_MENU_CROP) && ToolEnabled(ID_TOOL_CROP); }
-    bool CropDisabled() const { return !frame->GetMenuBar()->IsEnabled(ID_MENU_CROP) && !ToolEnabled(ID_TOOL_CROP); }
+    bool CropEnabled() const { return Menus()->IsEnabled(ID_MENU_CROP) && ToolEnabled(ID_TOOL_CROP); }
+    bool CropDisabled() const { return !Menus()->IsEnabled(ID_MENU_CROP) && !ToolEnabled(ID_TOOL_CROP); }
 
     PictureView* view = nullptr;
     wxUIActionSimulator sim;

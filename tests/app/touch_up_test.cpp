@@ -13,7 +13,7 @@
 #include <wx/uiaction.h>
 
 #include "app/compare_dialog.h"
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/palette_panel.h"
 #include "app/save_dialog.h"
 #include "main_frame_fixture.h"
@@ -71,7 +71,7 @@ protected:
     {
         const wxString path = PathOf(name);
         ASSERT_TRUE(picture.SaveFile(path, wxBITMAP_TYPE_PNG));
-        frame->LoadPicture(path);
+        frame->Files().LoadPicture(path);
         ASSERT_TRUE(frame->GetPicture().IsOk());
     }
 
@@ -103,7 +103,7 @@ TEST_F(TouchUpTest, TitleIsMarkedWhileThePictureDiffersFromItsFile)
     EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png");
     Command(ID_MENU_REDO);
     EXPECT_EQ(frame->GetTitle(), "Pictorn: picture.png *");
-    frame->SaveChosenFile(PathOf("saved.png"), 2);
+    frame->Files().SaveChosenFile(PathOf("saved.png"), 2);
     EXPECT_EQ(frame->GetTitle(), "Pictorn: saved.png");
     // Back from the saved picture is a change again.
     Command(ID_MENU_UNDO);
@@ -174,7 +174,7 @@ TEST_F(TouchUpTest, AUnitIsFittedAfterOpenResizeAndCrop)
 TEST_F(TouchUpTest, PasteOpensANewPictureWithoutASelection)
 {
     const wxImage pasted = MakePicture(30, 20);
-    ASSERT_TRUE(frame->PasteImage(pasted));
+    ASSERT_TRUE(frame->TouchUps().PasteImage(pasted));
     EXPECT_TRUE(SamePixels(frame->GetPicture(), pasted));
     EXPECT_EQ(Status(1), "Size: 30 x 20");
     // It is in no file: it counts as unsaved work.
@@ -186,9 +186,9 @@ TEST_F(TouchUpTest, PasteOpensANewPictureWithoutASelection)
     Open(40, 20);
     Command(ID_MENU_FLIP_HORIZONTAL);
     const wxImage work = frame->GetPicture();
-    wxTEST_DIALOG(EXPECT_FALSE(frame->PasteImage(pasted)), wxExpectModal<wxMessageDialog>(wxID_NO));
+    wxTEST_DIALOG(EXPECT_FALSE(frame->TouchUps().PasteImage(pasted)), wxExpectModal<wxMessageDialog>(wxID_NO));
     EXPECT_TRUE(SamePixels(frame->GetPicture(), work));
-    wxTEST_DIALOG(EXPECT_TRUE(frame->PasteImage(pasted)), wxExpectModal<wxMessageDialog>(wxID_YES));
+    wxTEST_DIALOG(EXPECT_TRUE(frame->TouchUps().PasteImage(pasted)), wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_TRUE(SamePixels(frame->GetPicture(), pasted));
 }
 
@@ -199,7 +199,7 @@ TEST_F(TouchUpTest, PasteIntoTheSelectionIsOneClippedStep)
     wxImage pasted(30, 20);
     pasted.SetRGB(wxRect(0, 0, 30, 20), 10, 250, 10);
     view->SetSelection(wxRect(25, 15, 4, 4));
-    ASSERT_TRUE(frame->PasteImage(pasted));
+    ASSERT_TRUE(frame->TouchUps().PasteImage(pasted));
     const wxImage& after = frame->GetPicture();
     for (const wxPoint p : {wxPoint(25, 15), wxPoint(39, 19), wxPoint(30, 17)})
         EXPECT_EQ(PixelOf(after, p), wxColour(10, 250, 10)) << p.x << "," << p.y;
@@ -264,7 +264,7 @@ TEST_F(TouchUpTest, ReplaceAnEntryFromThePalettesMenu)
         picture.SetRGB(wxRect(x, 0, 1, 10), c.Red(), c.Green(), c.Blue());
     }
     OpenImage(picture);
-    frame->SetDrawingEntry(11);
+    frame->Palette().SetDrawingEntry(11);
     PalettePanel* panel = frame->GetPalettePanel();
 
     const auto choose = [&](int index) {
@@ -322,8 +322,8 @@ TEST_F(TouchUpTest, FillToolFillsTheAreaOrTheColourAsOneStepAtEveryZoom)
 
     Command(ID_MENU_TOOL_FILL);
     ASSERT_EQ(view->GetTool(), PictureView::Tool::Fill);
-    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_MENU_TOOL_FILL));
-    EXPECT_TRUE(frame->GetToolBar()->GetToolState(ID_TOOL_FILL));
+    EXPECT_TRUE(Menus()->IsChecked(ID_MENU_TOOL_FILL));
+    EXPECT_TRUE(Tools()->GetToolState(ID_TOOL_FILL));
 
     const auto click = [&](const wxPoint& pixel, bool shift, bool ctrl) {
         const wxPoint a = view->PictureToWindow(pixel), b = view->PictureToWindow(pixel + wxPoint(1, 1));
@@ -346,7 +346,7 @@ TEST_F(TouchUpTest, FillToolFillsTheAreaOrTheColourAsOneStepAtEveryZoom)
         SCOPED_TRACE(zoom);
         view->SetZoom(zoom);
         ASSERT_EQ(frame->GetZoom(), zoom);
-        frame->SetDrawingEntry(11);
+        frame->Palette().SetDrawingEntry(11);
         const size_t steps = frame->GetState().UndoCount();
 
         click(wxPoint(1, 1), false, false);
@@ -372,7 +372,7 @@ TEST_F(TouchUpTest, FillToolFillsTheAreaOrTheColourAsOneStepAtEveryZoom)
 
         // Ctrl+click takes the drawing colour and changes nothing.
         click(wxPoint(5, 2), false, true);
-        EXPECT_EQ(frame->GetDrawingEntry(), 5);
+        EXPECT_EQ(frame->GetPalettePanel()->GetDrawingEntry(), 5);
         EXPECT_EQ(at(0, 0), three);
         EXPECT_EQ(frame->GetState().UndoCount(), steps);
     }
@@ -457,7 +457,7 @@ TEST_F(TouchUpTest, CtrlDragMovesTheSelectedPixelsAsOneStep)
     const wxColour ink(palette.colors.red[11], palette.colors.green[11], palette.colors.blue[11]);
     const wxImage picture = MakePicture(60, 30);
     OpenImage(picture);
-    frame->SetDrawingEntry(11);
+    frame->Palette().SetDrawingEntry(11);
     ASSERT_EQ(view->GetTool(), PictureView::Tool::Select);
 
     const auto mouse = [&](wxEventType type, const wxPoint& pixel, bool ctrl) {

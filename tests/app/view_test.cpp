@@ -106,7 +106,7 @@ TEST_F(ViewTest, ZoomKeepsTheCentreAndANewPictureStartsTopLeft)
 
     // Another picture starts at its top-left corner at 100 percent.
     Command(ID_MENU_ZOOM_IN);
-    frame->LoadPicture(WritePicture("other.png", 1500, 900));
+    frame->Files().LoadPicture(WritePicture("other.png", 1500, 900));
     Settle();
     EXPECT_EQ(frame->GetZoom(), 100);
     EXPECT_EQ(View()->GetViewStart(), wxPoint(0, 0));
@@ -246,7 +246,7 @@ TEST_F(ViewTest, EachZoomShowsTheRightColours)
             picture.SetRGB(x, y, static_cast<unsigned char>((x % 2) * 200), static_cast<unsigned char>((y % 2) * 100),
                            static_cast<unsigned char>((x / 4 + y / 4) * 10));
     ASSERT_TRUE(picture.SaveFile(PathOf("blocks.png"), wxBITMAP_TYPE_PNG));
-    frame->LoadPicture(PathOf("blocks.png"));
+    frame->Files().LoadPicture(PathOf("blocks.png"));
     for (int zoom : {100, 800, 3200, 50, 25})
     {
         SCOPED_TRACE(zoom);
@@ -281,8 +281,8 @@ TEST_F(ViewTest, PixelGridFrom400Percent)
     wxImage plain(40, 20);
     plain.SetRGB(wxRect(0, 0, 40, 20), 250, 250, 250);
     ASSERT_TRUE(plain.SaveFile(PathOf("plain.png"), wxBITMAP_TYPE_PNG));
-    frame->LoadPicture(PathOf("plain.png"));
-    wxMenuBar* menus = frame->GetMenuBar();
+    frame->Files().LoadPicture(PathOf("plain.png"));
+    wxMenuBar* menus = Menus();
     EXPECT_FALSE(menus->IsChecked(ID_MENU_PIXEL_GRID));
     menus->Check(ID_MENU_PIXEL_GRID, true);
     Command(ID_MENU_PIXEL_GRID);
@@ -318,7 +318,7 @@ TEST_F(ViewTest, ShowPixelsNotInPaletteMarksThemOnTheScreenOnly)
     ASSERT_EQ(palette.ExactIndex(odd[0], odd[1], odd[2]), -1);
     picture.SetRGB(5, 5, odd[0], odd[1], odd[2]);
     ASSERT_TRUE(picture.SaveFile(PathOf("odd.png"), wxBITMAP_TYPE_PNG));
-    frame->LoadPicture(PathOf("odd.png"));
+    frame->Files().LoadPicture(PathOf("odd.png"));
     Command(ID_MENU_ZOOM_IN);
     Command(ID_MENU_ZOOM_IN);
     Settle();
@@ -386,9 +386,9 @@ TEST_F(ViewTest, HistoryNamesItsStepsAndKnowsWhatWasSaved)
             case 'Z': Command(ID_MENU_RESIZE); break;
             case 'U': Command(ID_MENU_UNDO); break;
             case 'R': Command(ID_MENU_REDO); break;
-            case 'S': frame->SaveChosenFile(saved, 1); break;
+            case 'S': frame->Files().SaveChosenFile(saved, 1); break;
             }
-        wxMenuBar* menus = frame->GetMenuBar();
+        wxMenuBar* menus = Menus();
         EXPECT_EQ(frame->IsModified(), c.modified);
         EXPECT_EQ(menus->FindItem(ID_MENU_UNDO)->GetItemLabelText(), c.undoLabel);
         EXPECT_EQ(menus->FindItem(ID_MENU_REDO)->GetItemLabelText(), c.redoLabel);
@@ -424,7 +424,7 @@ TEST_F(ViewTest, HistoryHoldsManyStepsWithinItsBudget)
     EXPECT_EQ(frame->GetState().UndoCount(), 3u);
     for (int i = 0; i < 3; ++i)
         Command(ID_MENU_UNDO);
-    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_UNDO));
+    EXPECT_FALSE(Menus()->IsEnabled(ID_MENU_UNDO));
     // The opened picture is out of reach: the one shown differs from it.
     EXPECT_TRUE(frame->IsModified());
 }
@@ -452,9 +452,9 @@ TEST_F(ViewTest, SettingsAreRememberedForTheNextWindow)
     EXPECT_EQ(frame->GetJpegQuality(), 42);
     EXPECT_EQ(frame->GetColorMatching(), kMatchRgb);
     EXPECT_EQ(frame->GetDitherMethod(), kDitherFloydSteinberg);
-    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_MENU_PIXEL_GRID));
+    EXPECT_TRUE(Menus()->IsChecked(ID_MENU_PIXEL_GRID));
     EXPECT_TRUE(frame->GetView()->IsGridShown());
-    EXPECT_FALSE(frame->GetMenuBar()->IsChecked(ID_MENU_NOT_IN_PALETTE));
+    EXPECT_FALSE(Menus()->IsChecked(ID_MENU_NOT_IN_PALETTE));
 }
 
 // A remembered place is taken as far as the screen allows: a size larger

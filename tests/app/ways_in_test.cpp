@@ -80,7 +80,7 @@ TEST_F(MainFrameTest, OnlyAnExplicitYesDiscardsChanges)
         // A file named from outside (a drop, a recent file) likewise.
         Open(20, 10);
         Command(ID_MENU_FLIP_HORIZONTAL);
-        wxTEST_DIALOG(frame->OpenFile(other), wxExpectModal<wxMessageDialog>(a.id).Describe(a.name));
+        wxTEST_DIALOG(frame->Files().OpenFile(other), wxExpectModal<wxMessageDialog>(a.id).Describe(a.name));
         EXPECT_EQ(frame->GetTitle(), a.discards ? "Pictorn: other.png" : "Pictorn: picture.png *") << a.name;
         EXPECT_EQ(frame->IsModified(), !a.discards) << a.name;
     }
@@ -113,9 +113,9 @@ TEST_F(MainFrameTest, RecentFilesAreInTheFileMenuAndRemembered)
 {
     const wxString first = WritePicture("first.png", 20, 10);
     const wxString second = WritePicture("second.png", 20, 10);
-    frame->LoadPicture(first);
-    frame->LoadPicture(second);
-    frame->LoadPicture(first); // already there: moves to the top, no copy
+    frame->Files().LoadPicture(first);
+    frame->Files().LoadPicture(second);
+    frame->Files().LoadPicture(first); // already there: moves to the top, no copy
 
     wxFileHistory& history = frame->GetFileHistory();
     ASSERT_EQ(history.GetCount(), 2u);
@@ -153,7 +153,7 @@ TEST_F(MainFrameTest, OpenDialogFindsUpperCaseLbmNames)
 {
     // An old game folder: TANK.LBM, typed as "TANK" under the LBM filter.
     ASSERT_TRUE(MakePicture(20, 10).SaveFile(PathOf("TANK.LBM"), wxBITMAP_TYPE_PNG));
-    frame->OpenChosenFile(PathOf("TANK"), 0);
+    frame->Files().OpenChosenFile(PathOf("TANK"), 0);
     EXPECT_EQ(frame->GetTitle(), "Pictorn: TANK.LBM");
 
     // The dialog offers the LBM filter first and every picture kind.
@@ -183,7 +183,7 @@ TEST_F(MainFrameTest, StatusBarSaysWhatHappened)
     EXPECT_EQ(Status(0), "All pixels are in the game palette");
 
     // A save says where the file went.
-    frame->SaveChosenFile(PathOf("unit"), 2);
+    frame->Files().SaveChosenFile(PathOf("unit"), 2);
     EXPECT_EQ(Status(0), "Saved as " + PathOf("unit.png"));
 }
 
@@ -192,7 +192,7 @@ TEST_F(MainFrameTest, ReduceFlipSaveWritesTheGamePaletteAsColorMap)
     Open(160, 80);
     Command(ID_MENU_REDUCE_COLORS);
     Command(ID_MENU_FLIP_HORIZONTAL);
-    frame->SaveChosenFile(PathOf("unit"), 0);
+    frame->Files().SaveChosenFile(PathOf("unit"), 0);
     const std::string file = pictorn_test::ReadAll(PathOf("unit.lbm"));
     const size_t cmap = file.find("CMAP");
     ASSERT_NE(cmap, std::string::npos);
@@ -307,10 +307,10 @@ TEST_F(MainFrameTest, WithoutTheGameTheWindowSaysHowToFindIt)
 
     // Choosing a folder without a palette changes nothing; the sample game
     // folder gives the palette at once and is remembered.
-    EXPECT_FALSE(frame->UseGameFolder(dir));
+    EXPECT_FALSE(frame->Palette().UseGameFolder(dir));
     EXPECT_FALSE(frame->GetGamePalette().IsOk());
     const wxString sample = PICTORN_SOURCE_DIR "/examples/warbrace";
-    EXPECT_TRUE(frame->UseGameFolder(sample));
+    EXPECT_TRUE(frame->Palette().UseGameFolder(sample));
     EXPECT_TRUE(frame->GetGamePalette().IsOk());
     EXPECT_EQ(frame->GetGameFolder(), sample);
     EXPECT_EQ(frame->GetPictureFolder(), sample + "/PIC");
@@ -362,7 +362,7 @@ TEST_F(MainFrameTest, RememberedGameFolderIsUsedWhenNothingElseNamesAGame)
         Reopen();
         EXPECT_EQ(frame->GetGameFolder(), sample);
         EXPECT_TRUE(frame->GetGamePalette().IsOk());
-        EXPECT_TRUE(Pictorn::GetAboutInfo(frame->GetGameFolder()).GetDescription().Contains(sample));
+        EXPECT_TRUE(MainWindow::GetAboutInfo(frame->GetGameFolder()).GetDescription().Contains(sample));
     }
 }
 
@@ -555,7 +555,7 @@ TEST_F(InputTest, ToolLettersChooseTheTools)
         {
             sim.Char(k.key);
             EXPECT_TRUE(WaitFor([&] { return frame->GetView()->GetTool() == k.tool; })) << k.key;
-            EXPECT_TRUE(frame->GetToolBar()->GetToolState(k.tool_id)) << k.key;
+            EXPECT_TRUE(Tools()->GetToolState(k.tool_id)) << k.key;
         }
     }
 }

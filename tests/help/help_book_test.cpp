@@ -15,7 +15,8 @@
 #include <wx/html/helpdata.h>
 #include <wx/stream.h>
 
-#include "prefs/settings.h"
+#include "ops/reduce_settings.h"
+#include "picture_files/image_files.h"
 
 #ifndef PICTORN_HELP_BOOK
 #error PICTORN_HELP_BOOK must name the built help book

@@ -4,7 +4,7 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
-#include "lbm/lbm_handler.h"
+#include "picture_files/lbm_handler.h"
 #include "reader_test_support.h"
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 // Colour registers changed line by line: SHAM, CTBL and PCHG (plain and
 // Huffman-compressed), which of them wins, and hostile change data.
-#include "lbm/ilbm_decoder.h"
+#include "iff/ilbm_decoder.h"
 #include "reader_test_support.h"
 
 using namespace reader_test;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "iff_builder.h"
-#include "lbm/ilbm_reader.h"
+#include "iff/ilbm_reader.h"
 
 namespace reader_test {
 

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "ilbm_test_util.h"
-#include "lbm/ilbm_writer.h"
+#include "iff/ilbm_writer.h"
 
 using lbm_writer::byterun1_bound;
 using lbm_writer::compress_byterun1;

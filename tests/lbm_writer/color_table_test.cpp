@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lbm/color_table.h"
+#include "iff/color_table.h"
 
 using lbm_writer::build_color_table;
 using lbm_writer::ColorHash;

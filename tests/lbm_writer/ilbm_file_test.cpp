@@ -4,7 +4,7 @@
 #include <wx/mstream.h>
 
 #include "ilbm_test_util.h"
-#include "lbm/lbm_handler.h"
+#include "picture_files/lbm_handler.h"
 #include "test_support.h"
 
 using namespace writer_test;

@@ -21,8 +21,8 @@
 #include <wx/image.h>
 
 #include "temp_dir.h"
-#include "lbm/ilbm_writer.h"
-#include "lbm/image_files.h"
+#include "iff/ilbm_writer.h"
+#include "picture_files/image_files.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

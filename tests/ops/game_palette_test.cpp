@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "game/palette_file.h"
 #include "ops/game_palette.h"
 #include "temp_dir.h"
 #include "test_support.h"

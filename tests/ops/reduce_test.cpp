@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "game/palette_file.h"
 #include "ops/game_palette.h"
 #include "ops/nearest_color.h"
 #include "ops/reduce.h"

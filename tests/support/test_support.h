@@ -6,7 +6,7 @@
 
 #include <wx/log.h>
 
-#include "lbm/handlers.h"
+#include "picture_files/handlers.h"
 
 namespace pictorn_test {
 
