@@ -12,48 +12,48 @@
 #include "ops/unit_size.h"
 #include "prefs/preferences.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(MainWindow, wxFrame);
+wxIMPLEMENT_DYNAMIC_CLASS(Pictorn, wxFrame);
 
 // The picture commands are bound to their ids in CreateControls, from the
 // command table; Help is the application's.
 // clang-format off
-wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
-    EVT_MENU(wxID_EXIT, MainWindow::OnExitCommand)
-    EVT_MENU(ID_MENU_PREFERENCES, MainWindow::OnPreferences)
-    EVT_MENU(ID_MENU_ZOOM_IN, MainWindow::OnZoom)
-    EVT_MENU(ID_TOOL_ZOOM_IN, MainWindow::OnZoom)
-    EVT_MENU(ID_MENU_ZOOM_OUT, MainWindow::OnZoom)
-    EVT_MENU(ID_TOOL_ZOOM_OUT, MainWindow::OnZoom)
-    EVT_MENU(ID_MENU_FIT_TO_WINDOW, MainWindow::OnZoom)
-    EVT_MENU(ID_MENU_ACTUAL_SIZE, MainWindow::OnZoom)
-    EVT_MENU(ID_MENU_PIXEL_GRID, MainWindow::OnViewToggle)
-    EVT_MENU(ID_MENU_NOT_IN_PALETTE, MainWindow::OnViewToggle)
-    EVT_MENU(ID_MENU_PALETTE_PANEL, MainWindow::OnViewToggle)
-    EVT_MENU(ID_MENU_PREVIEW, MainWindow::OnViewToggle)
-    EVT_MENU(wxID_ABOUT, MainWindow::OnAbout)
-    EVT_MENU(ID_MENU_SELECT_ALL, MainWindow::OnSelectAll)
-    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_SELECTION, MainWindow::OnSelectionChanged)
-    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_POINTER, MainWindow::OnPointerMoved)
-    EVT_CLOSE(MainWindow::OnCloseWindow)
-    EVT_UPDATE_UI(wxID_ANY, MainWindow::OnUpdateUI)
+wxBEGIN_EVENT_TABLE(Pictorn, wxFrame)
+    EVT_MENU(wxID_EXIT, Pictorn::OnExitCommand)
+    EVT_MENU(ID_MENU_PREFERENCES, Pictorn::OnPreferences)
+    EVT_MENU(ID_MENU_ZOOM_IN, Pictorn::OnZoom)
+    EVT_MENU(ID_TOOL_ZOOM_IN, Pictorn::OnZoom)
+    EVT_MENU(ID_MENU_ZOOM_OUT, Pictorn::OnZoom)
+    EVT_MENU(ID_TOOL_ZOOM_OUT, Pictorn::OnZoom)
+    EVT_MENU(ID_MENU_FIT_TO_WINDOW, Pictorn::OnZoom)
+    EVT_MENU(ID_MENU_ACTUAL_SIZE, Pictorn::OnZoom)
+    EVT_MENU(ID_MENU_PIXEL_GRID, Pictorn::OnViewToggle)
+    EVT_MENU(ID_MENU_NOT_IN_PALETTE, Pictorn::OnViewToggle)
+    EVT_MENU(ID_MENU_PALETTE_PANEL, Pictorn::OnViewToggle)
+    EVT_MENU(ID_MENU_PREVIEW, Pictorn::OnViewToggle)
+    EVT_MENU(wxID_ABOUT, Pictorn::OnAbout)
+    EVT_MENU(ID_MENU_SELECT_ALL, Pictorn::OnSelectAll)
+    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_SELECTION, Pictorn::OnSelectionChanged)
+    EVT_COMMAND(ID_PICTURE_VIEW, EVT_PICTURE_POINTER, Pictorn::OnPointerMoved)
+    EVT_CLOSE(Pictorn::OnCloseWindow)
+    EVT_UPDATE_UI(wxID_ANY, Pictorn::OnUpdateUI)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-MainWindow::MainWindow()
+Pictorn::Pictorn()
 {
     Init();
 }
 
-MainWindow::MainWindow(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+Pictorn::Pictorn(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
                        long style)
 {
     Init();
     Create(parent, id, caption, pos, size, style);
 }
 
-MainWindow::~MainWindow() = default;
+Pictorn::~Pictorn() = default;
 
-void MainWindow::Init()
+void Pictorn::Init()
 {
     view = nullptr;
     palettePanel = nullptr;
@@ -61,7 +61,7 @@ void MainWindow::Init()
     game.Locate();
 }
 
-bool MainWindow::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+bool Pictorn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                         const wxSize& size, long style)
 {
     wxFrame::Create(parent, id, caption, pos, size, style, "frame");
@@ -83,13 +83,13 @@ bool MainWindow::Create(wxWindow* parent, wxWindowID id, const wxString& caption
     return true;
 }
 
-void MainWindow::CreateControls()
+void Pictorn::CreateControls()
 {
     statusBar = new StatusBar(this);
     SetStatusBar(statusBar);
     view = new PictureView(this);
     view->SetHint("Open a picture with File > Open (Ctrl+O)");
-    view->Bind(wxEVT_MOUSEWHEEL, &MainWindow::OnViewWheel, this);
+    view->Bind(wxEVT_MOUSEWHEEL, &Pictorn::OnViewWheel, this);
 
     files = std::make_unique<FileCommands>(*this, state, *view, game, settings);
     files->onOpened = [this] {
@@ -171,7 +171,7 @@ void MainWindow::CreateControls()
 // ---------------------------------------------------------------------------
 // Picture state, undo and redo, view and zoom
 
-void MainWindow::ShowHistory()
+void Pictorn::ShowHistory()
 {
     commandBar.ShowHistory(state.UndoName(), state.RedoName());
     files->ShowTitle();
@@ -180,19 +180,19 @@ void MainWindow::ShowHistory()
         statusBar->ShowMessage(status::HistoryFull(dropped));
 }
 
-void MainWindow::FitUnit()
+void Pictorn::FitUnit()
 {
     const wxImage& picture = state.GetPicture();
     if (IsStandardSize(picture.GetWidth(), picture.GetHeight()))
         view->SetZoom(view->FitZoom());
 }
 
-void MainWindow::ShowZoom()
+void Pictorn::ShowZoom()
 {
     statusBar->ShowZoom(view->GetZoom());
 }
 
-void MainWindow::RefreshDisplay()
+void Pictorn::RefreshDisplay()
 {
     const wxImage& picture = state.GetPicture();
     if (!picture.IsOk())
@@ -204,7 +204,7 @@ void MainWindow::RefreshDisplay()
     ShowZoom();
 }
 
-void MainWindow::OnZoom(wxCommandEvent& event)
+void Pictorn::OnZoom(wxCommandEvent& event)
 {
     bool zoomed = false;
     switch (event.GetId())
@@ -220,7 +220,7 @@ void MainWindow::OnZoom(wxCommandEvent& event)
         ShowZoom();
 }
 
-void MainWindow::OnViewToggle(wxCommandEvent& event)
+void Pictorn::OnViewToggle(wxCommandEvent& event)
 {
     switch (event.GetId())
     {
@@ -239,7 +239,7 @@ void MainWindow::OnViewToggle(wxCommandEvent& event)
     SaveSettings();
 }
 
-void MainWindow::OnViewWheel(wxMouseEvent& event)
+void Pictorn::OnViewWheel(wxMouseEvent& event)
 {
     // Ctrl with the wheel zooms, one step a notch, about the picture pixel
     // under the pointer; the plain wheel scrolls.
@@ -254,7 +254,7 @@ void MainWindow::OnViewWheel(wxMouseEvent& event)
         ShowZoom();
 }
 
-void MainWindow::OnUpdateUI(wxUpdateUIEvent& event)
+void Pictorn::OnUpdateUI(wxUpdateUIEvent& event)
 {
     const int id = event.GetId();
     const wxImage& picture = state.GetPicture();
@@ -299,7 +299,7 @@ void MainWindow::OnUpdateUI(wxUpdateUIEvent& event)
     }
 }
 
-void MainWindow::FinishChange()
+void Pictorn::FinishChange()
 {
     RefreshDisplay();
     // After the readout, which would hide a word about a dropped step.
@@ -309,17 +309,17 @@ void MainWindow::FinishChange()
 // ---------------------------------------------------------------------------
 // Selection and the pixel readout
 
-void MainWindow::OnSelectAll(wxCommandEvent&)
+void Pictorn::OnSelectAll(wxCommandEvent&)
 {
     view->SelectAll();
 }
 
-void MainWindow::OnSelectionChanged(wxCommandEvent&)
+void Pictorn::OnSelectionChanged(wxCommandEvent&)
 {
     statusBar->ShowMessage(view->HasSelection() ? status::Selection(view->GetSelection()) : StatusText());
 }
 
-void MainWindow::OnPointerMoved(wxCommandEvent&)
+void Pictorn::OnPointerMoved(wxCommandEvent&)
 {
     // While a selection is dragged the status bar shows the selection.
     if (view->IsSelecting())
@@ -343,13 +343,13 @@ void MainWindow::OnPointerMoved(wxCommandEvent&)
 // ---------------------------------------------------------------------------
 // Closing
 
-void MainWindow::OnExitCommand(wxCommandEvent&)
+void Pictorn::OnExitCommand(wxCommandEvent&)
 {
     if (files->MayDiscardChanges())
         CloseNow();
 }
 
-void MainWindow::OnCloseWindow(wxCloseEvent& event)
+void Pictorn::OnCloseWindow(wxCloseEvent& event)
 {
     // The close box must not throw away unsaved work without asking.
     if (event.CanVeto() && !files->MayDiscardChanges())
@@ -360,7 +360,7 @@ void MainWindow::OnCloseWindow(wxCloseEvent& event)
     CloseNow();
 }
 
-void MainWindow::CloseNow()
+void Pictorn::CloseNow()
 {
     SaveWindowPlace();
     Destroy();
@@ -369,7 +369,7 @@ void MainWindow::CloseNow()
 // ---------------------------------------------------------------------------
 // Remembered settings
 
-void MainWindow::LoadSettings()
+void Pictorn::LoadSettings()
 {
     // The palette is shown at first when there is one to show.
     settings.palettePanel = game.Palette().IsOk();
@@ -385,13 +385,13 @@ void MainWindow::LoadSettings()
     Layout();
 }
 
-void MainWindow::SaveSettings()
+void Pictorn::SaveSettings()
 {
     if (wxConfigBase* config = wxConfigBase::Get())
         WriteSettings(*config, settings, RememberedGroup::Choices);
 }
 
-void MainWindow::SaveWindowPlace()
+void Pictorn::SaveWindowPlace()
 {
     wxConfigBase* config = wxConfigBase::Get();
     if (!config || IsIconized())
@@ -412,18 +412,18 @@ void MainWindow::SaveWindowPlace()
 // ---------------------------------------------------------------------------
 // Settings, clipboard and About
 
-void MainWindow::OnPreferences(wxCommandEvent&)
+void Pictorn::OnPreferences(wxCommandEvent&)
 {
     if (RunPreferencesDialog(this, settings.jpegQuality, settings.reduce))
         SaveSettings();
 }
 
-void MainWindow::OnAbout(wxCommandEvent&)
+void Pictorn::OnAbout(wxCommandEvent&)
 {
     wxAboutBox(GetAboutInfo(game.Folder()), this);
 }
 
-wxAboutDialogInfo MainWindow::GetAboutInfo(const wxString& gameFolder)
+wxAboutDialogInfo Pictorn::GetAboutInfo(const wxString& gameFolder)
 {
     wxAboutDialogInfo info;
     info.SetName("Pictorn");

@@ -31,17 +31,17 @@
 #include "ops/reduce_settings.h"
 #include "ops/reduction_figures.h"
 
-class MainWindow : public wxFrame
+class Pictorn : public wxFrame
 {
-    wxDECLARE_DYNAMIC_CLASS(MainWindow);
+    wxDECLARE_DYNAMIC_CLASS(Pictorn);
     wxDECLARE_EVENT_TABLE();
 
 public:
-    MainWindow();
-    MainWindow(wxWindow* parent, wxWindowID id = ID_MAIN_FRAME, const wxString& caption = _("Pictorn"),
+    Pictorn();
+    Pictorn(wxWindow* parent, wxWindowID id = ID_MAIN_FRAME, const wxString& caption = _("Pictorn"),
                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(480, 400),
                long style = wxDEFAULT_FRAME_STYLE);
-    ~MainWindow() override;
+    ~Pictorn() override;
 
     bool Create(wxWindow* parent, wxWindowID id = ID_MAIN_FRAME, const wxString& caption = _("Pictorn"),
                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(480, 400),

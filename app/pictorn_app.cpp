@@ -168,7 +168,7 @@ bool PictornApp::OnInit()
     AdjustGtkLook();
 
     auto* frame =
-        new MainWindow(nullptr, ID_MAIN_FRAME, _("Pictorn"), wxDefaultPosition, wxSize(480, 400), wxDEFAULT_FRAME_STYLE);
+        new Pictorn(nullptr, ID_MAIN_FRAME, _("Pictorn"), wxDefaultPosition, wxSize(480, 400), wxDEFAULT_FRAME_STYLE);
     frame->Show(true);
     if (!startFile.empty())
         frame->Files().OpenFile(startFile);

@@ -19,7 +19,7 @@ wxIMPLEMENT_APP_NO_MAIN(PictornApp);
 
 namespace {
 
-MainWindow* frame = nullptr;
+Pictorn* frame = nullptr;
 
 wxImage MakePicture(int w, int h)
 {
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     AddStartupImageHandlers();
     RegisterAllImageHandlers();
 
-    frame = new MainWindow(nullptr);
+    frame = new Pictorn(nullptr);
     frame->SetSize(1300, 1100);
     frame->Show();
     // View > Preview on.

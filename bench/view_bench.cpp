@@ -25,7 +25,7 @@ namespace {
 // A full screen of the view.
 const wxSize kScreen(1280, 1024);
 
-MainWindow* frame = nullptr;
+Pictorn* frame = nullptr;
 wxString scratch;
 // The process with its window and no picture.
 long baselineKilobytes = 0;
@@ -258,7 +258,7 @@ int main(int argc, char** argv)
     wxRemoveFile(scratch);
     wxMkdir(scratch);
 
-    frame = new MainWindow(nullptr);
+    frame = new Pictorn(nullptr);
     frame->SetSize(1300, 1100);
     frame->Show();
     wxYield();

@@ -39,10 +39,10 @@ TEST(ZApplication, StartsWithItsWindowAndShowsTheHelpContents)
     wxUnsetEnv("XDG_CONFIG_HOME");
     wxFileName::Rmdir(configHome, wxPATH_RMDIR_RECURSIVE);
     EXPECT_EQ(app.GetStartFile(), photo);
-    MainWindow* frame = nullptr;
+    Pictorn* frame = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
-        if (w->IsKindOf(wxCLASSINFO(MainWindow)))
-            frame = static_cast<MainWindow*>(w);
+        if (w->IsKindOf(wxCLASSINFO(Pictorn)))
+            frame = static_cast<Pictorn*>(w);
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->IsShown());
     EXPECT_EQ(frame->GetTitle(), "Pictorn: tank-photo.jpg");

@@ -69,7 +69,7 @@ bool SamePixels(const wxImage& a, const wxImage& b)
 }
 
 // Reduce colors with a setting, as the window's command makes it.
-wxImage Reduced(MainWindow* frame, const wxImage& picture, const ReductionSetting& setting)
+wxImage Reduced(Pictorn* frame, const wxImage& picture, const ReductionSetting& setting)
 {
     CommandContext context;
     context.palette = &frame->GetGamePalette();

@@ -108,7 +108,7 @@ protected:
         char templ[] = "/tmp/pictorn-gui-XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
         dir = templ;
-        frame = new MainWindow(nullptr);
+        frame = new Pictorn(nullptr);
         frame->Show();
         wxYield();
     }
@@ -138,7 +138,7 @@ protected:
         if (frame)
             frame->Destroy();
         wxTheApp->ProcessIdle();
-        frame = new MainWindow(nullptr);
+        frame = new Pictorn(nullptr);
         frame->Show();
         wxYield();
     }
@@ -172,7 +172,7 @@ protected:
     }
 
     wxString dir;
-    MainWindow* frame = nullptr;
+    Pictorn* frame = nullptr;
 };
 
 } // namespace pictorn_test

@@ -620,13 +620,13 @@ TEST_F(MainFrameTest, AcceleratorsReachTheirCommands)
 
 TEST(AboutBox, HasTheProgramsFieldsIconAndGameFolder)
 {
-    const wxAboutDialogInfo info = MainWindow::GetAboutInfo("/games/Warbrace");
+    const wxAboutDialogInfo info = Pictorn::GetAboutInfo("/games/Warbrace");
     EXPECT_EQ(info.GetName(), "Pictorn");
     EXPECT_EQ(info.GetVersion(), "0.5 beta");
     EXPECT_EQ(info.GetDescription(), "This program handles Warbrace unit illustrations.\n\n"
                                      "This program comes with ABSOLUTELY NO WARRANTY.\n\n"
                                      "Game folder: /games/Warbrace");
-    EXPECT_TRUE(MainWindow::GetAboutInfo("").GetDescription().EndsWith("Game folder: none"));
+    EXPECT_TRUE(Pictorn::GetAboutInfo("").GetDescription().EndsWith("Game folder: none"));
     EXPECT_TRUE(info.HasCopyright());
     // The program's own icon, not the toolkit's "missing image".
     ASSERT_TRUE(info.HasIcon());

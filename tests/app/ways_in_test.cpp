@@ -362,7 +362,7 @@ TEST_F(MainFrameTest, RememberedGameFolderIsUsedWhenNothingElseNamesAGame)
         Reopen();
         EXPECT_EQ(frame->GetGameFolder(), sample);
         EXPECT_TRUE(frame->GetGamePalette().IsOk());
-        EXPECT_TRUE(MainWindow::GetAboutInfo(frame->GetGameFolder()).GetDescription().Contains(sample));
+        EXPECT_TRUE(Pictorn::GetAboutInfo(frame->GetGameFolder()).GetDescription().Contains(sample));
     }
 }
 
