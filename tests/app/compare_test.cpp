@@ -2,6 +2,7 @@
 // views move together, "Use this" is one step with that setting, and Cancel
 // leaves everything as it was.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -371,4 +372,51 @@ TEST_F(MainFrameTest, ClosingCompareStopsItsWork)
     }
     for (int i = 0; i < 20; ++i)
         wxYield();
+}
+
+namespace {
+
+// The process's own memory (anonymous pages: not the libraries it maps,
+// which the first showing of a dialog may add), in megabytes.
+double AnonymousMegabytes()
+{
+    FILE* status = fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kilobytes = 0;
+    while (fgets(line, sizeof line, status))
+        if (sscanf(line, "RssAnon: %ld", &kilobytes) == 1)
+            break;
+    fclose(status);
+    return static_cast<double>(kilobytes) / 1024.0;
+}
+
+} // namespace
+
+TEST_F(MainFrameTest, ClosingCompareGivesItsMemoryBack)
+{
+    // While the dialog is open it holds six results of a photograph, and
+    // its workers more; once it is closed that is the system's again, not
+    // kept by the allocator for a next time that may not come. The first
+    // showing loads what the toolkit keeps for good, and is not counted.
+    Open(2400, 1800);
+    ASSERT_TRUE(frame->GetGamePalette().IsOk());
+    double before = 0, open = 0, after = 0;
+    for (int round = 0; round < 2; ++round)
+    {
+        before = AnonymousMegabytes();
+        WhenReady ready([&](CompareDialog* dialog) {
+            open = AnonymousMegabytes();
+            Press(dialog, wxID_CANCEL);
+        });
+        Command(ID_MENU_COMPARE_REDUCTIONS);
+        ASSERT_TRUE(ready.acted);
+        wxTheApp->ProcessIdle();
+        after = AnonymousMegabytes();
+    }
+    // A result keeps a byte a pixel.
+    const double result = 2400.0 * 1800 / (1024 * 1024);
+    EXPECT_GT(open - before, 5 * result) << "before " << before << " MB, open " << open << " MB";
+    EXPECT_LT(after - before, result) << "before " << before << " MB, after " << after << " MB";
 }
