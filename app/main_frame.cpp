@@ -1384,7 +1384,7 @@ void Pictorn::OnReservedEntries(wxCommandEvent&)
         if (ReserveEntries(list, error))
             return;
         // Asked again with the text as typed, to be mended.
-        wxMessageBox(error, "Reserved entries", wxOK | wxICON_ERROR, this);
+        wxMessageBox(error, "Pictorn", wxOK | wxICON_ERROR, this);
     }
 }
 
@@ -1471,7 +1471,7 @@ void Pictorn::ExportChosenPalette(const wxString& chosenPath, int filterIndex)
     wxString error;
     if (!ExportPalette(game.Palette(), format, path, error))
     {
-        wxMessageBox(error, "Pictorn Error", wxOK | wxICON_ERROR, this);
+        wxMessageBox(error, "Pictorn", wxOK | wxICON_ERROR, this);
         return;
     }
     ShowStatus("Palette exported to " + path);
