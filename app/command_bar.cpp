@@ -182,7 +182,7 @@ void CommandBar::Build(wxFrame* owner, wxFileHistory& history)
         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
         {wxID_EXIT, "Exit\tCtrl+X", nullptr, "door_out.xpm"},
     });
-    // The recently opened files go between Game folder and Exit.
+    // The recently opened files go at the bottom, below Exit.
     history.UseMenu(fileMenu);
     menuBar->Append(fileMenu, _("&File"));
     menuBar->Append(MakeMenu({

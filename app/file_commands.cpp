@@ -553,7 +553,7 @@ void FileCommands::ExportChosenPalette(const wxString& chosenPath, int filterInd
     wxString error;
     if (!ExportPalette(game.Palette(), format, path, error))
     {
-        wxMessageBox(error, "Pictorn Error", wxOK | wxICON_ERROR, &window);
+        wxMessageBox(error, "Pictorn", wxOK | wxICON_ERROR, &window);
         return;
     }
     showStatus("Palette exported to " + path);

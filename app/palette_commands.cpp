@@ -192,6 +192,6 @@ void PaletteCommands::OnReservedEntries(wxCommandEvent&)
         if (ReserveEntries(list, error))
             return;
         // Asked again with the text as typed, to be mended.
-        wxMessageBox(error, "Reserved entries", wxOK | wxICON_ERROR, &window);
+        wxMessageBox(error, "Pictorn", wxOK | wxICON_ERROR, &window);
     }
 }

@@ -1,5 +1,9 @@
 #include "app/pictorn_app.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <wx/filename.h>
 #include <wx/fs_zip.h>
 #include <wx/image.h>
@@ -130,7 +134,18 @@ bool UseOwnHelpViewer()
 
 } // namespace
 
-PictornApp::PictornApp() : helpController(nullptr) {}
+PictornApp::PictornApp() : helpController(nullptr)
+{
+#ifdef __GLIBC__
+    // A picture's buffers come from the system and go back to it when
+    // freed. Left to itself the allocator raises these thresholds as large
+    // blocks are freed, and then keeps what the workers of a reduction or
+    // of Compare reductions used, in each thread's arena, for the life of
+    // the process (six arenas of 25 MB after one comparison of a photograph).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 20);
+#endif
+}
 
 bool PictornApp::OnInit()
 {

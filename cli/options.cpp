@@ -81,9 +81,9 @@ void Describe(wxCmdLineParser& parser)
                                           ReduceSettings::kMinDitherAmount, ReduceSettings::kMaxDitherAmount,
                                           kDefaultDitherAmount),
                          wxCMD_LINE_VAL_NUMBER);
-    parser.AddLongSwitch("keep-exact", "--reduce keeps every pixel whose colour is exactly a palette entry's, "
+    parser.AddLongSwitch("keep-exact", "--reduce keeps every pixel whose colour is exactly a free palette entry's, "
                                        "and passes no error to it");
-    parser.AddLongOption("reserve", "palette entries that --reduce never uses and that --check and "
+    parser.AddLongOption("reserve", "palette entries that --reduce never uses and that --check, --check-unit and "
                                     "--highlight-invalid count as invalid: a LIST such as \"0, 240-255\"");
     parser.AddLongOption("game-folder", "the folder holding warbrace.pal (default: the game's folder)");
     parser.AddLongOption("frame", "open frame N of an animation, counted from 1 (default: the first)",
@@ -102,12 +102,14 @@ void Describe(wxCmdLineParser& parser)
     parser.AddLongSwitch("compare", "with INPUT PREFIX: write every reduction (every --match with every --dither) "
                                     "as PREFIX-MATCH-DITHER.png after the other operations, and print their figures");
     parser.AddLongSwitch("check",
-                         "count the pixels not in the game palette after all operations; exit 3 if there are any; "
+                         "count the pixels not in the game palette (and on --reserve entries) after all operations; "
+                         "exit 3 if there are any; "
                          "with several INPUTs and no --output-dir, check each of them");
     parser.AddLongSwitch("check-unit",
                          "check each INPUT as a unit picture the game reads: an IFF ILBM file of 160 by 80 whose "
-                         "color map is the game palette and whose pixels are all on free palette entries; one "
-                         "line per finding, \"ok\" otherwise; exit 3 if any file has a finding");
+                         "colour map is the game palette and whose pixels are all on free palette entries (not those "
+                         "of --reserve, or else of the window's reserved entries for the game folder); one line "
+                         "per finding, \"ok\" otherwise; exit 3 if any file has a finding");
     parser.AddLongOption("export-palette",
                          "write the game palette to FILE for a painting program: .gpl, .act, .pal, .png "
                          "(swatches) or .hex");

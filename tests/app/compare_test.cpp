@@ -2,6 +2,7 @@
 // views move together, "Use this" is one step with that setting, and Cancel
 // leaves everything as it was.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -17,18 +18,24 @@ namespace {
 
 using pictorn_test::MainFrameTest;
 
-// Acts on the dialog, which runs a modal loop of its own, once all six
-// results have arrived.
+// Acts on the dialog, which runs a modal loop of its own, once all its
+// results have arrived (or those a test waits for).
 class WhenReady : public wxTimer
 {
 public:
     using Action = std::function<void(CompareDialog*)>;
-    explicit WhenReady(Action action) : action(std::move(action)) { Start(20); }
+    using Ready = std::function<bool(const CompareDialog*)>;
+    explicit WhenReady(
+        Action action, Ready ready = [](const CompareDialog* d) { return d->AllReady(); })
+        : action(std::move(action)), ready(std::move(ready))
+    {
+        Start(20);
+    }
 
     void Notify() override
     {
         auto* dialog = dynamic_cast<CompareDialog*>(wxWindow::FindWindowByName("compareReductions"));
-        if (!dialog || !dialog->IsModal() || !dialog->AllReady())
+        if (!dialog || !dialog->IsModal() || !ready(dialog))
             return;
         Stop();
         action(dialog);
@@ -44,7 +51,23 @@ public:
 
 private:
     Action action;
+    Ready ready;
 };
+
+// As soon as the dialog is up, results or not.
+bool Shown(const CompareDialog*)
+{
+    return true;
+}
+
+// Once six results are in (the rest still in the making).
+bool SixReady(const CompareDialog* dialog)
+{
+    size_t ready = 0;
+    for (size_t i = 0; i < kReductionSettingCount; ++i)
+        ready += dialog->IsReady(i);
+    return ready >= 6;
+}
 
 void Press(CompareDialog* dialog, int id)
 {
@@ -121,8 +144,9 @@ TEST_F(MainFrameTest, CompareShowsTheSixReductionsAndCancelChangesNothing)
         {
             EXPECT_LE(dialog->GetFigures(lowest).perceivedError, dialog->GetFigures(i).perceivedError) << i;
             const wxString text = dialog->GetFigureText(i + 1);
-            EXPECT_EQ(text.Contains(wxString::Format("Perceived %.2f, the lowest\n", dialog->GetFigures(i).perceivedError)),
-                      i == lowest)
+            EXPECT_EQ(
+                text.Contains(wxString::Format("Perceived %.2f, the lowest\n", dialog->GetFigures(i).perceivedError)),
+                i == lowest)
                 << text;
         }
         // The current setting's tile is the one chosen at first.
@@ -145,76 +169,78 @@ TEST_F(MainFrameTest, CompareShowsTheSixReductionsAndCancelChangesNothing)
 TEST_F(MainFrameTest, CompareViewsZoomAndScrollTogether)
 {
     Open(900, 600);
-    WhenReady ready([&](CompareDialog* dialog) {
-        const size_t tiles = dialog->GetTileCount();
-        // The grid gives every view one size, so that one zoom and one
-        // position show the same part in each.
-        for (size_t i = 1; i < tiles; ++i)
-            EXPECT_EQ(dialog->GetTile(i)->GetClientSize(), dialog->GetTile(0)->GetClientSize());
-        const int zoom = dialog->GetZoom();
-        EXPECT_EQ(dialog->GetViewOrigin(), wxPoint(0, 0));
+    WhenReady ready(
+        [&](CompareDialog* dialog) {
+            const size_t tiles = dialog->GetTileCount();
+            // The grid gives every view one size, so that one zoom and one
+            // position show the same part in each.
+            for (size_t i = 1; i < tiles; ++i)
+                EXPECT_EQ(dialog->GetTile(i)->GetClientSize(), dialog->GetTile(0)->GetClientSize());
+            const int zoom = dialog->GetZoom();
+            EXPECT_EQ(dialog->GetViewOrigin(), wxPoint(0, 0));
 
-        // Ctrl and the wheel in one result zoom them all.
-        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-        wheel.m_wheelRotation = 120;
-        wheel.m_wheelDelta = 120;
-        wheel.m_controlDown = true;
-        Send(dialog->GetTile(2), wheel);
-        // From the zoom that fills the views to the next step.
-        const std::vector<int> steps = {25, 50, 100, 200, 400, 800};
-        const auto above = std::upper_bound(steps.begin(), steps.end(), zoom);
-        ASSERT_NE(above, steps.end());
-        EXPECT_EQ(dialog->GetZoom(), *above);
-        // Up to 100 percent, so that there is room to move the views.
-        wxKeyEvent plus(wxEVT_KEY_DOWN);
-        plus.m_keyCode = '+';
-        for (int i = 0; i < 4 && dialog->GetZoom() < 100; ++i)
-            Send(dialog->GetTile(1 + i % 2), plus);
-        EXPECT_EQ(dialog->GetZoom(), 100);
+            // Ctrl and the wheel in one result zoom them all.
+            wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+            wheel.m_wheelRotation = 120;
+            wheel.m_wheelDelta = 120;
+            wheel.m_controlDown = true;
+            Send(dialog->GetTile(2), wheel);
+            // From the zoom that fills the views to the next step.
+            const std::vector<int> steps = {25, 50, 100, 200, 400, 800};
+            const auto above = std::upper_bound(steps.begin(), steps.end(), zoom);
+            ASSERT_NE(above, steps.end());
+            EXPECT_EQ(dialog->GetZoom(), *above);
+            // Up to 100 percent, so that there is room to move the views.
+            wxKeyEvent plus(wxEVT_KEY_DOWN);
+            plus.m_keyCode = '+';
+            for (int i = 0; i < 4 && dialog->GetZoom() < 100; ++i)
+                Send(dialog->GetTile(1 + i % 2), plus);
+            EXPECT_EQ(dialog->GetZoom(), 100);
 
-        // An arrow key in another, and the plain wheel in the original,
-        // move them all.
-        wxKeyEvent right(wxEVT_KEY_DOWN);
-        right.m_keyCode = WXK_RIGHT;
-        const wxPoint start = dialog->GetViewOrigin();
-        Send(dialog->GetTile(5), right);
-        EXPECT_GT(dialog->GetViewOrigin().x, start.x);
-        wxMouseEvent down(wxEVT_MOUSEWHEEL);
-        down.m_wheelRotation = -120;
-        down.m_wheelDelta = 120;
-        Send(dialog->GetTile(0), down);
-        EXPECT_GT(dialog->GetViewOrigin().y, start.y);
+            // An arrow key in another, and the plain wheel in the original,
+            // move them all.
+            wxKeyEvent right(wxEVT_KEY_DOWN);
+            right.m_keyCode = WXK_RIGHT;
+            const wxPoint start = dialog->GetViewOrigin();
+            Send(dialog->GetTile(5), right);
+            EXPECT_GT(dialog->GetViewOrigin().x, start.x);
+            wxMouseEvent down(wxEVT_MOUSEWHEEL);
+            down.m_wheelRotation = -120;
+            down.m_wheelDelta = 120;
+            Send(dialog->GetTile(0), down);
+            EXPECT_GT(dialog->GetViewOrigin().y, start.y);
 
-        // A press chooses a result, and a drag in it moves them all.
-        wxMouseEvent press(wxEVT_LEFT_DOWN);
-        press.m_x = 60;
-        press.m_y = 50;
-        press.m_leftDown = true;
-        Send(dialog->GetTile(4), press);
-        EXPECT_TRUE(dialog->IsChosenTile(4));
-        const wxPoint dragged = dialog->GetViewOrigin();
-        wxMouseEvent drag(wxEVT_MOTION);
-        drag.m_x = 90;
-        drag.m_y = 70;
-        drag.m_leftDown = true;
-        Send(dialog->GetTile(4), drag);
-        ASSERT_GE(dragged.x, 30);
-        ASSERT_GE(dragged.y, 20);
-        EXPECT_EQ(dialog->GetViewOrigin(), dragged - wxPoint(30, 20));
-        wxMouseEvent release(wxEVT_LEFT_UP);
-        Send(dialog->GetTile(4), release);
+            // A press chooses a result, and a drag in it moves them all.
+            wxMouseEvent press(wxEVT_LEFT_DOWN);
+            press.m_x = 60;
+            press.m_y = 50;
+            press.m_leftDown = true;
+            Send(dialog->GetTile(4), press);
+            EXPECT_TRUE(dialog->IsChosenTile(4));
+            const wxPoint dragged = dialog->GetViewOrigin();
+            wxMouseEvent drag(wxEVT_MOTION);
+            drag.m_x = 90;
+            drag.m_y = 70;
+            drag.m_leftDown = true;
+            Send(dialog->GetTile(4), drag);
+            ASSERT_GE(dragged.x, 30);
+            ASSERT_GE(dragged.y, 20);
+            EXPECT_EQ(dialog->GetViewOrigin(), dragged - wxPoint(30, 20));
+            wxMouseEvent release(wxEVT_LEFT_UP);
+            Send(dialog->GetTile(4), release);
 
-        // A key that zooms out, and the views stay inside the picture.
-        wxKeyEvent minus(wxEVT_KEY_DOWN);
-        minus.m_keyCode = '-';
-        for (int i = 0; i < 8; ++i)
-            Send(dialog->GetTile(3), minus);
-        EXPECT_EQ(dialog->GetZoom(), 25);
-        const wxSize room = dialog->GetTile(1)->GetClientSize();
-        EXPECT_LE(dialog->GetViewOrigin().x, std::max(0, 900 / 4 - room.x));
-        EXPECT_LE(dialog->GetViewOrigin().y, std::max(0, 600 / 4 - room.y));
-        Press(dialog, wxID_CANCEL);
-    });
+            // A key that zooms out, and the views stay inside the picture.
+            wxKeyEvent minus(wxEVT_KEY_DOWN);
+            minus.m_keyCode = '-';
+            for (int i = 0; i < 8; ++i)
+                Send(dialog->GetTile(3), minus);
+            EXPECT_EQ(dialog->GetZoom(), 25);
+            const wxSize room = dialog->GetTile(1)->GetClientSize();
+            EXPECT_LE(dialog->GetViewOrigin().x, std::max(0, 900 / 4 - room.x));
+            EXPECT_LE(dialog->GetViewOrigin().y, std::max(0, 600 / 4 - room.y));
+            Press(dialog, wxID_CANCEL);
+        },
+        SixReady);
     Command(ID_MENU_COMPARE_REDUCTIONS);
     ASSERT_TRUE(ready.acted);
 }
@@ -229,9 +255,9 @@ TEST(CompareZoom, FillsTheViewsWithThePictureWhole)
         wxSize picture, room;
         int zoom;
     } cases[] = {
-        {{160, 80}, {200, 130}, 100}, {{160, 80}, {330, 170}, 200}, {{160, 80}, {500, 250}, 300},
+        {{160, 80}, {200, 130}, 100},   {{160, 80}, {330, 170}, 200},  {{160, 80}, {500, 250}, 300},
         {{160, 80}, {5000, 5000}, 800}, {{4000, 3000}, {200, 150}, 5}, {{900, 600}, {200, 130}, 21},
-        {{900, 600}, {899, 900}, 99},   {{30000, 10}, {200, 150}, 1},   {{160, 80}, {0, 0}, 100},
+        {{900, 600}, {899, 900}, 99},   {{30000, 10}, {200, 150}, 1},  {{160, 80}, {0, 0}, 100},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompareDialog::FillingZoom(c.picture, c.room), c.zoom)
@@ -244,16 +270,18 @@ TEST_F(MainFrameTest, CompareOpensAtTheZoomThatFillsItsViews)
     {
         SCOPED_TRACE(size.x);
         Open(size.x, size.y);
-        WhenReady ready([&](CompareDialog* dialog) {
-            const wxSize room = dialog->GetTile(1)->GetClientSize();
-            const int zoom = dialog->GetZoom();
-            EXPECT_EQ(zoom, CompareDialog::FillingZoom(size, room));
-            EXPECT_LE(size.x * zoom / 100, room.x);
-            EXPECT_LE(size.y * zoom / 100, room.y);
-            const int larger = zoom >= 100 ? zoom + 100 : zoom + 1;
-            EXPECT_TRUE(size.x * larger / 100 > room.x || size.y * larger / 100 > room.y) << "a larger zoom fits";
-            Press(dialog, wxID_CANCEL);
-        });
+        WhenReady ready(
+            [&](CompareDialog* dialog) {
+                const wxSize room = dialog->GetTile(1)->GetClientSize();
+                const int zoom = dialog->GetZoom();
+                EXPECT_EQ(zoom, CompareDialog::FillingZoom(size, room));
+                EXPECT_LE(size.x * zoom / 100, room.x);
+                EXPECT_LE(size.y * zoom / 100, room.y);
+                const int larger = zoom >= 100 ? zoom + 100 : zoom + 1;
+                EXPECT_TRUE(size.x * larger / 100 > room.x || size.y * larger / 100 > room.y) << "a larger zoom fits";
+                Press(dialog, wxID_CANCEL);
+            },
+            Shown);
         Command(ID_MENU_COMPARE_REDUCTIONS);
         ASSERT_TRUE(ready.acted);
     }
@@ -371,4 +399,58 @@ TEST_F(MainFrameTest, ClosingCompareStopsItsWork)
     }
     for (int i = 0; i < 20; ++i)
         wxYield();
+}
+
+namespace {
+
+// The process's own memory (anonymous pages: not the libraries it maps,
+// which the first showing of a dialog may add), in megabytes.
+double AnonymousMegabytes()
+{
+    FILE* status = fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kilobytes = 0;
+    while (fgets(line, sizeof line, status))
+        if (sscanf(line, "RssAnon: %ld", &kilobytes) == 1)
+            break;
+    fclose(status);
+    return static_cast<double>(kilobytes) / 1024.0;
+}
+
+} // namespace
+
+TEST_F(MainFrameTest, ClosingCompareGivesItsMemoryBack)
+{
+    // While the dialog is open it holds the results of a photograph, and
+    // its workers more; once it is closed that is the system's again, not
+    // kept by the allocator for a next time that may not come. The first
+    // showing loads what the toolkit keeps for good, and is not counted.
+    // The dialog is closed once six results are in, while the others are
+    // still in the making.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine";
+#endif
+    Open(2400, 1800);
+    ASSERT_TRUE(frame->GetGamePalette().IsOk());
+    double before = 0, open = 0, after = 0;
+    for (int round = 0; round < 2; ++round)
+    {
+        before = AnonymousMegabytes();
+        WhenReady ready(
+            [&](CompareDialog* dialog) {
+                open = AnonymousMegabytes();
+                Press(dialog, wxID_CANCEL);
+            },
+            SixReady);
+        Command(ID_MENU_COMPARE_REDUCTIONS);
+        ASSERT_TRUE(ready.acted);
+        wxTheApp->ProcessIdle();
+        after = AnonymousMegabytes();
+    }
+    // A result keeps a byte a pixel.
+    const double result = 2400.0 * 1800 / (1024 * 1024);
+    EXPECT_GT(open - before, 5 * result) << "before " << before << " MB, open " << open << " MB";
+    EXPECT_LT(after - before, result) << "before " << before << " MB, after " << after << " MB";
 }

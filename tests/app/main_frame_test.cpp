@@ -677,4 +677,49 @@ TEST_F(MainFrameTest, AnAnimationOpensTheFrameAskedFor)
                            frame->GetPicture().GetData()));
 }
 
+TEST_F(MainFrameTest, ToolbarPageListsEveryButtonInOrderWithItsTip)
+{
+    // The help book's table of buttons, one row a button in toolbar order:
+    // the second cell is the tip, the last when the button is dimmed.
+    wxString page = wxString::FromUTF8(ReadAll(PICTORN_SOURCE_DIR "/help/toolbar.html"));
+    page.Replace("&gt;", ">");
+    page.Replace("&amp;", "&");
+    std::vector<std::vector<wxString>> rows;
+    for (size_t at = page.find("<tr><td align=\"center\">"); at != wxString::npos;
+         at = page.find("<tr><td align=\"center\">", at + 1))
+    {
+        const size_t end = page.find("</tr>", at);
+        ASSERT_NE(end, wxString::npos);
+        std::vector<wxString> cells;
+        for (size_t cell = page.find("<td", at); cell < end; cell = page.find("<td", cell + 1))
+        {
+            const size_t from = page.find('>', cell) + 1;
+            cells.push_back(page.substr(from, page.find("</td>", from) - from));
+        }
+        rows.push_back(cells);
+    }
+    const wxToolBarBase* toolbar = frame->GetToolBar();
+    size_t row = 0;
+    for (size_t pos = 0; pos < toolbar->GetToolsCount(); ++pos)
+    {
+        const wxToolBarToolBase* tool = toolbar->GetToolByPos(static_cast<int>(pos));
+        if (tool->IsSeparator())
+            continue;
+        ASSERT_LT(row, rows.size()) << "no row for " << tool->GetShortHelp();
+        ASSERT_EQ(rows[row].size(), 4u) << row;
+        EXPECT_TRUE(rows[row][1].StartsWith(tool->GetShortHelp())) << rows[row][1] << " | " << tool->GetShortHelp();
+        // With no picture open, what is never dimmed is not.
+        if (rows[row][3] == "never")
+        {
+            EXPECT_TRUE(tool->IsEnabled()) << tool->GetShortHelp();
+        }
+        else if (!rows[row][3].Contains("palette"))
+        {
+            EXPECT_FALSE(tool->IsEnabled()) << tool->GetShortHelp();
+        }
+        ++row;
+    }
+    EXPECT_EQ(row, rows.size()) << "rows for buttons that are not there";
+}
+
 } // namespace

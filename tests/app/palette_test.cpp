@@ -306,10 +306,14 @@ TEST_F(PaletteTest, ReservingByMenuRangeAndListIsRememberedPerGameFolder)
     EXPECT_EQ(FormatEntryList(frame->GetGamePalette().reserved), "0, 240-255");
 
     // The Tools menu's dialog takes the list, and asks again after a fault.
+    wxString caption, message;
     wxTEST_DIALOG(Command(ID_MENU_RESERVED_ENTRIES),
                   wxExpectModal<wxTextEntryDialog>("1-x").Describe("the first list, wrong"),
-                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("what is wrong with it"),
+                  pictorn_test::ExpectBox(caption, message),
                   wxExpectModal<wxTextEntryDialog>("1-3").Describe("the list again"));
+    // Titled as every box of the program.
+    EXPECT_EQ(caption, "Pictorn");
+    EXPECT_FALSE(message.empty());
     EXPECT_EQ(FormatEntryList(frame->GetGamePalette().reserved), "1-3");
 
     // Remembered for the game folder: a new window has them, and the
@@ -445,8 +449,11 @@ TEST_F(PaletteTest, ExportPaletteFollowsTheExtensionOrTheFilter)
     const std::vector<unsigned char> hex = PaletteFileBytes(frame->GetGamePalette(), formats[4].format);
     EXPECT_EQ(pictorn_test::ReadAll(PathOf("colors.") + formats[4].extension), std::string(hex.begin(), hex.end()));
     // A folder that is not there: the error is told.
+    wxString caption, message;
     wxTEST_DIALOG(frame->Files().ExportChosenPalette(PathOf("missing/colors.gpl"), 0),
-                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the error"));
+                  pictorn_test::ExpectBox(caption, message));
+    EXPECT_EQ(caption, "Pictorn");
+    EXPECT_TRUE(message.Contains("colors.gpl")) << message;
 }
 
 TEST_F(PaletteTest, PalettePanelToggleIsRemembered)

@@ -137,6 +137,13 @@ TEST_F(MainFrameTest, RecentFilesAreInTheFileMenuAndRemembered)
     // Each with its number and its full path, and nothing else.
     EXPECT_EQ(listed->GetItemLabel(), "&1 " + second);
     EXPECT_EQ(frame->GetMenuBar()->FindItem(wxID_FILE2)->GetItemLabel(), "&2 " + first);
+    // At the bottom of the File menu, below Exit.
+    const wxMenuItemList& fileItems = frame->GetMenuBar()->GetMenu(0)->GetMenuItems();
+    ASSERT_GE(fileItems.size(), 4u);
+    EXPECT_EQ(fileItems[fileItems.size() - 4]->GetId(), wxID_EXIT);
+    EXPECT_TRUE(fileItems[fileItems.size() - 3]->IsSeparator());
+    EXPECT_EQ(fileItems[fileItems.size() - 2]->GetId(), wxID_FILE1);
+    EXPECT_EQ(fileItems[fileItems.size() - 1]->GetId(), wxID_FILE2);
 
     // One that has gone away says so, as the Open dialog would, and leaves
     // the list, also for the next run.

@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include <wx/palette.h>
 
@@ -595,4 +599,162 @@ TEST_F(ConvertTest, FrameOfAnAnimation)
     Picture("still.png", 4, 4);
     EXPECT_EQ(Run({"--frame", "1", "still.png", "still.bmp"}).status, 0);
     EXPECT_EQ(Run({"--frame", "2", "still.png", "still2.bmp"}).status, 1);
+}
+
+namespace {
+
+// The manual page's entries of options and operations, each its name
+// ("--dither") with its heading's values ("none|floyd-steinberg|...") and its
+// text, as plain words.
+struct ManualEntry
+{
+    std::string values;
+    std::string text;
+};
+
+// A line of the page as it reads: escapes resolved, and a macro's
+// arguments joined as it sets them (.BR and its kind alternate fonts with
+// nothing between, .B and .I put spaces).
+std::string PlainRoff(const std::string& line)
+{
+    std::string text;
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        if (line[i] != '\\' || i + 1 == line.size())
+        {
+            text += line[i];
+            continue;
+        }
+        const char next = line[++i];
+        if (next == '-')
+            text += '-';
+        else if (next == 'f')
+            ++i; // a font change
+        else if (next == '(')
+            i += 2; // a named character
+    }
+    if (text.empty() || text[0] != '.')
+        return text;
+    const size_t space = text.find(' ');
+    const std::string macro = text.substr(0, space);
+    const bool alternating = macro.size() == 3;
+    std::vector<std::string> arguments;
+    std::string argument;
+    bool quoted = false;
+    for (size_t i = space == std::string::npos ? text.size() : space + 1; i <= text.size(); ++i)
+    {
+        if (i == text.size() || (text[i] == ' ' && !quoted))
+        {
+            if (!argument.empty() || quoted)
+                arguments.push_back(argument);
+            argument.clear();
+        }
+        else if (text[i] == '"')
+            quoted = !quoted;
+        else
+            argument += text[i];
+    }
+    std::string joined;
+    for (const std::string& a : arguments)
+        joined += (joined.empty() || alternating ? "" : " ") + a;
+    return joined;
+}
+
+std::map<std::string, ManualEntry> ManualEntries()
+{
+    std::ifstream in(PICTORN_SOURCE_DIR "/data/pictorn-convert.1");
+    std::map<std::string, ManualEntry> entries;
+    std::string line, section, name;
+    bool heading = false;
+    while (std::getline(in, line))
+    {
+        if (line.rfind(".SH", 0) == 0)
+        {
+            section = line;
+            name.clear();
+            continue;
+        }
+        if (section.find("OPERATIONS") == std::string::npos && section.find("OPTIONS") == std::string::npos)
+            continue;
+        if (line == ".TP")
+        {
+            heading = true;
+            name.clear();
+            continue;
+        }
+        const std::string plain = PlainRoff(line);
+        if (heading)
+        {
+            heading = false;
+            // "--match rgb|luv", "-h, --help": the long name is the last.
+            std::istringstream words(plain);
+            std::string word, values;
+            while (words >> word)
+                if (word.rfind("--", 0) == 0)
+                    name = word;
+                else if (word[0] != '-')
+                    values = word;
+            entries[name].values = values;
+            continue;
+        }
+        if (!name.empty())
+            entries[name].text += plain + " ";
+    }
+    return entries;
+}
+
+} // namespace
+
+TEST_F(ConvertTest, HelpAndManualPageNameTheSameOptionsInTheSameWords)
+{
+    const Outcome help = Run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::map<std::string, ManualEntry> manual = ManualEntries();
+    ASSERT_GT(manual.size(), 20u);
+    std::istringstream lines(help.out + help.err);
+    std::string line;
+    std::set<std::string> inHelp;
+    while (std::getline(lines, line))
+    {
+        // "  --match=<str>         \tcolour matching: rgb or luv (default luv)"
+        const size_t at = line.find("--");
+        const size_t tab = line.find('\t');
+        if (line.rfind("  -", 0) != 0 || at == std::string::npos || tab == std::string::npos)
+            continue;
+        const std::string name = line.substr(at, line.find_first_of("= ", at) - at);
+        const std::string says = line.substr(tab + 1);
+        inHelp.insert(name);
+        SCOPED_TRACE(name);
+        const auto entry = manual.find(name);
+        ASSERT_NE(entry, manual.end()) << "not in the manual page";
+        const std::string& text = entry->second.text;
+        // The values the manual's heading lists, in the help's words too.
+        std::istringstream values(entry->second.values);
+        std::string value;
+        while (std::getline(values, value, '|'))
+        {
+            if (value.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos)
+                continue; // a number, such as N
+            EXPECT_NE(says.find(value), std::string::npos) << "help: " << says << "\nmanual: " << value;
+        }
+        // A default the help names, the manual names the same way.
+        const size_t defaults = says.find("(default ");
+        if (defaults != std::string::npos)
+        {
+            // "(default 85)", or the manual's "(default 85, ...)".
+            const std::string stated = says.substr(defaults, says.find(')', defaults) - defaults);
+            EXPECT_TRUE(text.find(stated + ")") != std::string::npos || text.find(stated + ",") != std::string::npos)
+                << "help: " << stated << "\nmanual: " << text;
+        }
+        // The options a help line says this one works with, the manual's
+        // entry names too.
+        for (size_t other = says.find("--"); other != std::string::npos; other = says.find("--", other + 2))
+        {
+            const std::string named = says.substr(other, says.find_first_not_of("-abcdefghijklmnopqrstuvwxyz", other) - other);
+            EXPECT_TRUE(text.find(named) != std::string::npos || named == name)
+                << "help names " << named << ", the manual's entry does not: " << text;
+        }
+    }
+    for (const auto& [name, entry] : manual)
+        EXPECT_TRUE(inHelp.count(name)) << name << " is in the manual page, not in --help";
 }
