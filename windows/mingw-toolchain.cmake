@@ -29,7 +29,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ZLIB_USE_STATIC_LIBS ON)
 
 # ctest runs the test programs under Wine (windows/test.sh installs it).
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Wine's loader wants a fixed address that a randomly laid out address space
+# now and then has taken: setarch -R keeps the layout as it expects.
+set(CMAKE_CROSSCOMPILING_EMULATOR setarch -R wine)
 
 # Nothing but Windows' own DLLs beside the programs: the C++ runtime, the
 # thread library and everything else are linked in.

@@ -54,6 +54,16 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 
+# Wine's loader puts the shared user data at a fixed address; with the
+# address space laid out at random, something else is now and then there
+# already ("failed to map the shared user data"), and the program never
+# starts: under load about one start in a few thousand, silently with the
+# messages off. Every start goes through setarch -R, which lays the address
+# space out as the loader expects (the unit tests' emulator too, in
+# windows/mingw-toolchain.cmake).
+wine() { setarch -R /usr/bin/wine "$@"; }
+export -f wine
+
 failures=0
 passes=0
 log() { echo "=== $(date +%H:%M:%S) $*"; }
@@ -162,18 +172,19 @@ conversions() {
 }
 
 # One conversion with the Windows converter, started by Wine directly (no
-# batch file: cmd's own start-up under load once answered 9009, "cannot run
-# that command", for a line that passes alone). A start that Wine itself
-# reports as failed (its own "wine: ..." line, or "Application could not be
-# started") is tried again, at most twice, and counted; whatever the program
-# answers is never retried.
+# batch file: cmd told a start that failed as 9009, "cannot run that
+# command"). A start that Wine itself reports as failed (its loader's own
+# "wine: ..." line, or "Application could not be started") is tried again,
+# at most twice, and counted; whatever the program answers is never
+# retried. The loader's errors are let through for that.
 #   convert_windows N OPTIONS INPUT OUTPUT   (OPTIONS with Windows paths)
 convert_windows() {
     local n="$1" options="$2" input="$3" output="$4" try rc
     for try in 1 2 3; do
         # shellcheck disable=SC2086
-        wine "$windows_convert" $options "$input" "$output" >/dev/null 2>"$work/windows/$n.err" && rc=0 || rc=$?
-        if ! grep -qE '^(wine: |Application could not be started)' "$work/windows/$n.err"; then
+        WINEDEBUG=-all,err+virtual wine "$windows_convert" $options "$input" "$output" >/dev/null \
+            2>"$work/windows/$n.err" && rc=0 || rc=$?
+        if ! grep -qE '^(err:virtual:[a-z_]* )?wine: |^Application could not be started' "$work/windows/$n.err"; then
             echo "$rc" >"$work/windows/$n.rc"
             return 0
         fi
