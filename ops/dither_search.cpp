@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "ops/run_on_threads.h"
+
 namespace {
 
 // The eigenvalues and eigenvectors (columns of v) of a symmetric 3 x 3
@@ -440,22 +442,8 @@ bool SearchDither(const DitherSearch& search, int* indices)
             for (size_t i = next++; i < squares.size() && !stopped; i = next++)
                 searchTile(squares[i].first, squares[i].second);
         };
-        std::vector<std::thread> helpers;
         const unsigned threads = std::min<unsigned>(std::max(1u, search.threads), static_cast<unsigned>(squares.size()));
-        for (unsigned t = 1; t < threads; ++t)
-        {
-            try
-            {
-                helpers.emplace_back(work);
-            }
-            catch (const std::system_error&)
-            {
-                break;
-            }
-        }
-        work();
-        for (std::thread& helper : helpers)
-            helper.join();
+        RunOnThreads(threads, stopped, work);
     }
     return !stopped;
 }

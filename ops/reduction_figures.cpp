@@ -16,6 +16,7 @@
 #include "ops/color_space.h"
 #include "ops/perceived_error.h"
 #include "ops/reduce.h"
+#include "ops/run_on_threads.h"
 
 namespace {
 
@@ -256,21 +257,7 @@ void CompareReductions(const wxImage& picture, int marginX, int marginY, const C
         SetReductionThreadsHere(0);
         SetReductionCancelHere(nullptr);
     };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < workers; ++t)
-    {
-        try
-        {
-            helpers.emplace_back(work);
-        }
-        catch (const std::system_error&)
-        {
-            break;
-        }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    RunOnThreads(workers, failed, work);
     if (failure)
         std::rethrow_exception(failure);
 }
