@@ -149,12 +149,13 @@ conversions() {
         echo "|$f|bmp"
     done
     # Reduction in every matching mode and diffusion method, at the standard
-    # size and at the picture's own.
+    # size and at the picture's own (the optimized search at the standard
+    # size only: on a photograph it takes seconds).
     for f in "${pictures[@]}" "${some_lbms[@]}"; do
-        for match in rgb luv; do
-            for dither in none floyd-steinberg stucki; do
+        for match in rgb luv lab; do
+            for dither in none floyd-steinberg stucki fine ordered optimized; do
                 echo "$game --match $match --dither $dither --resize --reduce|$f|lbm"
-                echo "$game --match $match --dither $dither --reduce|$f|png"
+                [ "$dither" = optimized ] || echo "$game --match $match --dither $dither --reduce|$f|png"
             done
         done
     done
