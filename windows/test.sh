@@ -499,7 +499,11 @@ run_look() {
         return
     fi
     wait_repaint "$win" ""
-    import -window "$win" "$work/window.png"
+    if ! import -window "$win" "$work/window.png"; then
+        fail "look: the window titled Pictorn went before its picture was taken"
+        wineserver -k || true
+        return
+    fi
     cp "$work/window.png" "$shots/look-window.png"
     local width
     width=$(identify -format '%w' "$work/window.png")
