@@ -499,10 +499,16 @@ run_look() {
         return
     fi
     wait_repaint "$win" ""
-    if ! import -window "$win" "$work/window.png"; then
-        fail "look: the window titled Pictorn went before its picture was taken"
-        wineserver -k || true
-        return
+    # Wine may make the window's X window again as the window takes its
+    # final size: then the picture is taken of the one there now.
+    if ! import -window "$win" "$work/window.png" 2>/dev/null; then
+        win=$(wait_window '^Pictorn$')
+        [ -n "$win" ] && wait_repaint "$win" ""
+        if [ -z "$win" ] || ! import -window "$win" "$work/window.png"; then
+            fail "look: the window titled Pictorn went before its picture was taken"
+            wineserver -k || true
+            return
+        fi
     fi
     cp "$work/window.png" "$shots/look-window.png"
     local width
