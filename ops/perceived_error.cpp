@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
-#include <system_error>
-#include <thread>
+
+#include "ops/run_on_threads.h"
 
 namespace {
 
@@ -304,21 +304,8 @@ double PerceivedError(const unsigned char* a, size_t aStride, const unsigned cha
             sums[static_cast<size_t>(strip)] = sum;
         }
     };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < std::min<unsigned>(threads, static_cast<unsigned>(strips)); ++t)
-    {
-        try
-        {
-            helpers.emplace_back(work);
-        }
-        catch (const std::system_error&)
-        {
-            break; // the strips are shared out as they go: fewer threads will do
-        }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    std::atomic<bool> failed{false};
+    RunOnThreads(std::min<unsigned>(threads, static_cast<unsigned>(strips)), failed, work);
     double sum = 0;
     for (double part : sums)
         sum += part;

@@ -1,5 +1,5 @@
 // Reduce colors with the diffusion "optimized": the search from
-// Floyd-Steinberg's result, as the reduction runs it.
+// the fine diffusion's result, as the reduction runs it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "ops/perceived_error.h"
 #include "ops/reduce.h"
 #include "palette_of.h"
+#include "touched_up.h"
 
 namespace {
 
@@ -17,24 +18,6 @@ struct Rgb
 {
     int r, g, b;
 };
-
-// Noisy gradients with patches of the palette's own colours.
-wxImage Picture(int w, int h, const std::vector<Rgb>& colors, std::mt19937& random)
-{
-    std::uniform_int_distribution<int> byte(0, 255);
-    wxImage picture(w, h, false);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            const Rgb& entry = colors[static_cast<size_t>((x / 9 + y / 4) % static_cast<int>(colors.size()))];
-            if ((x / 5 + y / 3) % 3 == 0)
-                picture.SetRGB(x, y, entry.r, entry.g, entry.b);
-            else
-                picture.SetRGB(x, y, ClampToByte(x * 255 / w + byte(random) % 50 - 25),
-                               ClampToByte(y * 255 / h + byte(random) % 50 - 25), ClampToByte(byte(random) % 256));
-        }
-    return picture;
-}
 
 ReduceSettings Settings(int matching, int dither)
 {
@@ -63,7 +46,7 @@ TEST(ReduceColors, OptimizedLowersThePerceivedErrorOfItsStart)
     for (Rgb& c : colors)
         c = {byte(random), byte(random), byte(random)};
     const GamePalette p = PaletteOf(colors);
-    const wxImage picture = Picture(48, 30, colors, random);
+    const wxImage picture = TouchedUp(48, 30, colors, random);
     auto perceived = [&](const wxImage& reduced) {
         return PerceivedError(picture.GetData(), 48 * 3, reduced.GetData(), 48 * 3, 48, 30, 1);
     };

@@ -10,6 +10,7 @@
 #include "ops/nearest_color.h"
 #include "ops/reduce.h"
 #include "palette_of.h"
+#include "touched_up.h"
 
 namespace {
 
@@ -567,25 +568,6 @@ TEST(ReduceColors, ACancelledReductionGivesNoPicture)
             }
     }
     SetReductionThreads(0);
-}
-
-// A noisy gradient with flat patches of palette colours, as a picture that
-// has been touched up by hand has.
-wxImage TouchedUp(int w, int h, const std::vector<Rgb>& colors, std::mt19937& random)
-{
-    std::uniform_int_distribution<int> byte(0, 255);
-    wxImage picture(w, h, false);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            const Rgb& entry = colors[static_cast<size_t>((x / 9 + y / 4) % static_cast<int>(colors.size()))];
-            if ((x / 5 + y / 3) % 3 == 0)
-                picture.SetRGB(x, y, entry.r, entry.g, entry.b);
-            else
-                picture.SetRGB(x, y, ClampToByte(x * 255 / w + byte(random) % 50 - 25),
-                               ClampToByte(y * 255 / h + byte(random) % 50 - 25), ClampToByte(byte(random) % 256));
-        }
-    return picture;
 }
 
 // Reserved entries: the reduction is the one to the palette without them,
