@@ -161,6 +161,19 @@ bool Pick(PictureView& view, const wxPoint& pixel)
     return false;
 }
 
+// Where a press of a painting tool (pencil, fill) paints: false when it is
+// off the picture or picks the colour instead (Alt or Ctrl held, or no
+// drawing colour), which is then done.
+bool PressPaints(PictureView& view, const wxMouseEvent& event, wxPoint& pixel)
+{
+    pixel = view.PixelAt(event.GetPosition());
+    if (!wxRect(view.Picture().GetSize()).Contains(pixel))
+        return false;
+    if (event.AltDown() || event.ControlDown() || !view.DrawingColour().IsOk())
+        return Pick(view, pixel);
+    return true;
+}
+
 // Paints with the drawing colour; Shift draws a line from where the last
 // stroke ended, Alt picks the colour instead.
 class PencilTool : public PictureTool
@@ -168,11 +181,9 @@ class PencilTool : public PictureTool
 public:
     bool Press(PictureView& view, const wxMouseEvent& event) override
     {
-        const wxPoint pixel = view.PixelAt(event.GetPosition());
-        if (!wxRect(view.Picture().GetSize()).Contains(pixel))
+        wxPoint pixel;
+        if (!PressPaints(view, event, pixel))
             return false;
-        if (event.AltDown() || event.ControlDown() || !view.DrawingColour().IsOk())
-            return Pick(view, pixel);
         // The stroke paints a copy of its own, which becomes one step when
         // it ends.
         view.BeginPainting();
@@ -259,11 +270,9 @@ class FillTool : public PictureTool
 public:
     bool Press(PictureView& view, const wxMouseEvent& event) override
     {
-        const wxPoint pixel = view.PixelAt(event.GetPosition());
-        if (!wxRect(view.Picture().GetSize()).Contains(pixel))
+        wxPoint pixel;
+        if (!PressPaints(view, event, pixel))
             return false;
-        if (event.AltDown() || event.ControlDown() || !view.DrawingColour().IsOk())
-            return Pick(view, pixel);
         view.AskFill(pixel, event.ShiftDown());
         return false;
     }
