@@ -7,6 +7,9 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ops/run_on_threads.h"
 
@@ -138,8 +141,6 @@ public:
                 OpponentToLab(o, &lab[At(x, y) * 3]);
             }
         FilterOpponent(eye, opponent.data(), w, h, target.data());
-        forms.resize(n * 6);
-        LocalForms(target.data(), w, h, forms.data());
 
         const int count = search.count;
         entryOpponent.resize(static_cast<size_t>(count) * 3);
@@ -149,44 +150,70 @@ public:
             RgbToOpponent(search.entries + 3 * k, &entryOpponent[static_cast<size_t>(k) * 3]);
             OpponentToLab(&entryOpponent[static_cast<size_t>(k) * 3], &entryLab[static_cast<size_t>(k) * 3]);
         }
-        for (size_t i = 0; i < n; ++i)
-        {
-            const int k = indices[Global(static_cast<int>(i % w), static_cast<int>(i / w))];
-            std::copy_n(&entryOpponent[static_cast<size_t>(k) * 3], 3, &opponent[i * 3]);
-        }
-        std::vector<double> halftone(n * 3);
-        FilterOpponent(eye, opponent.data(), w, h, halftone.data());
-        weighted.resize(n * 3);
-        for (size_t i = 0; i < n; ++i)
-        {
-            const double d[3] = {halftone[i * 3] - target[i * 3], halftone[i * 3 + 1] - target[i * 3 + 1],
-                                 halftone[i * 3 + 2] - target[i * 3 + 2]};
-            FormTimes(&forms[i * 6], d, &weighted[i * 3]);
-        }
         MakeResponses();
 
         // What each candidate costs is a sum of 13 products: of the form H
         // with the entry's squares, of the gradient with its opponent
-        // values, of the pixel's own colour with its L*a*b* values.
-        std::vector<double> features(static_cast<size_t>(count) * 13);
+        // values, of the pixel's own colour with its L*a*b* values. Kept a
+        // product at a time for all entries (padded to an even count), so
+        // that two entries are added up at once.
+        const size_t padded = (static_cast<size_t>(count) + 1) & ~size_t{1};
+        features.assign(13 * padded, 0.0);
         for (int k = 0; k < count; ++k)
         {
             const double* v = &entryOpponent[static_cast<size_t>(k) * 3];
             const double* e = &entryLab[static_cast<size_t>(k) * 3];
-            double* f = &features[static_cast<size_t>(k) * 13];
             const double values[13] = {v[0] * v[0], v[1] * v[1], v[2] * v[2], 2 * v[0] * v[1], 2 * v[0] * v[2],
                                        2 * v[1] * v[2], v[0], v[1], v[2], e[0], e[1], e[2],
                                        e[0] * e[0] + e[1] * e[1] + e[2] * e[2]};
-            std::copy_n(values, 13, f);
+            for (int i = 0; i < 13; ++i)
+                features[static_cast<size_t>(i) * padded + static_cast<size_t>(k)] = values[i];
         }
+        // A padding entry is never taken: it costs the most there is.
+        if (padded > static_cast<size_t>(count))
+            features[12 * padded + padded - 1] = 1e300;
 
+        std::vector<double> halftone(n * 3);
+        forms.resize(n * 6);
+        weighted.resize(n * 3);
+        for (int round = 0; round < search.rounds; ++round)
+        {
+            // CIEDE2000 linearised halfway between each filtered source
+            // colour and the halftone's as it stands.
+            for (size_t i = 0; i < n; ++i)
+            {
+                const int k = indices[Global(static_cast<int>(i % w), static_cast<int>(i / w))];
+                std::copy_n(&entryOpponent[static_cast<size_t>(k) * 3], 3, &opponent[i * 3]);
+            }
+            FilterOpponent(eye, opponent.data(), w, h, halftone.data());
+            std::vector<double> halfway(n * 3);
+            for (size_t i = 0; i < n * 3; ++i)
+                halfway[i] = (target[i] + halftone[i]) / 2;
+            LocalForms(halfway.data(), w, h, forms.data());
+            for (size_t i = 0; i < n; ++i)
+            {
+                const double d[3] = {halftone[i * 3] - target[i * 3], halftone[i * 3 + 1] - target[i * 3 + 1],
+                                     halftone[i * 3 + 2] - target[i * 3 + 2]};
+                FormTimes(&forms[i * 6], d, &weighted[i * 3]);
+            }
+            if (!Sweeps(cx0, cy0, cx1, cy1, lab, padded))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // Visits the core's pixels until none changes; false when stopped.
+    bool Sweeps(int cx0, int cy0, int cx1, int cy1, const std::vector<double>& lab, size_t padded)
+    {
+        const int count = search.count;
         const int cw = cx1 - cx0, ch = cy1 - cy0;
         std::vector<double> hessian(static_cast<size_t>(cw) * ch * 6);
         for (int y = cy0; y < cy1; ++y)
             for (int x = cx0; x < cx1; ++x)
                 Hessian(x, y, &hessian[(static_cast<size_t>(y - cy0) * cw + (x - cx0)) * 6]);
         std::vector<unsigned char> dirty(static_cast<size_t>(cw) * ch, 1);
-        std::vector<double> cost(static_cast<size_t>(count));
+        std::vector<double> cost(padded);
         for (int sweep = 0; sweep < search.maxSweeps; ++sweep)
         {
             if (search.stop && *search.stop)
@@ -221,25 +248,13 @@ public:
                                                      -2 * kSharpWeight * s[1],
                                                      -2 * kSharpWeight * s[2],
                                                      kSharpWeight};
-                    int best = current;
-                    double bestCost = 0;
-                    for (int k = 0; k < count; ++k)
-                    {
-                        const double* f = &features[static_cast<size_t>(k) * 13];
-                        double sum = 0;
-                        for (int i = 0; i < 13; ++i)
-                            sum += coefficients[i] * f[i];
-                        cost[static_cast<size_t>(k)] = sum;
-                    }
-                    bestCost = cost[static_cast<size_t>(current)];
-                    const double margin = 1e-9 * (std::abs(bestCost) + 1e-6);
-                    for (int k = 0; k < count; ++k)
-                        if (cost[static_cast<size_t>(k)] < bestCost - margin)
-                        {
-                            bestCost = cost[static_cast<size_t>(k)];
-                            best = k;
-                        }
-                    if (best == current)
+                    const double lowest = Costs(coefficients, padded, cost.data());
+                    const double currentCost = cost[static_cast<size_t>(current)];
+                    const double margin = 1e-9 * (std::abs(currentCost) + 1e-6);
+                    if (!(lowest < currentCost - margin))
+                        continue;
+                    const int best = static_cast<int>(std::find(cost.begin(), cost.end(), lowest) - cost.begin());
+                    if (best >= count)
                         continue;
                     const double* vb = &entryOpponent[static_cast<size_t>(best) * 3];
                     const double delta[3] = {vb[0] - vc[0], vb[1] - vc[1], vb[2] - vc[2]};
@@ -258,7 +273,38 @@ public:
         return true;
     }
 
-private:
+    // Every entry's cost into cost; returns the lowest.
+    double Costs(const double* coefficients, size_t padded, double* cost) const
+    {
+        const double* f = features.data();
+#if defined(__SSE2__)
+        __m128d lowest = _mm_set1_pd(1e308);
+        for (size_t k = 0; k < padded; k += 2)
+        {
+            __m128d sum = _mm_mul_pd(_mm_set1_pd(coefficients[0]), _mm_loadu_pd(f + k));
+            for (int i = 1; i < 13; ++i)
+                sum = _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(coefficients[i]),
+                                                 _mm_loadu_pd(f + static_cast<size_t>(i) * padded + k)));
+            _mm_storeu_pd(cost + k, sum);
+            lowest = _mm_min_pd(lowest, sum);
+        }
+        alignas(16) double two[2];
+        _mm_store_pd(two, lowest);
+        return std::min(two[0], two[1]);
+#else
+        double lowest = 1e308;
+        for (size_t k = 0; k < padded; ++k)
+        {
+            double sum = 0;
+            for (int i = 0; i < 13; ++i)
+                sum += coefficients[i] * f[static_cast<size_t>(i) * padded + k];
+            cost[k] = sum;
+            lowest = std::min(lowest, sum);
+        }
+        return lowest;
+#endif
+    }
+
     size_t At(int x, int y) const { return static_cast<size_t>(y) * w + x; }
     size_t Global(int x, int y) const { return static_cast<size_t>(y0 + y) * search.w + (x0 + x); }
     const unsigned char* SourceAt(int x, int y) const
@@ -356,7 +402,7 @@ private:
     int x0, y0, w, h;
     int* indices;
     int R, S;
-    std::vector<double> forms, weighted, entryOpponent, responses;
+    std::vector<double> forms, weighted, entryOpponent, responses, features;
     std::unique_ptr<AxisResponses> rows, columns;
 };
 

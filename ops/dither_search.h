@@ -4,9 +4,12 @@
 // perceived error the most, until no single pixel's change lowers it (a
 // colour direct binary search). The model: the difference of the filtered
 // pictures at each pixel, h, weighed by the local quadratic form Q of
-// CIEDE2000 there, summed as h'Qh, plus kSharpWeight times the squared
+// CIEDE2000 halfway between the two filtered colours as the search started
+// (nearer the truth than at the source's colour alone where the palette
+// cannot come close), summed as h'Qh, plus kSharpWeight times the squared
 // CIE L*a*b* distance of each pixel to its own entry, which keeps the
-// pixels near their colours when the picture is seen up close.
+// pixels near their colours when the picture is seen up close. A second
+// round takes the forms anew from where the first ended.
 #pragma once
 
 #include <atomic>
@@ -15,7 +18,7 @@
 
 #include "ops/perceived_error.h"
 
-constexpr double kSharpWeight = 0.005;
+constexpr double kSharpWeight = 0.00125;
 
 // The local forms: for each pixel of a w x h picture of filtered opponent
 // values, the six values Q00, Q11, Q22, Q01, Q02, Q12 of the positive
@@ -40,6 +43,10 @@ struct DitherSearch
     // phases side by side; the result does not depend on the threads.
     int tile = 160;
     int maxSweeps = 16;
+    // Each round takes the forms anew, halfway between the source's
+    // filtered colours and the halftone's as the round starts, and sweeps
+    // until no pixel's change lowers the model.
+    int rounds = 2;
     const std::atomic<bool>* stop = nullptr;
     // Called now and then with the part done, 0 to 1, on any thread.
     std::function<void(double)> progress;

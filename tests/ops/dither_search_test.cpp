@@ -42,13 +42,15 @@ Case RandomCase(int w, int h, int entries, unsigned seed)
     return c;
 }
 
-// The search's quantity, from scratch: sum of h'Qh over the filtered
-// difference plus the sharp term. What depends on the source alone is
-// worked out once.
+// The quantity a round of the search lowers, from scratch: sum of h'Qh
+// over the filtered difference, each Q taken halfway between the filtered
+// source and the filtered halftone the round started from, plus the sharp
+// term. What does not depend on the indices is worked out once.
 class PlainEnergy
 {
 public:
-    explicit PlainEnergy(const Case& c) : c(c), n(static_cast<size_t>(c.w) * c.h), fs(n * 3), forms(n * 6), lab(n * 3)
+    PlainEnergy(const Case& c, const std::vector<int>& roundStart)
+        : c(c), n(static_cast<size_t>(c.w) * c.h), fs(n * 3), forms(n * 6), lab(n * 3)
     {
         std::vector<double> source(n * 3);
         for (size_t i = 0; i < n; ++i)
@@ -57,22 +59,34 @@ public:
             OpponentToLab(&source[i * 3], &lab[i * 3]);
         }
         FilterOpponent(eye, source.data(), c.w, c.h, fs.data());
-        LocalForms(fs.data(), c.w, c.h, forms.data());
+        const std::vector<double> start = Filtered(roundStart);
+        std::vector<double> halfway(n * 3);
+        for (size_t i = 0; i < n * 3; ++i)
+            halfway[i] = (fs[i] + start[i]) / 2;
+        LocalForms(halfway.data(), c.w, c.h, forms.data());
+    }
+
+    std::vector<double> Filtered(const std::vector<int>& indices) const
+    {
+        std::vector<double> halftone(n * 3), fh(n * 3);
+        for (size_t i = 0; i < n; ++i)
+            RgbToOpponent(&c.entries[static_cast<size_t>(indices[i]) * 3], &halftone[i * 3]);
+        FilterOpponent(eye, halftone.data(), c.w, c.h, fh.data());
+        return fh;
     }
 
     double operator()(const std::vector<int>& indices) const
     {
-        std::vector<double> halftone(n * 3), fh(n * 3);
         double sharp = 0;
         for (size_t i = 0; i < n; ++i)
         {
-            RgbToOpponent(&c.entries[static_cast<size_t>(indices[i]) * 3], &halftone[i * 3]);
-            double b[3];
-            OpponentToLab(&halftone[i * 3], b);
+            double own[3], b[3];
+            RgbToOpponent(&c.entries[static_cast<size_t>(indices[i]) * 3], own);
+            OpponentToLab(own, b);
             const double* a = &lab[i * 3];
             sharp += (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
         }
-        FilterOpponent(eye, halftone.data(), c.w, c.h, fh.data());
+        const std::vector<double> fh = Filtered(indices);
         double sum = 0;
         for (size_t i = 0; i < n; ++i)
         {
@@ -91,6 +105,14 @@ private:
     std::vector<double> fs, forms, lab;
 };
 
+std::vector<unsigned char> Picture(const Case& c, const std::vector<int>& indices)
+{
+    std::vector<unsigned char> rgb;
+    for (int k : indices)
+        rgb.insert(rgb.end(), &c.entries[static_cast<size_t>(k) * 3], &c.entries[static_cast<size_t>(k) * 3 + 3]);
+    return rgb;
+}
+
 DitherSearch SearchOf(const Case& c)
 {
     DitherSearch s;
@@ -104,7 +126,7 @@ DitherSearch SearchOf(const Case& c)
     return s;
 }
 
-TEST(DitherSearch, EndsInALocalMinimumBelowItsStart)
+TEST(DitherSearch, EachRoundEndsInALocalMinimumBelowItsStart)
 {
     // Narrower and lower than the filter's reach, and wider.
     const struct
@@ -114,13 +136,20 @@ TEST(DitherSearch, EndsInALocalMinimumBelowItsStart)
     for (unsigned round = 0; round < 3; ++round)
         for (const auto& size : sizes)
         {
-            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " round " << round);
+            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " case " << round);
             const Case c = RandomCase(size.w, size.h, size.entries, round * 31 + size.w);
+            // The first round from the seed, the second from where the
+            // first ended.
+            DitherSearch once = SearchOf(c);
+            once.rounds = 1;
+            std::vector<int> first = c.seed;
+            ASSERT_TRUE(SearchDither(once, first.data()));
             std::vector<int> result = c.seed;
             ASSERT_TRUE(SearchDither(SearchOf(c), result.data()));
-            const PlainEnergy energy(c);
-            const double start = energy(c.seed), end = energy(result);
-            EXPECT_LT(end, start);
+            EXPECT_LT(PlainEnergy(c, c.seed)(first), PlainEnergy(c, c.seed)(c.seed));
+            const PlainEnergy energy(c, first);
+            const double start = energy(first), end = energy(result);
+            EXPECT_LE(end, start); // the second round may find nothing to change
             // No pixel's change to any entry lowers it further.
             const double tolerance = 1e-7 * end;
             for (size_t i = 0; i < result.size(); ++i)
@@ -144,13 +173,7 @@ TEST(DitherSearch, LowersThePerceivedError)
     const Case c = RandomCase(40, 24, 12, 7);
     std::vector<int> result = c.seed;
     ASSERT_TRUE(SearchDither(SearchOf(c), result.data()));
-    auto picture = [&](const std::vector<int>& indices) {
-        std::vector<unsigned char> rgb;
-        for (int k : indices)
-            rgb.insert(rgb.end(), &c.entries[static_cast<size_t>(k) * 3], &c.entries[static_cast<size_t>(k) * 3 + 3]);
-        return rgb;
-    };
-    const std::vector<unsigned char> before = picture(c.seed), after = picture(result);
+    const std::vector<unsigned char> before = Picture(c, c.seed), after = Picture(c, result);
     EXPECT_LT(PerceivedError(c.source.data(), 120, after.data(), 120, 40, 24, 1),
               0.8 * PerceivedError(c.source.data(), 120, before.data(), 120, 40, 24, 1));
 }
@@ -177,8 +200,8 @@ TEST(DitherSearch, FixedPixelsStayAndSquaresDoNotDependOnTheThreads)
         if (threads == 1)
         {
             first = result;
-            const PlainEnergy energy(c);
-            EXPECT_LT(energy(result), energy(c.seed));
+            EXPECT_LT(PerceivedError(c.source.data(), 300, Picture(c, result).data(), 300, 100, 61, 1),
+                      PerceivedError(c.source.data(), 300, Picture(c, c.seed).data(), 300, 100, 61, 1));
             ASSERT_EQ(parts.size(), 6u);
             EXPECT_EQ(parts.back(), 1.0);
         }
