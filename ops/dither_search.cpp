@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -196,24 +197,39 @@ public:
                                      halftone[i * 3 + 2] - target[i * 3 + 2]};
                 FormTimes(&forms[i * 6], d, &weighted[i * 3]);
             }
-            if (!Sweeps(cx0, cy0, cx1, cy1, lab, padded))
+            if (!Sweeps(cx0, cy0, cx1, cy1, lab, padded, search.trades && round + 1 == search.rounds))
                 return false;
         }
         return true;
     }
 
 private:
-    // Visits the core's pixels until none changes; false when stopped.
-    bool Sweeps(int cx0, int cy0, int cx1, int cy1, const std::vector<double>& lab, size_t padded)
+    // Visits the core's pixels until no change lowers the model: a pixel
+    // taking another entry, or a pixel and the next one to its right or
+    // below trading theirs. False when stopped.
+    bool Sweeps(int cx0, int cy0, int cx1, int cy1, const std::vector<double>& lab, size_t padded, bool trades)
     {
-        const int count = search.count;
         const int cw = cx1 - cx0, ch = cy1 - cy0;
+        auto core = [&](int x, int y) { return static_cast<size_t>(y - cy0) * cw + (x - cx0); };
         std::vector<double> hessian(static_cast<size_t>(cw) * ch * 6);
         for (int y = cy0; y < cy1; ++y)
             for (int x = cx0; x < cx1; ++x)
-                Hessian(x, y, &hessian[(static_cast<size_t>(y - cy0) * cw + (x - cx0)) * 6]);
+                Hessian(x, y, &hessian[core(x, y) * 6]);
+        // Worked out when first needed: most trades are ruled out without.
+        std::vector<double> couplings(trades ? static_cast<size_t>(cw) * ch * 18 : 0, 0.0);
+        std::vector<unsigned char> coupled(trades ? static_cast<size_t>(cw) * ch * 2 : 0, 0);
         std::vector<unsigned char> dirty(static_cast<size_t>(cw) * ch, 1);
+        auto markAround = [&](int x, int y) {
+            const int reach = 2 * R + 1;
+            const int x0 = std::max(cx0, x - reach), x1 = std::min(cx1 - 1, x + reach);
+            for (int yy = std::max(cy0, y - reach); yy <= std::min(cy1 - 1, y + reach); ++yy)
+                std::fill_n(dirty.begin() + static_cast<std::ptrdiff_t>(core(x0, yy)), x1 - x0 + 1, 1);
+        };
         std::vector<double> cost(padded);
+        // The gradient of the pixel to the right, worked out for a trade,
+        // is that pixel's own when it comes next and nothing changed.
+        size_t nextKnown = SIZE_MAX;
+        double nextGradient[3] = {0, 0, 0};
         for (int sweep = 0; sweep < search.maxSweeps; ++sweep)
         {
             if (search.stop && *search.stop)
@@ -222,14 +238,18 @@ private:
             for (int y = cy0; y < cy1; ++y)
                 for (int x = cx0; x < cx1; ++x)
                 {
-                    const size_t c = static_cast<size_t>(y - cy0) * cw + (x - cx0);
+                    const size_t c = core(x, y);
                     const size_t g = Global(x, y);
                     if (!dirty[c] || (search.fixed && search.fixed[g]))
                         continue;
                     dirty[c] = 0;
                     const double* H = &hessian[c * 6];
                     double grad[3];
-                    Gradient(x, y, grad);
+                    if (nextKnown == c)
+                        std::copy_n(nextGradient, 3, grad);
+                    else
+                        Gradient(x, y, grad);
+                    nextKnown = SIZE_MAX;
                     const int current = indices[g];
                     const double* vc = &entryOpponent[static_cast<size_t>(current) * 3];
                     double Hv[3];
@@ -250,22 +270,82 @@ private:
                                                      kSharpWeight};
                     const double lowest = Costs(coefficients, padded, cost.data());
                     const double currentCost = cost[static_cast<size_t>(current)];
-                    const double margin = 1e-9 * (std::abs(currentCost) + 1e-6);
-                    if (!(lowest < currentCost - margin))
+                    if (lowest < currentCost - Margin(currentCost))
+                    {
+                        const int best = static_cast<int>(std::find(cost.begin(), cost.end(), lowest) - cost.begin());
+                        const double* vb = &entryOpponent[static_cast<size_t>(best) * 3];
+                        const double delta[3] = {vb[0] - vc[0], vb[1] - vc[1], vb[2] - vc[2]};
+                        indices[g] = best;
+                        Change(x, y, delta);
+                        changed = true;
+                        markAround(x, y);
                         continue;
-                    const int best = static_cast<int>(std::find(cost.begin(), cost.end(), lowest) - cost.begin());
-                    if (best >= count)
+                    }
+                    if (!trades)
                         continue;
-                    const double* vb = &entryOpponent[static_cast<size_t>(best) * 3];
-                    const double delta[3] = {vb[0] - vc[0], vb[1] - vc[1], vb[2] - vc[2]};
-                    indices[g] = best;
-                    Change(x, y, delta);
+                    // No entry of its own does better: try trading.
+                    double bestChange = 0;
+                    int bestSide = -1;
+                    for (int side = 0; side < 2; ++side)
+                    {
+                        const int qx = side == 0 ? x + 1 : x, qy = side == 0 ? y : y + 1;
+                        if (qx >= cx1 || qy >= cy1 || (search.fixed && search.fixed[Global(qx, qy)]))
+                            continue;
+                        double gq[3];
+                        Gradient(qx, qy, gq);
+                        if (side == 0)
+                        {
+                            nextKnown = core(qx, qy);
+                            std::copy_n(gq, 3, nextGradient);
+                        }
+                        const int other = indices[Global(qx, qy)];
+                        if (other == current)
+                            continue;
+                        const double* vo = &entryOpponent[static_cast<size_t>(other) * 3];
+                        const double d[3] = {vo[0] - vc[0], vo[1] - vc[1], vo[2] - vc[2]};
+                        const double hp = FormOf(H, d, d), hq = FormOf(&hessian[core(qx, qy) * 6], d, d);
+                        const double apart = 2 * (d[0] * (grad[0] - gq[0]) + d[1] * (grad[1] - gq[1]) +
+                                                  d[2] * (grad[2] - gq[2])) +
+                                             hp + hq + SharpChange(s, current, other, padded) +
+                                             SharpChange(&lab[At(qx, qy) * 3], other, current, padded);
+                        // The coupling d'Kd is at most sqrt(hp hq) (Cauchy and
+                        // Schwarz): if even that cannot make the trade pay, it
+                        // need not be known.
+                        if (apart - 2 * std::sqrt(hp * hq) >= bestChange - Margin(bestChange))
+                            continue;
+                        const size_t which = c * 2 + static_cast<size_t>(side);
+                        double* K = &couplings[which * 9];
+                        if (!coupled[which])
+                        {
+                            Coupling(x, y, qx, qy, K);
+                            coupled[which] = 1;
+                        }
+                        double both = 0;
+                        for (int i = 0; i < 3; ++i)
+                            for (int j = 0; j < 3; ++j)
+                                both += d[i] * K[i * 3 + j] * d[j];
+                        const double change = apart - 2 * both;
+                        if (change < bestChange - Margin(bestChange))
+                        {
+                            bestChange = change;
+                            bestSide = side;
+                        }
+                    }
+                    if (bestSide < 0)
+                        continue;
+                    const int qx = bestSide == 0 ? x + 1 : x, qy = bestSide == 0 ? y : y + 1;
+                    const int other = indices[Global(qx, qy)];
+                    const double* vo = &entryOpponent[static_cast<size_t>(other) * 3];
+                    const double d[3] = {vo[0] - vc[0], vo[1] - vc[1], vo[2] - vc[2]};
+                    const double back[3] = {-d[0], -d[1], -d[2]};
+                    indices[g] = other;
+                    indices[Global(qx, qy)] = current;
+                    Change(x, y, d);
+                    Change(qx, qy, back);
+                    nextKnown = SIZE_MAX;
                     changed = true;
-                    // Every pixel whose gradient this changed.
-                    for (int yy = std::max(cy0, y - 2 * R); yy <= std::min(cy1 - 1, y + 2 * R); ++yy)
-                        std::fill_n(dirty.begin() + static_cast<std::ptrdiff_t>(
-                                                        static_cast<size_t>(yy - cy0) * cw + std::max(cx0, x - 2 * R) - cx0),
-                                    std::min(cx1 - 1, x + 2 * R) - std::max(cx0, x - 2 * R) + 1, 1);
+                    markAround(x, y);
+                    markAround(qx, qy);
                 }
             if (!changed)
                 break;
@@ -273,18 +353,74 @@ private:
         return true;
     }
 
+    static double Margin(double cost) { return 1e-9 * (std::abs(cost) + 1e-6); }
+
+    double Feature(int i, int k, size_t padded) const
+    {
+        return features[static_cast<size_t>(i) * padded + static_cast<size_t>(k)];
+    }
+
+    // What the sharp term changes by when a pixel of colour s goes from
+    // entry a to entry b.
+    double SharpChange(const double* s, int a, int b, size_t padded) const
+    {
+        double linear = 0;
+        for (int i = 0; i < 3; ++i)
+            linear += s[i] * (Feature(9 + i, b, padded) - Feature(9 + i, a, padded));
+        return kSharpWeight * (Feature(12, b, padded) - Feature(12, a, padded) - 2 * linear);
+    }
+
+    // K (3 x 3, row by row) with a'Kb the sum over the pixels both reach
+    // of (r_p o a)' Q (r_q o b): what changing p by a and q by b adds to
+    // the model beyond the two changes alone (half of it).
+    void Coupling(int px, int py, int qx, int qy, double* K) const
+    {
+        std::fill_n(K, 9, 0.0);
+        const double* rq = ResponseOf(qx, qy);
+        const int dx = qx - px, dy = qy - py;
+        ForWindowAt(px, py, [&](size_t p, int i, int j, const double* r) {
+            const int iq = i - dy, jq = j - dx;
+            if (iq < 0 || iq >= S || jq < 0 || jq >= S)
+                return;
+            const double* r2 = rq + (static_cast<size_t>(iq) * S + jq) * 3;
+            const double* f = &forms[p * 6];
+            const double Q[3][3] = {{f[0], f[3], f[4]}, {f[3], f[1], f[5]}, {f[4], f[5], f[2]}};
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b)
+                    K[a * 3 + b] += r[a] * Q[a][b] * r2[b];
+        });
+    }
+
     // Every entry's cost into cost; returns the lowest.
     double Costs(const double* coefficients, size_t padded, double* cost) const
     {
         const double* f = features.data();
 #if defined(__SSE2__)
+        __m128d c[13];
+        const double* row[13];
+        for (int i = 0; i < 13; ++i)
+        {
+            c[i] = _mm_set1_pd(coefficients[i]);
+            row[i] = f + static_cast<size_t>(i) * padded;
+        }
         __m128d lowest = _mm_set1_pd(1e308);
         for (size_t k = 0; k < padded; k += 2)
         {
-            __m128d sum = _mm_mul_pd(_mm_set1_pd(coefficients[0]), _mm_loadu_pd(f + k));
-            for (int i = 1; i < 13; ++i)
-                sum = _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(coefficients[i]),
-                                                 _mm_loadu_pd(f + static_cast<size_t>(i) * padded + k)));
+            // Two sums side by side, so that the additions overlap.
+            __m128d a = _mm_mul_pd(c[0], _mm_loadu_pd(row[0] + k));
+            __m128d b = _mm_mul_pd(c[1], _mm_loadu_pd(row[1] + k));
+            a = _mm_add_pd(a, _mm_mul_pd(c[2], _mm_loadu_pd(row[2] + k)));
+            b = _mm_add_pd(b, _mm_mul_pd(c[3], _mm_loadu_pd(row[3] + k)));
+            a = _mm_add_pd(a, _mm_mul_pd(c[4], _mm_loadu_pd(row[4] + k)));
+            b = _mm_add_pd(b, _mm_mul_pd(c[5], _mm_loadu_pd(row[5] + k)));
+            a = _mm_add_pd(a, _mm_mul_pd(c[6], _mm_loadu_pd(row[6] + k)));
+            b = _mm_add_pd(b, _mm_mul_pd(c[7], _mm_loadu_pd(row[7] + k)));
+            a = _mm_add_pd(a, _mm_mul_pd(c[8], _mm_loadu_pd(row[8] + k)));
+            b = _mm_add_pd(b, _mm_mul_pd(c[9], _mm_loadu_pd(row[9] + k)));
+            a = _mm_add_pd(a, _mm_mul_pd(c[10], _mm_loadu_pd(row[10] + k)));
+            b = _mm_add_pd(b, _mm_mul_pd(c[11], _mm_loadu_pd(row[11] + k)));
+            a = _mm_add_pd(a, _mm_mul_pd(c[12], _mm_loadu_pd(row[12] + k)));
+            const __m128d sum = _mm_add_pd(a, b);
             _mm_storeu_pd(cost + k, sum);
             lowest = _mm_min_pd(lowest, sum);
         }
@@ -357,6 +493,21 @@ private:
             const size_t row = At(0, y - R + i);
             for (int j = j0; j < j1; ++j)
                 f(row + static_cast<size_t>(x - R + j), response + (static_cast<size_t>(i) * S + j) * 3);
+        }
+    }
+
+    // ForWindow with the window's row i and column j as well.
+    template <typename F>
+    void ForWindowAt(int x, int y, F f) const
+    {
+        const double* response = ResponseOf(x, y);
+        const int i0 = std::max(0, R - y), i1 = std::min(S, h - y + R);
+        const int j0 = std::max(0, R - x), j1 = std::min(S, w - x + R);
+        for (int i = i0; i < i1; ++i)
+        {
+            const size_t row = At(0, y - R + i);
+            for (int j = j0; j < j1; ++j)
+                f(row + static_cast<size_t>(x - R + j), i, j, response + (static_cast<size_t>(i) * S + j) * 3);
         }
     }
 

@@ -9,7 +9,8 @@
 // cannot come close), summed as h'Qh, plus kSharpWeight times the squared
 // CIE L*a*b* distance of each pixel to its own entry, which keeps the
 // pixels near their colours when the picture is seen up close. A second
-// round takes the forms anew from where the first ended.
+// round takes the forms anew from where the first ended, and there a pixel
+// may also trade entries with its neighbour to the right or below.
 #pragma once
 
 #include <atomic>
@@ -47,6 +48,9 @@ struct DitherSearch
     // filtered colours and the halftone's as the round starts, and sweeps
     // until no pixel's change lowers the model.
     int rounds = 2;
+    // In the last round, a pixel that no entry of its own improves may
+    // also trade entries with the next pixel to its right or below.
+    bool trades = true;
     const std::atomic<bool>* stop = nullptr;
     // Called now and then with the part done, 0 to 1, on any thread.
     std::function<void(double)> progress;

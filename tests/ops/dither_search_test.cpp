@@ -142,6 +142,7 @@ TEST(DitherSearch, EachRoundEndsInALocalMinimumBelowItsStart)
             // first ended.
             DitherSearch once = SearchOf(c);
             once.rounds = 1;
+            once.trades = false; // as in the first of two rounds
             std::vector<int> first = c.seed;
             ASSERT_TRUE(SearchDither(once, first.data()));
             std::vector<int> result = c.seed;
@@ -150,9 +151,11 @@ TEST(DitherSearch, EachRoundEndsInALocalMinimumBelowItsStart)
             const PlainEnergy energy(c, first);
             const double start = energy(first), end = energy(result);
             EXPECT_LE(end, start); // the second round may find nothing to change
-            // No pixel's change to any entry lowers it further.
+            // No pixel's change to any entry lowers it further, nor a trade
+            // of entries with the pixel to its right or below.
             const double tolerance = 1e-7 * end;
             for (size_t i = 0; i < result.size(); ++i)
+            {
                 for (int k = 0; k < size.entries; ++k)
                 {
                     if (k == result[i])
@@ -161,6 +164,16 @@ TEST(DitherSearch, EachRoundEndsInALocalMinimumBelowItsStart)
                     tried[i] = k;
                     ASSERT_GE(energy(tried), end - tolerance) << "pixel " << i << " to entry " << k;
                 }
+                const size_t x = i % static_cast<size_t>(size.w);
+                for (size_t j : {x + 1 < static_cast<size_t>(size.w) ? i + 1 : i, i + static_cast<size_t>(size.w)})
+                {
+                    if (j == i || j >= result.size())
+                        continue;
+                    std::vector<int> tried = result;
+                    std::swap(tried[i], tried[j]);
+                    ASSERT_GE(energy(tried), end - tolerance) << "pixels " << i << " and " << j << " trading";
+                }
+            }
             // The same start, the same result.
             std::vector<int> again = c.seed;
             SearchDither(SearchOf(c), again.data());
