@@ -480,23 +480,9 @@ private:
                           each];
     }
 
-    // Calls f(p, r) for every pixel p (region index) of the window of (x,
-    // y) inside the region, with its response r (3 values).
-    template <typename F>
-    void ForWindow(int x, int y, F f) const
-    {
-        const double* response = ResponseOf(x, y);
-        const int i0 = std::max(0, R - y), i1 = std::min(S, h - y + R);
-        const int j0 = std::max(0, R - x), j1 = std::min(S, w - x + R);
-        for (int i = i0; i < i1; ++i)
-        {
-            const size_t row = At(0, y - R + i);
-            for (int j = j0; j < j1; ++j)
-                f(row + static_cast<size_t>(x - R + j), response + (static_cast<size_t>(i) * S + j) * 3);
-        }
-    }
-
-    // ForWindow with the window's row i and column j as well.
+    // Calls f(p, i, j, r) for every pixel p (region index) of the window of
+    // (x, y) inside the region, at row i and column j of the window, with
+    // its response r (3 values).
     template <typename F>
     void ForWindowAt(int x, int y, F f) const
     {
@@ -509,6 +495,13 @@ private:
             for (int j = j0; j < j1; ++j)
                 f(row + static_cast<size_t>(x - R + j), i, j, response + (static_cast<size_t>(i) * S + j) * 3);
         }
+    }
+
+    // The same without the window's place: f(p, r).
+    template <typename F>
+    void ForWindow(int x, int y, F f) const
+    {
+        ForWindowAt(x, y, [&](size_t p, int, int, const double* r) { f(p, r); });
     }
 
     void Hessian(int x, int y, double* H) const
