@@ -190,9 +190,7 @@ Simplex SolveMix(const std::vector<double>& linear, const std::vector<double>& c
 std::vector<int> FineMixes::LeastMix(const double* target) const
 {
     XyzColor xyz;
-    xyz.X = 0.4124564 * target[0] + 0.3575761 * target[1] + 0.1804375 * target[2];
-    xyz.Y = 0.2126729 * target[0] + 0.7151522 * target[1] + 0.072175 * target[2];
-    xyz.Z = 0.0193339 * target[0] + 0.119192 * target[1] + 0.9503041 * target[2];
+    LinearToXyz(target[0], target[1], target[2], xyz);
     LabColor centre;
     XyzToLab(xyz, centre);
     std::vector<double> costs(static_cast<size_t>(count));

@@ -189,9 +189,7 @@ void IntegerPass(Pixels& work, Pixels& out, const Pixels& original, const FreeEn
 std::vector<int> LeastMixPlainly(const FreeEntries& e, const double* target)
 {
     XyzColor xyz;
-    xyz.X = 0.4124564 * target[0] + 0.3575761 * target[1] + 0.1804375 * target[2];
-    xyz.Y = 0.2126729 * target[0] + 0.7151522 * target[1] + 0.072175 * target[2];
-    xyz.Z = 0.0193339 * target[0] + 0.119192 * target[1] + 0.9503041 * target[2];
+    LinearToXyz(target[0], target[1], target[2], xyz);
     LabColor lab;
     XyzToLab(xyz, lab);
     const int n = e.Count();
