@@ -471,10 +471,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     // The helpers do not share this thread's own settings: the flag goes
     // with the work.
     const std::atomic<bool>* const cancel = control.stop ? control.stop : reductionCancelHere;
-    // Fine diffusion matched in L*a*b* asks the grid only for colours whose
-    // cell is outside the mixes: its cells are built as they are met.
-    const bool mixing = ditherMethod == kDitherFine && matchLab;
-    if (large && !mixing)
+    if (large)
         BuildCells(inner, sourceStride, w, h, grid, threads, cancel);
 
     // The reduced inner rectangle makes the result: the search of the
@@ -513,11 +510,8 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     };
 
     const LinearReduction linear{inner, sourceStride, w, h, pixels, entries.data(), entryCount, exact, amount};
-    std::unique_ptr<FineMixes> mixes;
-    if (mixing)
-        mixes = std::make_unique<FineMixes>(entries.data(), entryCount);
     if (ditherMethod == kDitherFine && !large)
-        DiffuseFineBands(linear, grid, mixes.get(), h, 0, 1);
+        DiffuseFineBands(linear, grid, h, 0, 1);
     else if (ditherMethod == kDitherFine)
     {
         std::atomic<bool> stop{false};
@@ -526,7 +520,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
         RunOnThreads(threads, stop, [&] {
             for (int b = next.fetch_add(kFineBandsTogether); b < bands && !stop && !Cancelled(cancel);
                  b = next.fetch_add(kFineBandsTogether))
-                DiffuseFineBands(linear, grid, mixes.get(), kFineBandRows, b, kFineBandsTogether);
+                DiffuseFineBands(linear, grid, kFineBandRows, b, kFineBandsTogether);
         });
     }
     else if (ordered)

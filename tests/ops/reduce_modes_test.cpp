@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <random>
 #include <vector>
 
@@ -181,115 +179,14 @@ void IntegerPass(Pixels& work, Pixels& out, const Pixels& original, const FreeEn
         }
 }
 
-// The least mix of a linear colour, plainly: of every set of one to four
-// entries whose weights make the colour (solved by elimination, each
-// weight above 0), the one of least sum of weight times the square of the
-// L*a*b* distance between the colour and the entry. Empty when no set
-// makes the colour.
-std::vector<int> LeastMixPlainly(const FreeEntries& e, const double* target)
-{
-    XyzColor xyz;
-    LinearToXyz(target[0], target[1], target[2], xyz);
-    LabColor lab;
-    XyzToLab(xyz, lab);
-    const int n = e.Count();
-    std::vector<double> cost(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-    {
-        const LabColor& p = e.lab[static_cast<size_t>(i)];
-        const double d =
-            2 * ((p.L - lab.L) * (p.L - lab.L)) + (p.a - lab.a) * (p.a - lab.a) + (p.b - lab.b) * (p.b - lab.b);
-        cost[static_cast<size_t>(i)] = d * d;
-    }
-    std::vector<int> best;
-    double least = 1e300;
-    std::vector<int> set;
-    // The sets in increasing order of their members.
-    auto visit = [&](auto& self, int from) -> void {
-        if (!set.empty())
-        {
-            // Rows: red, green, blue, the weights' sum; columns: the set, then the right side.
-            const size_t k = set.size();
-            double m[4][5];
-            for (int row = 0; row < 4; ++row)
-            {
-                for (size_t j = 0; j < k; ++j)
-                    m[row][j] = row < 3 ? Linear(e.Colour(set[j])[row]) : 1.0;
-                m[row][k] = row < 3 ? target[row] : 1.0;
-            }
-            bool solvable = true;
-            for (size_t col = 0; col < k && solvable; ++col)
-            {
-                size_t pivot = col;
-                for (size_t row = col; row < 4; ++row)
-                    if (std::fabs(m[row][col]) > std::fabs(m[pivot][col]))
-                        pivot = row;
-                solvable = std::fabs(m[pivot][col]) > 1e-9;
-                std::swap(m[col], m[pivot]);
-                for (size_t row = 0; row < 4 && solvable; ++row)
-                    if (row != col)
-                    {
-                        const double f = m[row][col] / m[col][col];
-                        for (size_t j = col; j <= k; ++j)
-                            m[row][j] -= f * m[col][j];
-                    }
-            }
-            for (size_t row = k; row < 4 && solvable; ++row)
-                solvable = std::fabs(m[row][k]) < 1e-9;
-            double sum = 0;
-            for (size_t j = 0; j < k && solvable; ++j)
-            {
-                const double w = m[j][k] / m[j][j];
-                solvable = w > 1e-12;
-                sum += w * cost[static_cast<size_t>(set[j])];
-            }
-            if (solvable && sum < least)
-            {
-                least = sum;
-                best = set;
-            }
-        }
-        if (set.size() == 4)
-            return;
-        for (int i = from; i < n; ++i)
-        {
-            set.push_back(i);
-            self(self, i + 1);
-            set.pop_back();
-        }
-    };
-    visit(visit, 0);
-    return best;
-}
-
 // Fine diffusion: serpentine rows, float errors in linear light, shares of
-// 8, 3 and 5 sixteenths. A picture of 65536 pixels or more is cut into
-// bands of 128 rows that no error crosses. Matched in L*a*b*, a pixel takes
-// the entry of its colour's cell's least mix (the mix of the cell's central
-// colour) nearest in L*a*b* to the colour plus its error (the lower index
-// on a tie), or when no mix makes that centre, the nearest entry of all.
+// 7, 3, 5 and 1 sixteenths. A picture of 65536 pixels or more is cut into
+// bands of 128 rows that no error crosses.
 void FinePass(const Pixels& original, Pixels& out, const FreeEntries& e, const ReduceSettings& s)
 {
     const int bandRows = original.w * original.h >= 65536 ? 128 : original.h;
     std::vector<float> error(original.data.size(), 0.0f);
     const float scale = s.ditherAmount / 100.0f;
-    const LinearLight& light = LinearLight::Get();
-    // The distance of the choice within a mix, in single precision, less
-    // the colour's own part, as products with the colour's f: the entry's
-    // coefficients.
-    std::vector<std::array<float, 4>> entryScore(static_cast<size_t>(e.Count()));
-    for (int i = 0; i < e.Count(); ++i)
-    {
-        const float linear[3] = {Linear(e.Colour(i)[0]), Linear(e.Colour(i)[1]), Linear(e.Colour(i)[2])};
-        float f[3];
-        light.LabRoots(linear, f);
-        const float l = 116 * f[1] - 16, a = 500 * (f[0] - f[1]), b = 200 * (f[1] - f[2]);
-        // 2 (L - l)^2 + (A - a)^2 + (B - b)^2 less 2 L^2 + A^2 + B^2, for the colour's L = 116 fy - 16,
-        // A = 500 (fx - fy), B = 200 (fy - fz).
-        entryScore[static_cast<size_t>(i)] = {-1000 * a, -2 * ((232 * l - 500 * a) + 200 * b), 400 * b,
-                                              ((2 * l * l + a * a) + b * b) + 64 * l};
-    }
-    std::map<int, std::vector<int>> mixes; // by the cell's first colour
     Pixels& o = const_cast<Pixels&>(original);
     for (int y = 0; y < o.h; ++y)
     {
@@ -310,35 +207,7 @@ void FinePass(const Pixels& original, Pixels& out, const FreeEntries& e, const R
                 v[k] = Clamp(Linear(o.At(x, y)[k]) + error[at + k]);
                 q[k] = Encode(v[k]);
             }
-            int index = -1;
-            if (s.matching == kMatchLab)
-            {
-                const unsigned char* c = o.At(x, y);
-                const int cell = (c[0] & ~3) << 16 | (c[1] & ~3) << 8 | (c[2] & ~3);
-                if (!mixes.count(cell))
-                {
-                    double centre[3];
-                    for (int k = 0; k < 3; ++k)
-                        centre[k] = SrgbToLinear(((c[k] & ~3) + 1.5) / 255);
-                    mixes[cell] = LeastMixPlainly(e, centre);
-                }
-                float f[3];
-                light.LabRoots(v, f);
-                float least = 0;
-                for (const int i : mixes[cell])
-                {
-                    const std::array<float, 4>& c = entryScore[static_cast<size_t>(i)];
-                    const float d = (f[0] * c[0] + f[1] * c[1]) + (f[2] * c[2] + c[3]);
-                    if (index < 0 || d < least)
-                    {
-                        least = d;
-                        index = i;
-                    }
-                }
-            }
-            if (index < 0)
-                index = e.Nearest(s.matching, q[0], q[1], q[2]);
-            const unsigned char* p = e.Colour(index);
+            const unsigned char* p = e.Colour(e.Nearest(s.matching, q[0], q[1], q[2]));
             std::copy_n(p, 3, out.At(x, y));
             const struct
             {
@@ -547,10 +416,8 @@ TEST(ReduceModes, MatchThePlainPasses)
         {
             const bool ordered = mode.dither == kDitherOrdered;
             const bool large = round >= 2;
-            // The plain ordered pass asks for 64 colours a pixel, and the plain least mix tries every
-            // set of up to four entries: small palettes for them.
-            const bool mixes = mode.matching == kMatchLab && mode.dither == kDitherFine;
-            const GamePalette palette = RandomPalette(random, (large && ordered) || mixes ? 10 : 60, round % 2 == 1);
+            // The plain ordered pass asks for 64 colours a pixel: a small palette for the large picture.
+            const GamePalette palette = RandomPalette(random, large && ordered ? 10 : 60, round % 2 == 1);
             const wxSize size = large ? wxSize(ordered ? 257 : 300, ordered ? 256 : 230) : wxSize(37, 23);
             const wxImage picture = RandomPicture(random, size.x, size.y, palette);
             ReduceSettings s{mode.matching, mode.dither};
@@ -566,69 +433,6 @@ TEST(ReduceModes, MatchThePlainPasses)
             }
         }
     SetReductionThreads(0);
-}
-
-// The least mix of the reduction against every set of entries tried, on
-// palettes larger than the set it first tries (with a colour at two
-// indices): by the entries' colours.
-TEST(FineMixes, LeastMixIsThatOfEverySetTried)
-{
-    std::mt19937 random(77);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    int outside = 0;
-    for (const int count : {6, 30, 40})
-        for (int round = 0; round < 2; ++round)
-        {
-            const FreeEntries e(RandomPalette(random, count, false));
-            FineMixes mixes(e.rgb.data(), e.Count());
-            auto colours = [&](const std::vector<int>& mix) {
-                std::vector<std::array<int, 3>> c;
-                for (const int i : mix)
-                    c.push_back({e.Colour(i)[0], e.Colour(i)[1], e.Colour(i)[2]});
-                std::sort(c.begin(), c.end());
-                return c;
-            };
-            for (int k = 0; k < 40; ++k)
-            {
-                const double target[3] = {unit(random), unit(random), unit(random) * unit(random)};
-                const std::vector<int> plain = LeastMixPlainly(e, target);
-                outside += plain.empty();
-                ASSERT_EQ(colours(mixes.LeastMix(target)), colours(plain))
-                    << count << " entries: " << target[0] << " " << target[1] << " " << target[2];
-            }
-        }
-    // Both kinds of colour were met.
-    EXPECT_GT(outside, 0);
-    EXPECT_LT(outside, 200);
-}
-
-// LabRoots against the L*a*b* of the colour space, through the same sums.
-TEST(LinearLight, LabRootsGiveTheLabOfTheColour)
-{
-    const LinearLight& light = LinearLight::Get();
-    for (int r = 0; r < 256; r += 5)
-        for (int g = 0; g < 256; g += 3)
-            for (int b = 0; b < 256; b += 7)
-            {
-                const float v[3] = {light.Linear(static_cast<unsigned char>(r)),
-                                    light.Linear(static_cast<unsigned char>(g)),
-                                    light.Linear(static_cast<unsigned char>(b))};
-                float f[3];
-                light.LabRoots(v, f);
-                LabColor lab;
-                RgbToLab(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b),
-                         lab);
-                ASSERT_NEAR(116 * f[1] - 16, lab.L, 0.02) << r << " " << g << " " << b;
-                ASSERT_NEAR(500 * (f[0] - f[1]), lab.a, 0.06) << r << " " << g << " " << b;
-                ASSERT_NEAR(200 * (f[1] - f[2]), lab.b, 0.03) << r << " " << g << " " << b;
-            }
-    // White's sums round a little above 1: the table goes a step further.
-    const float white[3] = {1, 1, 1};
-    float f[3];
-    light.LabRoots(white, f);
-    EXPECT_NEAR(f[0], 1, 1e-6);
-    EXPECT_NEAR(f[1], 1, 1e-6);
-    EXPECT_NEAR(f[2], 1, 1e-6);
 }
 
 TEST(ReduceModes, BorderAndAmountZero)
