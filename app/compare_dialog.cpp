@@ -249,11 +249,12 @@ CompareDialog::CompareDialog(wxWindow* parent, const wxImage& picture, int margi
         auto* tile = new CompareTile(this, index);
         tiles.push_back(tile);
         cell->Add(tile, 1, wxEXPAND);
-        // Three lines, from the start, so that the figures do not change the layout.
+        // Four lines, from the start, so that the figures do not change the
+        // layout; none wider than a tile of 18.
         auto* figures = new wxStaticText(
             this, wxID_ANY,
             (index == 0 ? wxString::Format("%d x %d", picture.GetWidth(), picture.GetHeight()) : _("Computing...")) +
-                "\n\n");
+                "\n\n\n");
         figureTexts.push_back(figures);
         cell->Add(figures, 0, wxTOP, 2);
         grid->Add(cell, 1, wxEXPAND);
@@ -270,7 +271,7 @@ CompareDialog::CompareDialog(wxWindow* parent, const wxImage& picture, int margi
                                    "the error the eye sees with each pixel drawn 2 x 2 (perceived), "
                                    "and the palette entries used.\n\nDrag, the wheel or the arrow keys move all "
                                    "views; Ctrl+wheel or + and - zoom.\n\nDouble-click a result to use it."));
-            help->Wrap(180);
+            help->Wrap(165);
             grid->Add(help, 0, wxALL, 2);
         }
         else
@@ -373,14 +374,14 @@ void CompareDialog::Arrived(size_t index, std::shared_ptr<Reduced> reduced)
             {
                 const ReductionFigures& f = results[i]->figures;
                 figureTexts[i + 1]->SetLabel(wxString::Format(
-                    _("Mean error %.1f, largest %.1f\nPerceived %.2f%s\n%d entries used"), f.meanError, f.largestError,
+                    _("Mean error %.1f,\nlargest %.1f\nPerceived %.2f%s\n%d entries used"), f.meanError, f.largestError,
                     f.perceivedError, i == lowest ? _(", the lowest") : wxString(), f.entriesUsed));
             }
     }
     else
         figureTexts[index + 1]->SetLabel(result.outcome == CommandOutcome::OutOfMemory
-                                             ? _("Not enough memory\n\n")
-                                             : _("Nothing to reduce\ninside the border\n"));
+                                             ? _("Not enough memory\n\n\n")
+                                             : _("Nothing to reduce\ninside the border\n\n"));
     tiles[index + 1]->Refresh();
     if (index == chosen)
         FindWindow(wxID_OK)->Enable(IsReady(index));

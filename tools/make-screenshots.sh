@@ -88,7 +88,8 @@ pause 1.5
 # Compare reductions...
 open_picture "$pictures/tank-photo.jpg"
 
-# Tools > Compare reductions... on the photograph, once its six results are in.
+# Tools > Compare reductions... on the photograph, once its results but the
+# slow optimized ones are in.
 menu_item t 14
 compare=$(window '^Compare reductions$')
 pause 8
