@@ -158,21 +158,21 @@ public:
         // values, of the pixel's own colour with its L*a*b* values. Kept a
         // product at a time for all entries (padded to an even count), so
         // that two entries are added up at once.
-        const size_t padded = (static_cast<size_t>(count) + 1) & ~size_t{1};
+        padded = (static_cast<size_t>(count) + 1) & ~size_t{1};
         features.assign(13 * padded, 0.0);
-        for (int k = 0; k < count; ++k)
+        for (size_t k = 0; k < padded; ++k)
         {
-            const double* v = &entryOpponent[static_cast<size_t>(k) * 3];
-            const double* e = &entryLab[static_cast<size_t>(k) * 3];
+            // The padding copies entry 0, so that the first lowest cost is
+            // always a real entry's.
+            const size_t entry = k < static_cast<size_t>(count) ? k : 0;
+            const double* v = &entryOpponent[entry * 3];
+            const double* e = &entryLab[entry * 3];
             const double values[13] = {v[0] * v[0], v[1] * v[1], v[2] * v[2], 2 * v[0] * v[1], 2 * v[0] * v[2],
                                        2 * v[1] * v[2], v[0], v[1], v[2], e[0], e[1], e[2],
                                        e[0] * e[0] + e[1] * e[1] + e[2] * e[2]};
             for (int i = 0; i < 13; ++i)
-                features[static_cast<size_t>(i) * padded + static_cast<size_t>(k)] = values[i];
+                features[static_cast<size_t>(i) * padded + k] = values[i];
         }
-        // A padding entry is never taken: it costs the most there is.
-        if (padded > static_cast<size_t>(count))
-            features[12 * padded + padded - 1] = 1e300;
 
         std::vector<double> halftone(n * 3);
         forms.resize(n * 6);
@@ -197,7 +197,7 @@ public:
                                      halftone[i * 3 + 2] - target[i * 3 + 2]};
                 FormTimes(&forms[i * 6], d, &weighted[i * 3]);
             }
-            if (!Sweeps(cx0, cy0, cx1, cy1, lab, padded, search.trades && round + 1 == search.rounds))
+            if (!Sweeps(cx0, cy0, cx1, cy1, lab, search.trades && round + 1 == search.rounds))
                 return false;
         }
         return true;
@@ -207,7 +207,7 @@ private:
     // Visits the core's pixels until no change lowers the model: a pixel
     // taking another entry, or a pixel and the next one to its right or
     // below trading theirs. False when stopped.
-    bool Sweeps(int cx0, int cy0, int cx1, int cy1, const std::vector<double>& lab, size_t padded, bool trades)
+    bool Sweeps(int cx0, int cy0, int cx1, int cy1, const std::vector<double>& lab, bool trades)
     {
         const int cw = cx1 - cx0, ch = cy1 - cy0;
         auto core = [&](int x, int y) { return static_cast<size_t>(y - cy0) * cw + (x - cx0); };
@@ -268,7 +268,7 @@ private:
                                                      -2 * kSharpWeight * s[1],
                                                      -2 * kSharpWeight * s[2],
                                                      kSharpWeight};
-                    const double lowest = Costs(coefficients, padded, cost.data());
+                    const double lowest = Costs(coefficients, cost.data());
                     const double currentCost = cost[static_cast<size_t>(current)];
                     if (lowest < currentCost - Margin(currentCost))
                     {
@@ -306,8 +306,8 @@ private:
                         const double hp = FormOf(H, d, d), hq = FormOf(&hessian[core(qx, qy) * 6], d, d);
                         const double apart = 2 * (d[0] * (grad[0] - gq[0]) + d[1] * (grad[1] - gq[1]) +
                                                   d[2] * (grad[2] - gq[2])) +
-                                             hp + hq + SharpChange(s, current, other, padded) +
-                                             SharpChange(&lab[At(qx, qy) * 3], other, current, padded);
+                                             hp + hq + SharpChange(s, current, other) +
+                                             SharpChange(&lab[At(qx, qy) * 3], other, current);
                         // The coupling d'Kd is at most sqrt(hp hq) (Cauchy and
                         // Schwarz): if even that cannot make the trade pay, it
                         // need not be known.
@@ -355,19 +355,19 @@ private:
 
     static double Margin(double cost) { return 1e-9 * (std::abs(cost) + 1e-6); }
 
-    double Feature(int i, int k, size_t padded) const
+    double Feature(int i, int k) const
     {
         return features[static_cast<size_t>(i) * padded + static_cast<size_t>(k)];
     }
 
     // What the sharp term changes by when a pixel of colour s goes from
     // entry a to entry b.
-    double SharpChange(const double* s, int a, int b, size_t padded) const
+    double SharpChange(const double* s, int a, int b) const
     {
         double linear = 0;
         for (int i = 0; i < 3; ++i)
-            linear += s[i] * (Feature(9 + i, b, padded) - Feature(9 + i, a, padded));
-        return kSharpWeight * (Feature(12, b, padded) - Feature(12, a, padded) - 2 * linear);
+            linear += s[i] * (Feature(9 + i, b) - Feature(9 + i, a));
+        return kSharpWeight * (Feature(12, b) - Feature(12, a) - 2 * linear);
     }
 
     // K (3 x 3, row by row) with a'Kb the sum over the pixels both reach
@@ -392,7 +392,7 @@ private:
     }
 
     // Every entry's cost into cost; returns the lowest.
-    double Costs(const double* coefficients, size_t padded, double* cost) const
+    double Costs(const double* coefficients, double* cost) const
     {
         const double* f = features.data();
 #if defined(__SSE2__)
@@ -546,7 +546,10 @@ private:
     int x0, y0, w, h;
     int* indices;
     int R, S;
-    std::vector<double> forms, weighted, entryOpponent, responses, features;
+    std::vector<double> forms, weighted, entryOpponent, responses;
+    // The candidates' 13 products, a row of `padded` entries each.
+    std::vector<double> features;
+    size_t padded = 0;
     std::unique_ptr<AxisResponses> rows, columns;
 };
 

@@ -147,7 +147,8 @@ TEST(DitherSearch, EachRoundEndsInALocalMinimumBelowItsStart)
             ASSERT_TRUE(SearchDither(once, first.data()));
             std::vector<int> result = c.seed;
             ASSERT_TRUE(SearchDither(SearchOf(c), result.data()));
-            EXPECT_LT(PlainEnergy(c, c.seed)(first), PlainEnergy(c, c.seed)(c.seed));
+            const PlainEnergy fromSeed(c, c.seed);
+            EXPECT_LT(fromSeed(first), fromSeed(c.seed));
             const PlainEnergy energy(c, first);
             const double start = energy(first), end = energy(result);
             EXPECT_LE(end, start); // the second round may find nothing to change
