@@ -197,7 +197,12 @@ const double* Linear()
 void RgbToXyz(unsigned char red, unsigned char green, unsigned char blue, XyzColor& xyz)
 {
     const double* linear = Linear();
-    LinearToXyz(linear[red], linear[green], linear[blue], xyz);
+    const double r = linear[red];
+    const double g = linear[green];
+    const double b = linear[blue];
+    xyz.X = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
+    xyz.Y = 0.2126729 * r + 0.7151522 * g + 0.072175 * b;
+    xyz.Z = 0.0193339 * r + 0.119192 * g + 0.9503041 * b;
 }
 
 void RgbCellToXyz(unsigned char red, unsigned char green, unsigned char blue, XyzColor* xyz)

@@ -18,13 +18,6 @@ struct LabColor
 
 double SrgbToLinear(double c);
 double LinearToSrgb(double v);
-// CIE XYZ of a colour in linear light (sRGB primaries, 0-1 each).
-inline void LinearToXyz(double r, double g, double b, XyzColor& xyz)
-{
-    xyz.X = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
-    xyz.Y = 0.2126729 * r + 0.7151522 * g + 0.072175 * b;
-    xyz.Z = 0.0193339 * r + 0.119192 * g + 0.9503041 * b;
-}
 void RgbToXyz(unsigned char red, unsigned char green, unsigned char blue, XyzColor& xyz);
 // RgbToXyz of the 4 x 4 x 4 colours from (red, green, blue), each component
 // at most 252, on: red + i, green + j, blue + k at xyz[i << 4 | j << 2 | k].
