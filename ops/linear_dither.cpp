@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 #include <vector>
 
@@ -53,14 +53,39 @@ PICTORN_ALWAYS_INLINE inline void Store(float* p, __m128 v)
 }
 #endif
 
+#if defined(__SSE2__)
+// OvershootAnswers::Key of v's steps, the three components at once: below
+// and above are v's lanes below 0 and above 1, clamped v within 0-1.
+PICTORN_ALWAYS_INLINE inline int OvershootKey(__m128 v, __m128 clamped, __m128 below, __m128 above)
+{
+    using O = OvershootAnswers;
+    const __m128 last = _mm_set1_ps(O::kOvershootSteps - 1);
+    const __m128i stepsBelow = _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(v, _mm_set1_ps(-O::kPerStep)), last));
+    const __m128i stepsAbove =
+        _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(_mm_sub_ps(v, _mm_set1_ps(1.0f)), _mm_set1_ps(O::kPerStep)), last));
+    const __m128i stepsInside = _mm_cvttps_epi32(
+        _mm_min_ps(_mm_mul_ps(_mm_sqrt_ps(clamped), _mm_set1_ps(O::kInside)), _mm_set1_ps(O::kInside - 1)));
+    const __m128i codeBelow = _mm_sub_epi32(_mm_set1_epi32(O::kOvershootSteps - 1), stepsBelow);
+    const __m128i codeAbove = _mm_add_epi32(stepsAbove, _mm_set1_epi32(O::kOvershootSteps + O::kInside));
+    const __m128i codeInside = _mm_add_epi32(stepsInside, _mm_set1_epi32(O::kOvershootSteps));
+    const __m128i b = _mm_castps_si128(below), a = _mm_castps_si128(above);
+    const __m128i code = _mm_or_si128(_mm_or_si128(_mm_and_si128(b, codeBelow), _mm_and_si128(a, codeAbove)),
+                                      _mm_andnot_si128(_mm_or_si128(a, b), codeInside));
+    alignas(16) int codes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(codes), code);
+    return O::Key(codes[0], codes[1], codes[2]);
+}
+#endif
+
 // The pass over one band, a pixel at a time. The errors of this row and the
 // next are kept with four floats a pixel and a pixel more on each side for
 // what falls outside.
 class FineBand
 {
 public:
-    FineBand(const LinearReduction& r, const Lanes* entries, int y0, int y1)
-        : r(r), entries(entries), scale(r.amount / 100.0f), y(y0), y1(y1), rows(static_cast<size_t>(r.w + 2) * 2),
+    FineBand(const LinearReduction& r, const Lanes* entries, OvershootAnswers* overshoot, int y0, int y1)
+        : r(r), entries(entries), overshoot(overshoot), scale(r.amount / 100.0f),
+          margin(overshoot ? kFineOvershoot : 0.0f), y(y0), y1(y1), rows(static_cast<size_t>(r.w + 2) * 2),
           chosen(static_cast<size_t>(r.w))
     {
         here = rows.data();
@@ -80,8 +105,11 @@ public:
             chosen[static_cast<size_t>(x)] = kOwnColour;
             return;
         }
-        // Soon met: the cell of a colour a few pixels on.
-        if (n + 8 < r.w)
+        // Soon met: the cell of a colour a few pixels on. (Not with
+        // overshoot: then about every other pixel of a photograph takes its
+        // answer elsewhere, and asking for the cell cost more time than it
+        // saved.)
+        if (!overshoot && n + 8 < r.w)
         {
             const unsigned char* later = s + 8 * 3 * step;
             grid.PrefetchRecord(later[0], later[1], later[2]);
@@ -91,15 +119,44 @@ public:
         const FineKernel& k = kFineKernel;
 #if defined(__SSE2__)
         const __m128 source = _mm_setr_ps(light.Linear(s[0]), light.Linear(s[1]), light.Linear(s[2]), 0.0f);
-        const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(source, Load(e->v)), _mm_setzero_ps()), _mm_set1_ps(1.0f));
-        alignas(16) float c[4];
-        _mm_store_ps(c, v);
+        const __m128 v =
+            _mm_min_ps(_mm_max_ps(_mm_add_ps(source, Load(e->v)), _mm_set1_ps(-margin)), _mm_set1_ps(1.0f + margin));
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        const __m128 below = _mm_cmplt_ps(v, _mm_setzero_ps()), above = _mm_cmpgt_ps(v, _mm_set1_ps(1.0f));
+        int index;
+        if (_mm_movemask_ps(_mm_or_ps(below, above)) & 7)
+        {
+            const int key = OvershootKey(v, clamped, below, above);
+            index = overshoot->Known(key);
+            if (index < 0)
+                index = overshoot->Build(key);
+        }
+        else
+        {
+            alignas(16) float c[4];
+            _mm_store_ps(c, clamped);
+            index = grid.Find(light.Encode(c[0]), light.Encode(c[1]), light.Encode(c[2]));
+        }
 #else
         float c[4];
+        bool past = false;
         for (int i = 0; i < 3; ++i)
-            c[i] = ClampUnit(light.Linear(s[i]) + e->v[i]);
+        {
+            c[i] = std::min(1.0f + margin, std::max(-margin, light.Linear(s[i]) + e->v[i]));
+            past = past || c[i] < 0 || c[i] > 1;
+        }
+        int index;
+        if (past)
+        {
+            const int key = OvershootAnswers::Key(OvershootAnswers::Code(c[0]), OvershootAnswers::Code(c[1]),
+                                                  OvershootAnswers::Code(c[2]));
+            index = overshoot->Known(key);
+            if (index < 0)
+                index = overshoot->Build(key);
+        }
+        else
+            index = grid.Find(light.Encode(c[0]), light.Encode(c[1]), light.Encode(c[2]));
 #endif
-        int index = grid.Find(light.Encode(c[0]), light.Encode(c[1]), light.Encode(c[2]));
         if (index < 0 || index >= r.count)
             index = 0;
         chosen[static_cast<size_t>(x)] = static_cast<uint16_t>(index);
@@ -139,7 +196,9 @@ public:
 private:
     const LinearReduction r; // a copy: one read less for each of its fields
     const Lanes* entries;
+    OvershootAnswers* overshoot;
     float scale;
+    float margin; // how far past 0-1 a colour may run: kFineOvershoot with overshoot
     int y, y1;
     std::vector<Lanes> rows;
     Lanes* here;
@@ -153,7 +212,81 @@ private:
 
 } // namespace
 
-void DiffuseFineBands(const LinearReduction& r, PaletteGrid& grid, int bandRows, int first, int count)
+OvershootAnswers::OvershootAnswers(const unsigned char* rgb, int count)
+    : count(count), lab(static_cast<size_t>(count)),
+      answers(new std::atomic<uint16_t>[static_cast<size_t>(kCodes) * kCodes * kCodes]())
+{
+    for (int i = 0; i < count; ++i)
+        RgbToLab(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], lab[static_cast<size_t>(i)]);
+}
+
+double OvershootAnswers::Middle(int code)
+{
+    const double step = static_cast<double>(kFineOvershoot) / kOvershootSteps;
+    if (code < kOvershootSteps)
+        return -step * (kOvershootSteps - 1 - code + 0.5);
+    if (code >= kOvershootSteps + kInside)
+        return 1 + step * (code - kOvershootSteps - kInside + 0.5);
+    const double root = (code - kOvershootSteps + 0.5) / kInside;
+    return root * root;
+}
+
+LabColor OvershootAnswers::Target(const double* v)
+{
+    // RgbToXyz's matrix, and its row sums: the white.
+    static constexpr double m[3][3] = {
+        {0.4124564, 0.3575761, 0.1804375}, {0.2126729, 0.7151522, 0.072175}, {0.0193339, 0.119192, 0.9503041}};
+    double c[3];
+    for (int i = 0; i < 3; ++i)
+        c[i] = std::min(1.0, std::max(0.0, v[i]));
+    XyzColor xyz{m[0][0] * c[0] + m[0][1] * c[1] + m[0][2] * c[2], m[1][0] * c[0] + m[1][1] * c[1] + m[1][2] * c[2],
+                 m[2][0] * c[0] + m[2][1] * c[1] + m[2][2] * c[2]};
+    LabColor lab;
+    XyzToLab(xyz, lab);
+    // The slope of f(t) = t^(1/3) (or, up to (6/29)^3, its straight part)
+    // for X, Y and Z relative to the white's, f read back from L*a*b*.
+    const double fy = (lab.L + 16) / 116;
+    const double f[3] = {fy + lab.a / 500, fy, fy - lab.b / 200};
+    const double t[3] = {xyz.X, xyz.Y, xyz.Z};
+    constexpr double d = 6.0 / 29;
+    double slope[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        const double white = m[j][0] + m[j][1] + m[j][2];
+        slope[j] = (t[j] / white > d * d * d ? 1 / (3 * f[j] * f[j]) : 1 / (3 * d * d)) / white;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        const double past = v[i] - c[i];
+        const double dx = slope[0] * m[0][i] * past, dy = slope[1] * m[1][i] * past, dz = slope[2] * m[2][i] * past;
+        lab.L += 116 * dy;
+        lab.a += 500 * (dx - dy);
+        lab.b += 200 * (dy - dz);
+    }
+    return lab;
+}
+
+int OvershootAnswers::Build(int key)
+{
+    const double middle[3] = {Middle(key / (kCodes * kCodes)), Middle(key / kCodes % kCodes), Middle(key % kCodes)};
+    const LabColor target = Target(middle);
+    int index = 0;
+    double best = LabDistance(lab[0], target);
+    for (int i = 1; i < count; ++i)
+    {
+        const double d = LabDistance(lab[static_cast<size_t>(i)], target);
+        if (d < best)
+        {
+            best = d;
+            index = i;
+        }
+    }
+    answers[static_cast<size_t>(key)].store(static_cast<uint16_t>(index + 1), std::memory_order_relaxed);
+    return index;
+}
+
+void DiffuseFineBands(const LinearReduction& r, PaletteGrid& grid, OvershootAnswers* overshoot, int bandRows, int first,
+                      int count)
 {
     const LinearLight& light = LinearLight::Get();
     std::vector<Lanes> entries(static_cast<size_t>(r.count));
@@ -163,7 +296,7 @@ void DiffuseFineBands(const LinearReduction& r, PaletteGrid& grid, int bandRows,
     std::vector<FineBand> bands;
     bands.reserve(static_cast<size_t>(count));
     for (int b = first; b < first + count && b * bandRows < r.h; ++b)
-        bands.emplace_back(r, entries.data(), b * bandRows, std::min(r.h, (b + 1) * bandRows));
+        bands.emplace_back(r, entries.data(), overshoot, b * bandRows, std::min(r.h, (b + 1) * bandRows));
     // The bands but the last have as many rows; the last may have fewer.
     while (!bands.empty())
     {

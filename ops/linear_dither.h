@@ -6,8 +6,13 @@
 // the linear colour itself.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "ops/nearest_color.h"
 
@@ -77,11 +82,74 @@ struct FineKernel
 };
 constexpr FineKernel kFineKernel{8.0f / 16, 3.0f / 16, 5.0f / 16};
 
+// Matched in CIE L*a*b*, a pixel's colour plus its error may run past the
+// colour cube by kFineOvershoot of linear light in each component before it
+// is clamped. A green leaf that the palette can only mix from dull greens
+// and a pure green needs less red and blue than its dull greens give; the
+// clamp at 0 would throw away what is owed, pixel after pixel, and the leaf
+// would come out dull. Past the cube, the colour to match is the L*a*b* of
+// the nearest colour in the cube carried on along the L*a*b* function's
+// slope there (its first-order extension); OvershootAnswers finds the
+// entry nearest to it. (Measured on photographs: a margin of 0.03 gave the
+// least perceived error; wider ones let the owed error come out in bursts.)
+constexpr float kFineOvershoot = 0.03f;
+
+// The entry nearest (LabDistance, the lowest index of a tie) to the colour
+// to match of a linear colour past the cube, for the colours of each
+// component cut into steps: within 0-1, kInside steps of its square root
+// (about as even to the eye as sRGB's); past 0 or 1, kOvershootSteps of the
+// margin each side. Each step's answer is found when first asked for, from
+// its middle, on whichever thread; any thread finds the same. (Measured on
+// photographs, finer steps gave the same perceived error, and took longer.)
+class OvershootAnswers
+{
+public:
+    static constexpr int kOvershootSteps = 8;
+    static constexpr int kInside = 32;
+    static constexpr int kCodes = 2 * kOvershootSteps + kInside;
+    static constexpr float kPerStep = kOvershootSteps / kFineOvershoot;
+
+    // count entries of 3 bytes.
+    OvershootAnswers(const unsigned char* rgb, int count);
+
+    // The step of a component v, 0 to kCodes - 1, none further past 0-1
+    // than the margin.
+    static int Code(float v)
+    {
+        if (v < 0)
+            return kOvershootSteps - 1 - std::min(kOvershootSteps - 1, static_cast<int>(-v * kPerStep));
+        if (v > 1)
+            return kOvershootSteps + kInside + std::min(kOvershootSteps - 1, static_cast<int>((v - 1) * kPerStep));
+        return kOvershootSteps + std::min(kInside - 1, static_cast<int>(std::sqrt(v) * kInside));
+    }
+    static int Key(int red, int green, int blue) { return (red * kCodes + green) * kCodes + blue; }
+    // The linear value a step stands for: its middle.
+    static double Middle(int code);
+    // The colour to match for the linear colour v (each component within
+    // the margin): the L*a*b* of c, v clamped to 0-1, plus the L*a*b*
+    // function's derivative at c times v - c.
+    static LabColor Target(const double* v);
+
+    // The answer of a key, or -1 when it is not found yet.
+    PICTORN_ALWAYS_INLINE int Known(int key) const
+    {
+        return answers[static_cast<size_t>(key)].load(std::memory_order_relaxed) - 1;
+    }
+    PICTORN_NOINLINE int Build(int key);
+
+private:
+    int count;
+    std::vector<LabColor> lab;
+    // The answer + 1 of each key, 0 before it is found.
+    std::unique_ptr<std::atomic<uint16_t>[]> answers;
+};
+
 // Error diffusion that loses nothing: rows alternate direction (even rows
-// left to right), each pixel's linear colour plus the error it was given,
-// clamped to 0-1, is matched, and its error against the entry's linear
-// colour is scaled by the amount and shared out by kFineKernel in single
-// precision; only what would fall outside the picture is lost.
+// left to right), each pixel's linear colour plus the error it was given is
+// matched (clamped to 0-1, or with overshoot, to the margin around it), and
+// its error against the entry's linear colour is scaled by the amount and
+// shared out by kFineKernel in single precision; only what would fall
+// outside the picture, or past the clamp, is lost.
 //
 // Each pixel waits for the one before it, and since a row starts where the
 // row above ended, no row can start before the one above is done. So a
@@ -95,7 +163,9 @@ constexpr int kFineBandRows = 128;
 constexpr int kFineBandsTogether = 4;
 // Bands first to first + count - 1 of bandRows rows each (the last one as
 // many as are left), side by side, on the calling thread.
-void DiffuseFineBands(const LinearReduction& reduction, PaletteGrid& grid, int bandRows, int first, int count);
+// overshoot: null but for the L*a*b* matching.
+void DiffuseFineBands(const LinearReduction& reduction, PaletteGrid& grid, OvershootAnswers* overshoot, int bandRows,
+                      int first, int count);
 
 // The 8 x 8 Bayer matrix: the rank, 0-63, of each place of the pattern.
 extern const unsigned char kBayer8[8][8];

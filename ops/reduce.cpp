@@ -491,7 +491,8 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
             auto white = [&](int x, int y) {
                 return result.GetRed(x, y) == 255 && result.GetGreen(x, y) == 255 && result.GetBlue(x, y) == 255;
             };
-            const unsigned char grey = white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
+            const unsigned char grey =
+                white(0, 0) && white(w - 1, 0) && white(0, h - 1) && white(w - 1, h - 1) ? 255 : 0;
             unsigned char border[3] = {grey, grey, grey};
             // A border on a reserved entry would fail the unit's check: it takes
             // the free entry nearest to it. One the palette lacks stays as it
@@ -503,15 +504,19 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
                 if (index >= 0 && index < entryCount)
                     std::memcpy(border, &entries[static_cast<size_t>(index) * 3], 3);
             }
-            result.Resize(wxSize(pictureWidth, pictureHeight), wxPoint(marginX, marginY), border[0], border[1], border[2]);
+            result.Resize(wxSize(pictureWidth, pictureHeight), wxPoint(marginX, marginY), border[0], border[1],
+                          border[2]);
         }
         result.SetPalette(palette.ToPalette());
         return result;
     };
 
     const LinearReduction linear{inner, sourceStride, w, h, pixels, entries.data(), entryCount, exact, amount};
+    std::unique_ptr<OvershootAnswers> overshoot;
+    if (ditherMethod == kDitherFine && matchLab)
+        overshoot = std::make_unique<OvershootAnswers>(entries.data(), entryCount);
     if (ditherMethod == kDitherFine && !large)
-        DiffuseFineBands(linear, grid, h, 0, 1);
+        DiffuseFineBands(linear, grid, overshoot.get(), h, 0, 1);
     else if (ditherMethod == kDitherFine)
     {
         std::atomic<bool> stop{false};
@@ -520,7 +525,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
         RunOnThreads(threads, stop, [&] {
             for (int b = next.fetch_add(kFineBandsTogether); b < bands && !stop && !Cancelled(cancel);
                  b = next.fetch_add(kFineBandsTogether))
-                DiffuseFineBands(linear, grid, kFineBandRows, b, kFineBandsTogether);
+                DiffuseFineBands(linear, grid, overshoot.get(), kFineBandRows, b, kFineBandsTogether);
         });
     }
     else if (ordered)

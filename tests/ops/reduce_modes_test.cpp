@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "game/palette_file.h"
 #include "ops/color_space.h"
 #include "ops/game_palette.h"
 #include "ops/linear_dither.h"
@@ -48,6 +49,10 @@ struct FreeEntries
             return FindNearestLuv(r, g, b, luv.data(), Count());
         LabColor c;
         RgbToLab(r, g, b, c);
+        return NearestLab(c);
+    }
+    int NearestLab(const LabColor& c) const
+    {
         double best = 1e300;
         int index = -1;
         for (int i = 0; i < Count(); ++i)
@@ -179,11 +184,57 @@ void IntegerPass(Pixels& work, Pixels& out, const Pixels& original, const FreeEn
         }
 }
 
+// Matched in L*a*b*, the colour a fine diffusion's pixel aims at may lie
+// past 0 or 1 by up to 0.03 in linear light. Then each component is put in
+// a step (8 past each side, and 32 of the square root within) and the
+// nearest entry found for the step's middle c: the L*a*b* of c clamped to
+// 0-1, carried on past it by the L*a*b* function's derivative there.
+int NearestPast(const FreeEntries& e, const float* v)
+{
+    const float margin = 0.03f, perStep = 8 / margin;
+    double middle[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        if (v[k] < 0)
+            middle[k] = -(std::min(7, static_cast<int>(-v[k] * perStep)) + 0.5) * (0.03f / 8.0);
+        else if (v[k] > 1)
+            middle[k] = 1 + (std::min(7, static_cast<int>((v[k] - 1) * perStep)) + 0.5) * (0.03f / 8.0);
+        else
+        {
+            const double root = (std::min(31, static_cast<int>(std::sqrt(v[k]) * 32)) + 0.5) / 32;
+            middle[k] = root * root;
+        }
+    }
+    const double m[3][3] = {
+        {0.4124564, 0.3575761, 0.1804375}, {0.2126729, 0.7151522, 0.072175}, {0.0193339, 0.119192, 0.9503041}};
+    double c[3], xyz[3], slope[3];
+    for (int k = 0; k < 3; ++k)
+        c[k] = std::min(1.0, std::max(0.0, middle[k]));
+    for (int j = 0; j < 3; ++j)
+    {
+        xyz[j] = m[j][0] * c[0] + m[j][1] * c[1] + m[j][2] * c[2];
+        const double white = m[j][0] + m[j][1] + m[j][2], t = xyz[j] / white;
+        // d/dt of t^(1/3), or of the straight part below (6/29)^3.
+        slope[j] = (t > 216.0 / 24389 ? 1 / (3 * std::cbrt(t) * std::cbrt(t)) : 841.0 / 108) / white;
+    }
+    LabColor target;
+    XyzToLab(XyzColor{xyz[0], xyz[1], xyz[2]}, target);
+    for (int k = 0; k < 3; ++k)
+    {
+        const double dx = slope[0] * m[0][k], dy = slope[1] * m[1][k], dz = slope[2] * m[2][k];
+        target.L += 116 * dy * (middle[k] - c[k]);
+        target.a += 500 * (dx - dy) * (middle[k] - c[k]);
+        target.b += 200 * (dy - dz) * (middle[k] - c[k]);
+    }
+    return e.NearestLab(target);
+}
+
 // Fine diffusion: serpentine rows, float errors in linear light, shares of
-// 7, 3, 5 and 1 sixteenths. A picture of 65536 pixels or more is cut into
+// 8, 3 and 5 sixteenths. A picture of 65536 pixels or more is cut into
 // bands of 128 rows that no error crosses.
 void FinePass(const Pixels& original, Pixels& out, const FreeEntries& e, const ReduceSettings& s)
 {
+    const float margin = s.matching == kMatchLab ? 0.03f : 0.0f;
     const int bandRows = original.w * original.h >= 65536 ? 128 : original.h;
     std::vector<float> error(original.data.size(), 0.0f);
     const float scale = s.ditherAmount / 100.0f;
@@ -202,12 +253,14 @@ void FinePass(const Pixels& original, Pixels& out, const FreeEntries& e, const R
             const size_t at = (static_cast<size_t>(y) * o.w + x) * 3;
             float v[3];
             unsigned char q[3];
+            bool past = false;
             for (int k = 0; k < 3; ++k)
             {
-                v[k] = Clamp(Linear(o.At(x, y)[k]) + error[at + k]);
-                q[k] = Encode(v[k]);
+                v[k] = std::min(1 + margin, std::max(-margin, Linear(o.At(x, y)[k]) + error[at + k]));
+                past = past || v[k] != Clamp(v[k]);
+                q[k] = Encode(Clamp(v[k]));
             }
-            const unsigned char* p = e.Colour(e.Nearest(s.matching, q[0], q[1], q[2]));
+            const unsigned char* p = e.Colour(past ? NearestPast(e, v) : e.Nearest(s.matching, q[0], q[1], q[2]));
             std::copy_n(p, 3, out.At(x, y));
             const struct
             {
@@ -487,6 +540,34 @@ TEST(ReduceModes, FineAndOrderedKeepTheLightOfAFlatGrey)
                 ASSERT_EQ(out.GetRed(x, y), out.GetRed(x + 8, y));
                 ASSERT_EQ(out.GetRed(x, y), out.GetRed(x, y + 8));
             }
+    }
+}
+
+double MeanLinear(const wxImage& image, int component)
+{
+    double sum = 0;
+    const size_t n = static_cast<size_t>(image.GetWidth()) * image.GetHeight();
+    for (size_t k = 0; k < n; ++k)
+        sum += SrgbToLinear(image.GetData()[k * 3 + component] / 255.0);
+    return sum / n;
+}
+
+// Saturated oranges and reds on the sample palette, whose nearest entries
+// have more green and blue than they: clamped at 0, what is owed would be
+// lost pixel after pixel and the field would come out dull (the orange's
+// blue 0.018 high in linear light, and so it did); matched in L*a*b*, fine
+// diffusion lets it run past 0 and keeps the tone.
+TEST(ReduceModes, FineKeepsASaturatedColourThatTheNearestEntriesCannotMix)
+{
+    GamePalette palette;
+    ASSERT_TRUE(LoadGamePalette(PICTORN_SOURCE_DIR "/examples/warbrace", palette));
+    for (const Rgb colour : {Rgb{230, 100, 30}, Rgb{200, 60, 40}})
+    {
+        wxImage picture(96, 64, false);
+        picture.SetRGB(wxRect(0, 0, 96, 64), colour.r, colour.g, colour.b);
+        const wxImage out = ReduceColors(picture, palette, ReduceSettings{kMatchLab, kDitherFine}, 0, 0);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(MeanLinear(out, c), MeanLinear(picture, c), 0.004) << colour.r << " " << c;
     }
 }
 
