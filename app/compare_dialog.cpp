@@ -375,7 +375,7 @@ void CompareDialog::Arrived(size_t index, std::shared_ptr<Reduced> reduced)
                 const ReductionFigures& f = results[i]->figures;
                 figureTexts[i + 1]->SetLabel(wxString::Format(
                     _("Mean error %.1f,\nlargest %.1f\nPerceived %.2f%s\n%d entries used"), f.meanError, f.largestError,
-                    f.perceivedError, i == lowest ? _(", the lowest") : wxString(), f.entriesUsed));
+                    f.perceivedError, i == lowest ? _(", lowest") : wxString(), f.entriesUsed));
             }
     }
     else

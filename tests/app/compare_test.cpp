@@ -145,7 +145,7 @@ TEST_F(MainFrameTest, CompareShowsTheSixReductionsAndCancelChangesNothing)
             EXPECT_LE(dialog->GetFigures(lowest).perceivedError, dialog->GetFigures(i).perceivedError) << i;
             const wxString text = dialog->GetFigureText(i + 1);
             EXPECT_EQ(
-                text.Contains(wxString::Format("Perceived %.2f, the lowest\n", dialog->GetFigures(i).perceivedError)),
+                text.Contains(wxString::Format("Perceived %.2f, lowest\n", dialog->GetFigures(i).perceivedError)),
                 i == lowest)
                 << text;
         }
