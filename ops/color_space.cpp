@@ -200,9 +200,9 @@ void RgbToXyz(unsigned char red, unsigned char green, unsigned char blue, XyzCol
     const double r = linear[red];
     const double g = linear[green];
     const double b = linear[blue];
-    xyz.X = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
-    xyz.Y = 0.2126729 * r + 0.7151522 * g + 0.072175 * b;
-    xyz.Z = 0.0193339 * r + 0.119192 * g + 0.9503041 * b;
+    xyz.X = kRgbToXyz[0][0] * r + kRgbToXyz[0][1] * g + kRgbToXyz[0][2] * b;
+    xyz.Y = kRgbToXyz[1][0] * r + kRgbToXyz[1][1] * g + kRgbToXyz[1][2] * b;
+    xyz.Z = kRgbToXyz[2][0] * r + kRgbToXyz[2][1] * g + kRgbToXyz[2][2] * b;
 }
 
 void RgbCellToXyz(unsigned char red, unsigned char green, unsigned char blue, XyzColor* xyz)
@@ -213,15 +213,12 @@ void RgbCellToXyz(unsigned char red, unsigned char green, unsigned char blue, Xy
     for (int i = 0; i < 4; ++i)
     {
         const double lr = linear[red + i], lg = linear[green + i], lb = linear[blue + i];
-        r[i][0] = 0.4124564 * lr;
-        r[i][1] = 0.2126729 * lr;
-        r[i][2] = 0.0193339 * lr;
-        g[i][0] = 0.3575761 * lg;
-        g[i][1] = 0.7151522 * lg;
-        g[i][2] = 0.119192 * lg;
-        b[i][0] = 0.1804375 * lb;
-        b[i][1] = 0.072175 * lb;
-        b[i][2] = 0.9503041 * lb;
+        for (int c = 0; c < 3; ++c)
+        {
+            r[i][c] = kRgbToXyz[c][0] * lr;
+            g[i][c] = kRgbToXyz[c][1] * lg;
+            b[i][c] = kRgbToXyz[c][2] * lb;
+        }
     }
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
@@ -364,9 +361,9 @@ inline double LabF(const CubeRootTable& cubeRoot, double t)
 void XyzToLab(const XyzColor& xyz, LabColor& lab)
 {
     // The matrix's row sums: RgbToXyz(255, 255, 255).
-    constexpr double whiteX = 0.4124564 + 0.3575761 + 0.1804375;
-    constexpr double whiteY = 0.2126729 + 0.7151522 + 0.072175;
-    constexpr double whiteZ = 0.0193339 + 0.119192 + 0.9503041;
+    constexpr double whiteX = kRgbToXyz[0][0] + kRgbToXyz[0][1] + kRgbToXyz[0][2];
+    constexpr double whiteY = kRgbToXyz[1][0] + kRgbToXyz[1][1] + kRgbToXyz[1][2];
+    constexpr double whiteZ = kRgbToXyz[2][0] + kRgbToXyz[2][1] + kRgbToXyz[2][2];
     const CubeRootTable& cubeRoot = CubeRoot();
     const double fx = LabF(cubeRoot, xyz.X * (1 / whiteX)), fy = LabF(cubeRoot, xyz.Y * (1 / whiteY)),
                  fz = LabF(cubeRoot, xyz.Z * (1 / whiteZ));

@@ -16,6 +16,11 @@ struct LabColor
     double L = 0, a = 0, b = 0;
 };
 
+// Linear sRGB to CIE XYZ (D65): X, Y and Z are the rows' products with the
+// linear red, green and blue; the rows' sums are the white's.
+constexpr double kRgbToXyz[3][3] = {
+    {0.4124564, 0.3575761, 0.1804375}, {0.2126729, 0.7151522, 0.0721750}, {0.0193339, 0.1191920, 0.9503041}};
+
 double SrgbToLinear(double c);
 double LinearToSrgb(double v);
 void RgbToXyz(unsigned char red, unsigned char green, unsigned char blue, XyzColor& xyz);

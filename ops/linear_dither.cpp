@@ -212,12 +212,9 @@ private:
 
 } // namespace
 
-OvershootAnswers::OvershootAnswers(const unsigned char* rgb, int count)
-    : count(count), lab(static_cast<size_t>(count)),
-      answers(new std::atomic<uint16_t>[static_cast<size_t>(kCodes) * kCodes * kCodes]())
+OvershootAnswers::OvershootAnswers(const LabColor* lab, int count)
+    : count(count), lab(lab), answers(new std::atomic<uint16_t>[static_cast<size_t>(kCodes) * kCodes * kCodes]())
 {
-    for (int i = 0; i < count; ++i)
-        RgbToLab(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], lab[static_cast<size_t>(i)]);
 }
 
 double OvershootAnswers::Middle(int code)
@@ -233,9 +230,7 @@ double OvershootAnswers::Middle(int code)
 
 LabColor OvershootAnswers::Target(const double* v)
 {
-    // RgbToXyz's matrix, and its row sums: the white.
-    static constexpr double m[3][3] = {
-        {0.4124564, 0.3575761, 0.1804375}, {0.2126729, 0.7151522, 0.072175}, {0.0193339, 0.119192, 0.9503041}};
+    const auto& m = kRgbToXyz;
     double c[3];
     for (int i = 0; i < 3; ++i)
         c[i] = std::min(1.0, std::max(0.0, v[i]));
@@ -274,7 +269,7 @@ int OvershootAnswers::Build(int key)
     double best = LabDistance(lab[0], target);
     for (int i = 1; i < count; ++i)
     {
-        const double d = LabDistance(lab[static_cast<size_t>(i)], target);
+        const double d = LabDistance(lab[i], target);
         if (d < best)
         {
             best = d;

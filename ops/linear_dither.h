@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "ops/nearest_color.h"
 
@@ -109,8 +108,8 @@ public:
     static constexpr int kCodes = 2 * kOvershootSteps + kInside;
     static constexpr float kPerStep = kOvershootSteps / kFineOvershoot;
 
-    // count entries of 3 bytes.
-    OvershootAnswers(const unsigned char* rgb, int count);
+    // The entries in L*a*b*, count of them, kept by the caller.
+    OvershootAnswers(const LabColor* lab, int count);
 
     // The step of a component v, 0 to kCodes - 1, none further past 0-1
     // than the margin.
@@ -139,7 +138,7 @@ public:
 
 private:
     int count;
-    std::vector<LabColor> lab;
+    const LabColor* lab;
     // The answer + 1 of each key, 0 before it is found.
     std::unique_ptr<std::atomic<uint16_t>[]> answers;
 };

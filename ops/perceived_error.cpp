@@ -5,13 +5,11 @@
 #include <cmath>
 #include <functional>
 
+#include "ops/color_space.h"
 #include "ops/run_on_threads.h"
 
 namespace {
 
-constexpr double kRgbToXyz[3][3] = {{0.4124564, 0.3575761, 0.1804375},
-                                    {0.2126729, 0.7151522, 0.0721750},
-                                    {0.0193339, 0.1191920, 0.9503041}};
 // CIE XYZ to the opponent space of Poirson and Wandell.
 constexpr double kXyzToOpponent[3][3] = {{0.2787336, 0.7218031, -0.1065520},
                                          {-0.4487736, 0.2898056, 0.0771569},

@@ -514,7 +514,7 @@ wxImage ReduceColors(const wxImage& picture, const GamePalette& palette, const R
     const LinearReduction linear{inner, sourceStride, w, h, pixels, entries.data(), entryCount, exact, amount};
     std::unique_ptr<OvershootAnswers> overshoot;
     if (ditherMethod == kDitherFine && matchLab)
-        overshoot = std::make_unique<OvershootAnswers>(entries.data(), entryCount);
+        overshoot = std::make_unique<OvershootAnswers>(entriesLab.data(), entryCount);
     if (ditherMethod == kDitherFine && !large)
         DiffuseFineBands(linear, grid, overshoot.get(), h, 0, 1);
     else if (ditherMethod == kDitherFine)
