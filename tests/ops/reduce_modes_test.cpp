@@ -504,13 +504,18 @@ TEST(ReduceModes, BorderAndAmountZero)
     }
 }
 
-double MeanLinear(const wxImage& image)
+// The mean linear light of one component of a picture, or of all three.
+double MeanLinear(const wxImage& image, int component)
 {
     double sum = 0;
-    const size_t n = static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3;
+    const size_t n = static_cast<size_t>(image.GetWidth()) * image.GetHeight();
     for (size_t k = 0; k < n; ++k)
-        sum += SrgbToLinear(image.GetData()[k] / 255.0);
+        sum += SrgbToLinear(image.GetData()[k * 3 + component] / 255.0);
     return sum / n;
+}
+double MeanLinear(const wxImage& image)
+{
+    return (MeanLinear(image, 0) + MeanLinear(image, 1) + MeanLinear(image, 2)) / 3;
 }
 
 // A flat grey between black and white comes out with the grey's light: the
@@ -541,15 +546,6 @@ TEST(ReduceModes, FineAndOrderedKeepTheLightOfAFlatGrey)
                 ASSERT_EQ(out.GetRed(x, y), out.GetRed(x, y + 8));
             }
     }
-}
-
-double MeanLinear(const wxImage& image, int component)
-{
-    double sum = 0;
-    const size_t n = static_cast<size_t>(image.GetWidth()) * image.GetHeight();
-    for (size_t k = 0; k < n; ++k)
-        sum += SrgbToLinear(image.GetData()[k * 3 + component] / 255.0);
-    return sum / n;
 }
 
 // Saturated oranges and reds on the sample palette, whose nearest entries
